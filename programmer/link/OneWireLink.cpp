@@ -1,0 +1,56 @@
+#include "OneWireLink.h"
+
+#include "Clock.h"
+#include "LinkTiming.h"
+#include "ProgrammerState.h"
+#include "SerialAdapter.h"
+
+using namespace LinkTiming;
+
+OneWireLink::OneWireLink(SerialAdapter& adapter, Clock& clock, ProgrammerState& state)
+    : adapter_(adapter), clock_(clock), state_(state)
+{
+}
+
+bool OneWireLink::PollEcho(uint32_t deadline, uint8_t& echo)
+{
+    // Busy polling: a sleep would cost a scheduler tick per slot.
+    // The difference is signed so the comparison survives the counter's wrap.
+    do {
+        if (adapter_.RxDataCOM(&echo, 1) == 1)
+            return true;
+    } while (static_cast<int32_t>(clock_.TickCount() - deadline) <= 0);
+    return false;
+}
+
+bool OneWireLink::OneWireReset()
+{
+    adapter_.SetModCOM(ResetBaud, DataBits, NoParity, OneStopBit, DtrOn, SupplyOn);
+    adapter_.PurgeCOM();
+    adapter_.TxByteCOM(ResetByte);
+    const uint32_t deadline = clock_.TickCount() + EchoTimeoutMs;
+    uint8_t echo = 0;
+    // With no chip the echo is exactly the reset byte; a presence pulse pulls
+    // some of its high bits low.
+    const bool present = PollEcho(deadline, echo) && echo != ResetByte;
+    state_.DevicePresent = present;
+    return present;
+}
+
+uint8_t OneWireLink::OneWireByte(uint8_t value)
+{
+    adapter_.SetModCOM(SlotBaud, DataBits, NoParity, OneStopBit, DtrOn, SupplyOn);
+    adapter_.PurgeCOM();
+    // One deadline for the whole byte, not per slot.
+    const uint32_t deadline = clock_.TickCount() + EchoTimeoutMs;
+    for (int slot = 0; slot < 8; ++slot) {
+        adapter_.TxByteCOM((value & 1) ? WriteOneSlotByte : WriteZeroSlotByte);
+        value >>= 1;
+        uint8_t echo = 0;
+        if (!PollEcho(deadline, echo))
+            return FailedReadResult;
+        if (echo & 1)
+            value |= 0x80;
+    }
+    return value;
+}
