@@ -1,0 +1,228 @@
+#include "ThermometerChip.h"
+
+#include "ChipCommands.h"
+#include "FakeClock.h"
+#include "OneWireLink.h"
+#include "ProgrammerState.h"
+#include "VirtualComPort.h"
+#include "VirtualSerialAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using comvirt::ChipMemory;
+using comvirt::TrafficEvent;
+using comvirt::VirtualChip;
+
+constexpr int Port = 1;
+
+// The link and the chip sequences over an emulated adapter and chip on COM1.
+struct ChipFixture {
+    FakeClock clock;
+    comvirt::VirtualComPort ports{[this] { return clock.Now(); }};
+    VirtualSerialAdapter adapter{ports};
+    ProgrammerState state;
+    OneWireLink link{adapter, clock, state};
+    ThermometerChip chip{link, adapter, clock, state};
+
+    explicit ChipFixture(ChipMemory memory = {})
+    {
+        ports.Chip(Port).Memory() = memory;
+        EXPECT_TRUE(adapter.OpenCOM("COM1"));
+        ports.ClearTraffic();
+    }
+
+    ChipMemory& Nvm() { return ports.Chip(Port).Memory(); }
+
+    std::vector<uint8_t> SentBytes() const
+    {
+        std::vector<uint8_t> bytes;
+        for (const auto& e : ports.Traffic())
+            if (e.kind == TrafficEvent::Kind::Tx)
+                bytes.push_back(e.byte);
+        return bytes;
+    }
+
+    bool SentModeExitPattern() const
+    {
+        const auto bytes = SentBytes();
+        const auto& pattern = ChipCommands::ModeExitPattern;
+        return std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()) != bytes.end();
+    }
+};
+
+struct ReadCase {
+    const char* name;
+    ChipMemory memory;
+    uint8_t th;
+    uint8_t tl;
+};
+
+class ReadChipSettingsTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadChipSettingsTest, GivesThresholdsInUserOrder)
+{
+    ChipFixture f(GetParam().memory);
+    EXPECT_TRUE(f.chip.ReadChipSettings());
+    EXPECT_EQ(f.state.TH, GetParam().th);
+    EXPECT_EQ(f.state.TL, GetParam().tl);
+    EXPECT_TRUE(f.state.DevicePresent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Polarity, ReadChipSettingsTest,
+                         ::testing::Values(ReadCase{"ActiveHigh", {25, 18, 0x02}, 25, 18},
+                                           ReadCase{"ActiveLow", {25, 18, 0x00}, 18, 25},
+                                           ReadCase{"NegativeRegister", {0xF6, 0x14, 0x02}, 0xF6, 0x14},
+                                           ReadCase{"OtherStatusBitsIgnored", {30, 10, 0x04}, 10, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadChipSettingsFailure, NoChipLeavesThresholdsAlone)
+{
+    ChipFixture f;
+    f.ports.Setup(Port).chipPresent = false;
+    f.state.TH = 0x11;
+    f.state.TL = 0x22;
+    EXPECT_FALSE(f.chip.ReadChipSettings());
+    EXPECT_EQ(f.state.TH, 0x11);
+    EXPECT_EQ(f.state.TL, 0x22);
+    EXPECT_FALSE(f.state.DevicePresent);
+}
+
+TEST(ReadChipSettingsFailure, FailedSecondResetKeepsTheThresholdAlreadyRead)
+{
+    ChipFixture f({25, 18, 0x00});
+    f.state.TL = 0x42;
+    // Reset, command byte and data byte come before the second reset: 1 + 8 + 8 characters.
+    f.ports.DropEchoAt(17);
+    EXPECT_FALSE(f.chip.ReadChipSettings());
+    EXPECT_EQ(f.state.TH, 25);  // chip register order: the exchange never happened
+    EXPECT_EQ(f.state.TL, 0x42);
+}
+
+TEST(ReadChipSettingsFailure, MissingReadEchoIsStoredAsFF)
+{
+    ChipFixture f({25, 18, 0x02});
+    f.ports.DropEchoAt(1 + 8 + 3);  // inside the TH data byte
+    EXPECT_TRUE(f.chip.ReadChipSettings());
+    EXPECT_EQ(f.state.TH, 0xFF);
+    EXPECT_EQ(f.state.TL, 18);
+}
+
+struct ProgramCase {
+    const char* name;
+    int8_t th;
+    int8_t tl;
+    ChipMemory chipAfter;
+    uint8_t stateTh;  // ProgrammerState after the write, in chip-register order
+    uint8_t stateTl;
+};
+
+class ProgramThermostatTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramThermostatTest, ChipHoldsThresholdsPolarityAndThermostatBit)
+{
+    ChipFixture f({0, 0, 0});
+    f.state.TH = static_cast<uint8_t>(GetParam().th);
+    f.state.TL = static_cast<uint8_t>(GetParam().tl);
+    f.chip.RestoreOneWireMode();
+    ASSERT_TRUE(f.link.OneWireReset());
+    f.chip.ProgramThermostat();
+
+    EXPECT_EQ(f.Nvm(), GetParam().chipAfter);
+    EXPECT_EQ(f.state.TH, GetParam().stateTh);
+    EXPECT_EQ(f.state.TL, GetParam().stateTl);
+    // Read back, the thresholds come out in user order again.
+    EXPECT_TRUE(f.chip.ReadChipSettings());
+    const bool activeHigh = GetParam().chipAfter.status & ChipCommands::StatusPOL;
+    EXPECT_EQ(f.state.TH, activeHigh ? GetParam().chipAfter.th : GetParam().chipAfter.tl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, ProgramThermostatTest,
+    ::testing::Values(ProgramCase{"HighAboveLow", 25, 18, {25, 18, 0x06}, 25, 18},
+                      ProgramCase{"HighBelowLowIsExchanged", 18, 25, {25, 18, 0x04}, 25, 18},
+                      ProgramCase{"ComparisonIsSigned", 5, -5, {5, 0xFB, 0x06}, 5, 0xFB},
+                      ProgramCase{"EqualThresholdsAreActiveLow", 20, 20, {20, 20, 0x04}, 20, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramThermostatWaits, EachNonVolatileWriteGetsItsProgrammingTime)
+{
+    ChipFixture f;
+    ASSERT_TRUE(f.link.OneWireReset());
+    f.chip.ProgramThermostat();
+    EXPECT_EQ(f.clock.Sleeps(), (std::vector<uint32_t>{15, 15, 15}));
+}
+
+struct RecoveryCase {
+    const char* name;
+    uint8_t status;     // non-volatile status when the chip last powered up
+    bool patternSent;   // the exit pattern is needed only for a chip in thermostat mode
+    std::vector<uint32_t> waits;
+};
+
+class RestoreOneWireModeTest : public ::testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(RestoreOneWireModeTest, ChipAnswersAfterwards)
+{
+    ChipFixture f({25, 18, GetParam().status});
+    f.chip.RestoreOneWireMode();
+    EXPECT_EQ(f.SentModeExitPattern(), GetParam().patternSent);
+    EXPECT_EQ(f.clock.Sleeps(), GetParam().waits);
+    EXPECT_EQ(f.ports.Chip(Port).CurrentMode(), VirtualChip::Mode::OneWire);
+    EXPECT_TRUE(f.link.OneWireReset());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RestoreOneWireModeTest,
+    ::testing::Values(RecoveryCase{"OneWireChip", 0x02, false, {10, 10}},
+                      RecoveryCase{"ThermostatChip", 0x06, true, {10, 10, 10, 10, 10}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RestoreOneWireModeTest, ChipInThermostatModeDoesNotAnswerBefore)
+{
+    ChipFixture f({25, 18, 0x06});
+    // Power-cycle: a chip whose TR bit is set comes up as a thermostat.
+    f.adapter.SetModCOM(115200, 8, 0, 0, 1, 1);
+    f.adapter.SetModCOM(115200, 8, 0, 0, 1, 0);
+    EXPECT_EQ(f.ports.Chip(Port).CurrentMode(), VirtualChip::Mode::Thermostat);
+    EXPECT_FALSE(f.link.OneWireReset());
+    f.chip.RestoreOneWireMode();
+    EXPECT_TRUE(f.link.OneWireReset());
+    EXPECT_TRUE(f.chip.ReadChipSettings());
+    EXPECT_EQ(f.state.TH, 25);
+}
+
+struct ReturnCase {
+    const char* name;
+    uint8_t th;
+    uint8_t tl;
+    uint8_t status;
+};
+
+class ReturnToOneWireTest : public ::testing::TestWithParam<ReturnCase> {};
+
+TEST_P(ReturnToOneWireTest, WritesOnlyTheStatusWithPolarityFromTheThresholds)
+{
+    ChipFixture f({40, 30, 0x06});
+    f.state.TH = GetParam().th;
+    f.state.TL = GetParam().tl;
+    f.chip.RestoreOneWireMode();
+    ASSERT_TRUE(f.link.OneWireReset());
+    f.chip.ReturnToOneWire();
+    EXPECT_EQ(f.Nvm(), (ChipMemory{40, 30, GetParam().status}));
+    EXPECT_EQ(f.state.TH, GetParam().th);  // never exchanged
+}
+
+INSTANTIATE_TEST_SUITE_P(Polarity, ReturnToOneWireTest,
+                         ::testing::Values(ReturnCase{"NothingReadSinceStartUp", 0, 0, 0x00},
+                                           ReturnCase{"HighAboveLow", 40, 30, 0x02},
+                                           ReturnCase{"HighBelowLow", 30, 40, 0x00},
+                                           ReturnCase{"SignedComparison", 0x05, 0xFB, 0x02}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
