@@ -2,23 +2,29 @@
 
 #include "VirtualChip.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace comvirt {
 
-// One call made to the library, as the adapter saw it.
+class PortHost;
+
+// One call made to the library, as the adapter saw it. Every call is
+// recorded except AccessCOM, which does not touch the open port; Rx only
+// when a byte was actually returned.
 struct TrafficEvent {
     enum class Kind { Open, Close, SetTimeouts, SetMode, Purge, Tx, Rx };
     Kind kind;
     uint32_t baud = 0;   // SetMode
     bool dtr = false;    // SetMode
     bool rts = false;    // SetMode
-    uint8_t byte = 0;    // Tx: the character sent
+    uint8_t byte = 0;    // Tx: the character sent; Rx: the character read
 };
 
 // What stands on the far side of a port.
@@ -27,6 +33,8 @@ struct PortSetup {
     bool heldElsewhere = false;   // another process holds it
     bool adapterPresent = true;   // false: nothing echoes
     bool chipPresent = true;      // false: the adapter echoes what was sent
+
+    friend bool operator==(const PortSetup&, const PortSetup&) = default;
 };
 
 // The serial library's nine operations over up to four emulated ports, each
@@ -36,22 +44,38 @@ class VirtualComPort {
 public:
     using TickSource = std::function<uint32_t()>;
 
-    explicit VirtualComPort(TickSource ticks);
+    static constexpr int PortCount = 4;
 
-    // Ports are numbered 1..4 (COM1..COM4).
+    explicit VirtualComPort(TickSource ticks);
+    ~VirtualComPort();
+    VirtualComPort(const VirtualComPort&) = delete;
+    VirtualComPort& operator=(const VirtualComPort&) = delete;
+
+    // Ports are numbered 1..4 (COM1..COM4); other numbers throw
+    // std::out_of_range.
     PortSetup& Setup(int port);
     VirtualChip& Chip(int port);
 
     // Fault injection on the open port's echoes. Characters are counted from
     // the call, starting at 0, over every character sent (resets and slots).
+    // The chip still sees a character whose echo is dropped. Several calls
+    // add up, each counted from its own call.
     void DropEchoAt(std::size_t characterIndex);
     // Every echo becomes readable only this many ms after its character.
     void SetEchoDelay(uint32_t milliseconds);
+
+    // Lets other processes hold ports and keeps chip memory between runs;
+    // nullptr (the default) keeps everything inside this object. The host
+    // must outlive this object or be unset first.
+    void SetHost(PortHost* host);
 
     const std::vector<TrafficEvent>& Traffic() const { return traffic_; }
     void ClearTraffic() { traffic_.clear(); }
     // The port currently open, 0 when none.
     int OpenPort() const { return openPort_; }
+
+    // 1..4 for "COM1".."COM4", 0 for anything else (NULL included).
+    static int PortNumber(const char* portName);
 
     // The nine operations, with the C library's semantics.
     bool AccessCOM(const char* portName);
@@ -67,10 +91,38 @@ public:
     bool RxDataCOM(void* buffer, uint32_t maxLength, uint32_t* received);
 
 private:
-    // ... implementation state (helper-defined)
+    // Modem and rate settings of the open port; a port opens with DTR
+    // asserted, RTS released (chip powered) at the reset rate.
+    struct LineState {
+        uint32_t baud;
+        bool dtr;
+        bool rts;
+    };
+    struct Echo {
+        uint8_t byte;
+        uint32_t readyAtMs;
+    };
+
+    size_t Index(int port) const;
+    // Both adapter and chip are there, so the chip sees the line.
+    bool ChipOnLine() const;
+    void ApplySupply();
+    void Transmit(uint8_t character);
+    void Release();
+    void Record(TrafficEvent::Kind kind, uint8_t byte = 0);
+
     TickSource ticks_;
     std::vector<TrafficEvent> traffic_;
     int openPort_ = 0;
+
+    std::array<PortSetup, PortCount> setups_{};
+    std::array<VirtualChip, PortCount> chips_{};
+    PortHost* host_ = nullptr;
+    LineState line_{};
+    std::deque<Echo> echoes_;
+    uint64_t charactersSent_ = 0;
+    std::set<uint64_t> droppedEchoes_;  // absolute character numbers
+    uint32_t echoDelayMs_ = 0;
 };
 
 }  // namespace comvirt

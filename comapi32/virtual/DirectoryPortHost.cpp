@@ -1,0 +1,113 @@
+#include "DirectoryPortHost.h"
+
+#include "ChipMemoryFile.h"
+#include "VirtualComPort.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace comvirt {
+
+namespace {
+
+constexpr const char* DirectoryVariable = "COMAPI32_VIRTUAL_DIR";
+constexpr const char* RuntimeDirVariable = "XDG_RUNTIME_DIR";
+constexpr std::string_view RuntimeSubdirectory = "/comapi32-virtual";
+constexpr std::string_view TmpPrefix = "/tmp/comapi32-virtual-";
+constexpr std::string_view LockSuffix = ".lock";
+constexpr std::string_view ChipSuffix = ".chip";
+constexpr mode_t DirectoryMode = 0700;
+
+static_assert(VirtualComPort::PortCount == 4);
+
+// mkdir -p; an existing directory is success.
+void MakeDirectories(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), DirectoryMode) != 0 && errno != EEXIST)
+            return;
+        if (slash == std::string::npos)
+            return;
+    }
+}
+
+std::string NonEmptyVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+DirectoryPortHost::DirectoryPortHost(std::string directory) : directory_(std::move(directory))
+{
+    MakeDirectories(directory_);
+    for (int port = 1; port <= VirtualComPort::PortCount; ++port)
+        locks_[static_cast<size_t>(port - 1)] = std::make_unique<PortLock>(PortPath(port, LockSuffix));
+}
+
+std::string DirectoryPortHost::DefaultDirectory()
+{
+    if (std::string dir = NonEmptyVariable(DirectoryVariable); !dir.empty())
+        return dir;
+    if (const std::string runtime = NonEmptyVariable(RuntimeDirVariable); !runtime.empty())
+        return runtime + std::string(RuntimeSubdirectory);
+    return std::string(TmpPrefix) + std::to_string(::getuid());
+}
+
+std::string DirectoryPortHost::PathOf(std::string_view name) const
+{
+    return directory_ + "/" + std::string(name);
+}
+
+std::string DirectoryPortHost::PortPath(int port, std::string_view suffix) const
+{
+    return PathOf("COM" + std::to_string(port) + std::string(suffix));
+}
+
+PortLock& DirectoryPortHost::LockOf(int port)
+{
+    if (port < 1 || port > VirtualComPort::PortCount)
+        throw std::out_of_range("port number out of range");
+    return *locks_[static_cast<size_t>(port - 1)];
+}
+
+bool DirectoryPortHost::HeldElsewhere(int port)
+{
+    return LockOf(port).Probe() == PortLock::Outcome::Busy;
+}
+
+bool DirectoryPortHost::Hold(int port)
+{
+    return LockOf(port).TryTake() != PortLock::Outcome::Busy;
+}
+
+void DirectoryPortHost::Release(int port)
+{
+    LockOf(port).Release();
+}
+
+void DirectoryPortHost::LoadMemory(int port, ChipMemory& memory)
+{
+    // Without a readable file the chip keeps what it has: factory memory for
+    // a chip never programmed, or this process's writes when the directory
+    // cannot be written.
+    if (const auto stored = ChipMemoryFile(PortPath(port, ChipSuffix)).Load())
+        memory = *stored;
+}
+
+void DirectoryPortHost::MemoryWritten(int port, const ChipMemory& memory)
+{
+    // A failed save only costs persistence; the chip in this process keeps
+    // what was written.
+    (void)ChipMemoryFile(PortPath(port, ChipSuffix)).Save(memory);
+}
+
+}  // namespace comvirt

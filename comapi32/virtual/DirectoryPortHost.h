@@ -1,0 +1,49 @@
+#pragma once
+
+#include "PortHost.h"
+#include "PortLock.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace comvirt {
+
+// Shares the emulated ports between processes through one directory:
+// "COMn.lock" is flocked while a process has port n open, "COMn.chip" keeps
+// the chip's memory between runs (see ChipMemoryFile) and "ports.conf" says
+// what stands behind each port (see PortsConfig).
+//
+// When the directory cannot be created or written, ports are still held
+// inside the process and chips keep their memory for its lifetime: the
+// emulation degrades rather than making every port look busy.
+class DirectoryPortHost final : public PortHost {
+public:
+    // Creates the directory (and missing parents) with mode 0700.
+    explicit DirectoryPortHost(std::string directory);
+
+    // COMAPI32_VIRTUAL_DIR if set, else "$XDG_RUNTIME_DIR/comapi32-virtual",
+    // else "/tmp/comapi32-virtual-<uid>".
+    static std::string DefaultDirectory();
+
+    const std::string& Directory() const { return directory_; }
+    // "<directory>/<name>".
+    std::string PathOf(std::string_view name) const;
+    // "<directory>/COMn<suffix>".
+    std::string PortPath(int port, std::string_view suffix) const;
+
+    bool HeldElsewhere(int port) override;
+    bool Hold(int port) override;
+    void Release(int port) override;
+    void LoadMemory(int port, ChipMemory& memory) override;
+    void MemoryWritten(int port, const ChipMemory& memory) override;
+
+private:
+    PortLock& LockOf(int port);
+
+    std::string directory_;
+    std::array<std::unique_ptr<PortLock>, 4> locks_;
+};
+
+}  // namespace comvirt
