@@ -1,0 +1,66 @@
+#include "MeasurementCycle.h"
+
+#include "ChipCommands.h"
+#include "LinkTiming.h"
+#include "LogLineFormatter.h"
+#include "OneWireLink.h"
+#include "ProgrammerState.h"
+#include "TemperatureLog.h"
+
+#include <utility>
+
+MeasurementCycle::MeasurementCycle(OneWireLink& link, ProgrammerState& state, TemperatureLog& log,
+                                   DateTimeSource now)
+    : link_(link), state_(state), log_(log), now_(std::move(now))
+{
+}
+
+CycleTickResult MeasurementCycle::Tick()
+{
+    ++state_.CycleStep;
+    CycleTickResult result;
+    result.step = state_.CycleStep;
+
+    switch (state_.CycleStep) {
+    case ResetStep:
+        if (!link_.OneWireReset())
+            Blank(result);
+        break;
+    case ConvertStep:
+        link_.OneWireByte(ChipCommands::StartConvert);
+        break;
+    case CheckStep:
+        // No fresh reset when the last one (perhaps a device command's)
+        // already found no chip.
+        if (!state_.DevicePresent || !link_.OneWireReset())
+            Blank(result);
+        break;
+    case ReadStep:
+        ReadAndLog(result);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void MeasurementCycle::Blank(CycleTickResult& result)
+{
+    result.display = TemperatureDisplay::Blank();
+    state_.CycleStep = 0;
+}
+
+void MeasurementCycle::ReadAndLog(CycleTickResult& result)
+{
+    link_.OneWireByte(ChipCommands::ReadTemperature);
+    const uint8_t raw = link_.OneWireByte(LinkTiming::ReadSlotByte);
+    result.display = TemperatureDisplay::FromReading(raw);
+    result.logLine = LogLineFormatter::Format(now_(), *result.display);
+
+    // A failed append is reported, but the cycle goes on as after a logged
+    // reading: the next one comes at the usual time and may well be written.
+    const LogAppendResult appended = log_.Append(result.logLine);
+    result.error = appended.errorText;
+    result.pauseMs = PauseAfterReadingMs;
+    state_.CycleStep = 0;
+}

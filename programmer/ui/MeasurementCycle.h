@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TemperatureDisplay.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class OneWireLink;
+class TemperatureLog;
+struct ProgrammerState;
+
+// What one tick of the measurement asks of the window.
+struct CycleTickResult {
+    uint8_t step = 0;                           // CycleStep as the tick found it after counting
+    std::optional<TemperatureDisplay> display;  // new texts for TEd0..TEd2, if they change
+    QByteArray logLine;                         // the line appended or tried; empty if none
+    QString error;                              // for the standard error display; empty if none
+    uint32_t pauseMs = 0;                       // nonzero: hold the ticks this long
+};
+
+// The measurement steps, one per tick of the 300 ms timer: reset, start a
+// conversion, two idle ticks while the chip converts, reset again, then read,
+// show and log. The pause after a reading is asked for, not taken here, so
+// the window keeps answering during it.
+class MeasurementCycle {
+public:
+    static constexpr uint32_t TickIntervalMs = 300;
+    static constexpr uint32_t PauseAfterReadingMs = 9000;
+
+    enum Step : uint8_t {
+        ResetStep = 1,
+        ConvertStep = 2,
+        // 3 and 4: the chip converts during these two ticks and the next.
+        CheckStep = 5,
+        ReadStep = 6,
+    };
+
+    using DateTimeSource = std::function<QDateTime()>;
+
+    MeasurementCycle(OneWireLink& link, ProgrammerState& state, TemperatureLog& log, DateTimeSource now);
+
+    // Counts CycleStep on (wrapping 255 -> 0) and does that step's bus work.
+    CycleTickResult Tick();
+
+private:
+    void Blank(CycleTickResult& result);
+    void ReadAndLog(CycleTickResult& result);
+
+    OneWireLink& link_;
+    ProgrammerState& state_;
+    TemperatureLog& log_;
+    DateTimeSource now_;
+};
