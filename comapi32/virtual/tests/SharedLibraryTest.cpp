@@ -21,6 +21,12 @@ constexpr uint8_t ResetChar = 0xF0;
 constexpr uint8_t OneSlot = 0xFF;
 constexpr uint8_t ZeroSlot = 0x00;
 constexpr uint8_t WriteTH = 0x01;
+constexpr uint32_t DataBits = 8;
+constexpr uint32_t NoParity = 0;
+constexpr uint32_t OneStopBit = 0;
+constexpr uint32_t DtrOn = 1;
+constexpr uint32_t RtsReleased = 0;
+constexpr uint32_t ReadIntervalImmediate = 0xFFFFFFFF;
 
 struct Api {
     decltype(&::AccessCOM) AccessCOM;
@@ -69,7 +75,7 @@ protected:
 
     std::optional<uint8_t> Exchange(uint32_t baud, uint8_t character)
     {
-        api.SetModCOM(baud, 8, 0, 0, 1, 0);
+        api.SetModCOM(baud, DataBits, NoParity, OneStopBit, DtrOn, RtsReleased);
         api.PurgeCOM();
         api.TxByteCOM(character);
         uint8_t echo = 0;
@@ -79,7 +85,7 @@ protected:
     }
     void WriteByte(uint8_t value)
     {
-        for (int bit = 0; bit < 8; ++bit)
+        for (int bit = 0; bit < 8; ++bit)  // LSB first
             Exchange(SlotBaud, ((value >> bit) & 1) ? OneSlot : ZeroSlot);
     }
 
@@ -102,7 +108,7 @@ TEST_F(SharedLibraryTest, DefaultPortsAnswerThroughTheCFunctions)
         EXPECT_TRUE(api.AccessCOM(row.name)) << row.name;
         api.CloseCOM();
         ASSERT_TRUE(api.OpenCOM(row.name)) << row.name;
-        api.SetCOMTo(0xFFFFFFFF, 0, 0, 0, 0);
+        api.SetCOMTo(ReadIntervalImmediate, 0, 0, 0, 0);
         EXPECT_EQ(Exchange(ResetBaud, ResetChar), row.echo) << row.name;
     }
 }
