@@ -38,6 +38,14 @@ void MakeDirectories(const std::string& path)
     }
 }
 
+// A directory only this user can change.
+bool OwnedPrivately(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::string NonEmptyVariable(const char* name)
 {
     const char* value = std::getenv(name);
@@ -49,6 +57,7 @@ std::string NonEmptyVariable(const char* name)
 DirectoryPortHost::DirectoryPortHost(std::string directory) : directory_(std::move(directory))
 {
     MakeDirectories(directory_);
+    usable_ = OwnedPrivately(directory_);
     for (int port = 1; port <= VirtualComPort::PortCount; ++port)
         locks_[static_cast<size_t>(port - 1)] = std::make_unique<PortLock>(PortPath(port, LockSuffix));
 }
@@ -69,6 +78,8 @@ std::string DirectoryPortHost::PathOf(std::string_view name) const
 
 std::string DirectoryPortHost::PortPath(int port, std::string_view suffix) const
 {
+    if (port < 1 || port > VirtualComPort::PortCount)
+        throw std::out_of_range("port number out of range");
     return PathOf("COM" + std::to_string(port) + std::string(suffix));
 }
 
@@ -81,12 +92,14 @@ PortLock& DirectoryPortHost::LockOf(int port)
 
 bool DirectoryPortHost::HeldElsewhere(int port)
 {
-    return LockOf(port).Probe() == PortLock::Outcome::Busy;
+    PortLock& lock = LockOf(port);
+    return usable_ && lock.Probe() == PortLock::Outcome::Busy;
 }
 
 bool DirectoryPortHost::Hold(int port)
 {
-    return LockOf(port).TryTake() != PortLock::Outcome::Busy;
+    PortLock& lock = LockOf(port);
+    return !usable_ || lock.TryTake() != PortLock::Outcome::Busy;
 }
 
 void DirectoryPortHost::Release(int port)
@@ -99,7 +112,10 @@ void DirectoryPortHost::LoadMemory(int port, ChipMemory& memory)
     // Without a readable file the chip keeps what it has: factory memory for
     // a chip never programmed, or this process's writes when the directory
     // cannot be written.
-    if (const auto stored = ChipMemoryFile(PortPath(port, ChipSuffix)).Load())
+    const ChipMemoryFile file(PortPath(port, ChipSuffix));
+    if (!usable_)
+        return;
+    if (const auto stored = file.Load())
         memory = *stored;
 }
 
@@ -107,7 +123,9 @@ void DirectoryPortHost::MemoryWritten(int port, const ChipMemory& memory)
 {
     // A failed save only costs persistence; the chip in this process keeps
     // what was written.
-    (void)ChipMemoryFile(PortPath(port, ChipSuffix)).Save(memory);
+    const ChipMemoryFile file(PortPath(port, ChipSuffix));
+    if (usable_)
+        (void)file.Save(memory);
 }
 
 }  // namespace comvirt

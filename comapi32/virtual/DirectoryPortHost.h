@@ -15,9 +15,11 @@ namespace comvirt {
 // the chip's memory between runs (see ChipMemoryFile) and "ports.conf" says
 // what stands behind each port (see PortsConfig).
 //
-// When the directory cannot be created or written, ports are still held
-// inside the process and chips keep their memory for its lifetime: the
-// emulation degrades rather than making every port look busy.
+// When the directory cannot be created or written, or is not safely ours
+// (another owner, or writable by others), ports are still held inside the
+// process and chips keep their memory for its lifetime: the emulation
+// degrades rather than making every port look busy or trusting files that
+// someone else could have planted.
 class DirectoryPortHost final : public PortHost {
 public:
     // Creates the directory (and missing parents) with mode 0700.
@@ -33,6 +35,9 @@ public:
     // "<directory>/COMn<suffix>".
     std::string PortPath(int port, std::string_view suffix) const;
 
+    // False when the directory is not used (see above).
+    bool Usable() const { return usable_; }
+
     bool HeldElsewhere(int port) override;
     bool Hold(int port) override;
     void Release(int port) override;
@@ -43,6 +48,7 @@ private:
     PortLock& LockOf(int port);
 
     std::string directory_;
+    bool usable_ = false;
     std::array<std::unique_ptr<PortLock>, 4> locks_;
 };
 

@@ -22,7 +22,7 @@ PortLock::~PortLock()
 
 PortLock::Outcome PortLock::Lock(const std::string& path, int& fd)
 {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, LockFileMode);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, LockFileMode);
     if (fd < 0)
         return Outcome::Unavailable;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)

@@ -16,7 +16,7 @@ VirtualLibrary::VirtualLibrary(std::string directory, VirtualComPort::TickSource
 
 void VirtualLibrary::ApplyConfig()
 {
-    const PortsConfig config = PortsConfig::Load(host_.PathOf(ConfigFileName));
+    const PortsConfig config = host_.Usable() ? PortsConfig::Load(host_.PathOf(ConfigFileName)) : PortsConfig();
     for (int port = 1; port <= VirtualComPort::PortCount; ++port) {
         const PortsConfig::Port& wanted = config.At(port);
         ports_.Setup(port) = wanted.setup;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -104,6 +105,19 @@ TEST_F(VirtualLibraryTest, WorksWithoutAWritableDirectory)
     library.CloseCOM();
     ASSERT_TRUE(library.OpenCOM("COM1"));
     EXPECT_EQ(bus.Read(ReadTH), 40) << "the chip keeps its writes for the process's lifetime";
+}
+
+TEST_F(VirtualLibraryTest, IgnoresADirectoryOthersCanWrite)
+{
+    std::ofstream(dir / "ports.conf") << "COM1=absent\n";
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    VirtualLibrary library(dir.Path(), ticks());
+    EXPECT_FALSE(library.Host().Usable());
+    ASSERT_TRUE(library.OpenCOM("COM1")) << "the planted configuration is not read";
+    EXPECT_FALSE(std::filesystem::exists(dir / "COM1.lock"));
+    RawBus bus(library.Ports());
+    ASSERT_TRUE(bus.Write(WriteTH, 40));
+    EXPECT_FALSE(std::filesystem::exists(dir / "COM1.chip"));
 }
 
 }  // namespace
