@@ -1,0 +1,95 @@
+#include "ComPort.h"
+
+#include "PortMap.h"
+
+#include <utility>
+
+namespace comapi32 {
+
+ComPort::ComPort(HostPaths paths) : paths_(std::move(paths)) {}
+
+bool ComPort::Check(os::Status status)
+{
+    if (status == os::Status::Gone)
+        gone_ = true;
+    return status == os::Status::Ok;
+}
+
+bool ComPort::Access(const char* portName) const
+{
+    const int port = PortMap::PortNumber(portName);
+    if (port == 0)
+        return false;
+    return os::IsAvailable(PortMap::DevicePath(port, paths_.portMapFiles), paths_, device_.get());
+}
+
+bool ComPort::Open(const char* portName)
+{
+    Close();
+    const int port = PortMap::PortNumber(portName);
+    if (port == 0)
+        return false;
+    device_ = os::Open(PortMap::DevicePath(port, paths_.portMapFiles), paths_);
+    return device_ != nullptr;
+}
+
+void ComPort::Close()
+{
+    device_.reset();
+    gone_ = false;
+    line_.reset();
+    modemLines_.reset();
+}
+
+bool ComPort::SetMode(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, bool dtr,
+                      bool rts)
+{
+    if (!IsAlive())
+        return false;
+
+    const os::LineSettings line{baud, dataBits, parity, stopBits};
+    if (line_ != line) {
+        line_.reset();  // unknown after a failure
+        if (!Check(os::SetLine(*device_, line)))
+            return false;
+        line_ = line;
+    }
+
+    const unsigned wanted = (dtr ? os::Dtr : 0u) | (rts ? os::Rts : 0u);
+    const unsigned all = os::Dtr | os::Rts;
+    // Until the lines are known, drive both.
+    const unsigned changed = modemLines_ ? (*modemLines_ ^ wanted) : all;
+    if (changed != 0) {
+        modemLines_.reset();
+        if (!Check(os::SetModemLines(*device_, wanted & changed, ~wanted & changed & all)))
+            return false;
+        modemLines_ = wanted;
+    }
+    return true;
+}
+
+void ComPort::Purge()
+{
+    if (IsAlive())
+        Check(os::Purge(*device_));
+}
+
+bool ComPort::Transmit(const uint8_t* data, uint32_t length, uint32_t* written)
+{
+    std::size_t done = 0;
+    bool ok = length == 0 || (data != nullptr && IsAlive() && Check(os::Write(*device_, data, length, done)));
+    if (written != nullptr)
+        *written = static_cast<uint32_t>(done);
+    return ok;
+}
+
+bool ComPort::Receive(uint8_t* buffer, uint32_t maxLength, uint32_t* received)
+{
+    std::size_t done = 0;
+    bool ok = maxLength == 0 || (buffer != nullptr && IsAlive() && Check(os::Read(*device_, buffer, maxLength, done)));
+    if (received != nullptr)
+        *received = static_cast<uint32_t>(done);
+    return ok;
+}
+
+}  // namespace comapi32

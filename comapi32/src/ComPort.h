@@ -1,0 +1,46 @@
+#pragma once
+
+#include "HostPaths.h"
+#include "SerialOs.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace comapi32 {
+
+// The one port a process works on, with the nine operations of the public
+// header. The mode is set on every reset and byte of the bus, so the line
+// settings and modem lines last applied are remembered and only changes
+// reach the operating system.
+class ComPort {
+public:
+    explicit ComPort(HostPaths paths = HostPaths::Default());
+    ~ComPort() = default;
+    ComPort(const ComPort&) = delete;
+    ComPort& operator=(const ComPort&) = delete;
+
+    bool Access(const char* portName) const;
+    // Closes the port held before, if any.
+    bool Open(const char* portName);
+    void Close();
+    bool IsOpen() const { return device_ != nullptr; }
+    // False once the device has vanished; every call is then a cheap no-op.
+    bool IsAlive() const { return device_ != nullptr && !gone_; }
+
+    bool SetMode(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, bool dtr, bool rts);
+    void Purge();
+    bool Transmit(const uint8_t* data, uint32_t length, uint32_t* written);
+    bool Receive(uint8_t* buffer, uint32_t maxLength, uint32_t* received);
+
+private:
+    // True when status is Ok; remembers a vanished device.
+    bool Check(os::Status status);
+
+    HostPaths paths_;
+    os::DeviceHandle device_;
+    bool gone_ = false;
+    std::optional<os::LineSettings> line_;  // unknown until first set
+    std::optional<unsigned> modemLines_;    // ModemLine bits asserted
+};
+
+}  // namespace comapi32

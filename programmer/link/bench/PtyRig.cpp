@@ -1,0 +1,20 @@
+#include "PtyRig.h"
+
+#include "LinkTiming.h"
+#include "ProcessPortMap.h"
+
+#include <stdexcept>
+
+PtyRig::PtyRig()
+{
+    emulator_.SetRecording(false);
+    MapProcessPort("COM1", emulator_.SlavePath());
+    if (!adapter_.OpenCOM("COM1"))
+        throw std::runtime_error("cannot open COM1 on " + emulator_.SlavePath());
+    adapter_.SetCOMTo(LinkTiming::ReadIntervalImmediate, 0, 0, 0, 0);
+}
+
+PtyRig::~PtyRig()
+{
+    adapter_.CloseCOM();
+}

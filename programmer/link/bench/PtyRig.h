@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ComApiSerialAdapter.h"
+#include "OneWireLink.h"
+#include "ProgrammerState.h"
+#include "PtyChipEmulator.h"
+#include "SteadyClock.h"
+#include "ThermometerChip.h"
+
+// The link over the real shared library on a pseudo-terminal whose master
+// side emulates the adapter and chip: the whole kernel tty path. COM1 is
+// mapped to the pseudo-terminal for the whole process.
+class PtyRig {
+public:
+    // Throws std::runtime_error when the port cannot be opened.
+    PtyRig();
+    ~PtyRig();
+    PtyRig(const PtyRig&) = delete;
+    PtyRig& operator=(const PtyRig&) = delete;
+
+    OneWireLink& Link() { return link_; }
+    ThermometerChip& Chip() { return chip_; }
+    void Settle() {}
+
+private:
+    PtyChipEmulator emulator_;
+    ComApiSerialAdapter adapter_;
+    SteadyClock clock_;
+    ProgrammerState state_;
+    OneWireLink link_{adapter_, clock_, state_};
+    ThermometerChip chip_{link_, adapter_, clock_, state_};
+};

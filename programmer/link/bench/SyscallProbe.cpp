@@ -1,0 +1,58 @@
+// Runs one bus operation many times over the pseudo-terminal rig between two
+// marker calls, so that a system-call trace of this thread (count_syscalls.sh)
+// shows exactly what each operation costs.
+#include "PtyRig.h"
+
+#include "LinkTiming.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <unistd.h>
+
+namespace {
+
+constexpr char BeginMarker[] = "/onewire-syscall-probe/begin";
+constexpr char EndMarker[] = "/onewire-syscall-probe/end";
+constexpr int UsageError = 64;
+constexpr int RigError = 1;
+
+bool RunOnce(PtyRig& rig, const char* operation)
+{
+    if (std::strcmp(operation, "reset") == 0)
+        return rig.Link().OneWireReset();
+    if (std::strcmp(operation, "byte") == 0)
+        return rig.Link().OneWireByte(LinkTiming::ReadSlotByte) != LinkTiming::FailedReadResult;
+    if (std::strcmp(operation, "settings") == 0)
+        return rig.Chip().ReadChipSettings();
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const long count = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
+    if (count <= 0) {
+        std::fprintf(stderr, "usage: %s reset|byte|settings COUNT\n", argv[0]);
+        return UsageError;
+    }
+    try {
+        PtyRig rig;
+        // The first run sets the line up, as the program's first call after
+        // opening the port does.
+        if (!RunOnce(rig, argv[1])) {
+            std::fprintf(stderr, "%s: no answer from the emulated chip\n", argv[1]);
+            return RigError;
+        }
+        (void)access(BeginMarker, F_OK);
+        for (long i = 0; i < count; ++i)
+            RunOnce(rig, argv[1]);
+        (void)access(EndMarker, F_OK);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return RigError;
+    }
+    return 0;
+}
