@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Polarity, ReadChipSettingsTest,
                          ::testing::Values(ReadCase{"ActiveHigh", {25, 18, 0x02}, 25, 18},
                                            ReadCase{"ActiveLow", {25, 18, 0x00}, 18, 25},
                                            ReadCase{"NegativeRegister", {0xF6, 0x14, 0x02}, 0xF6, 0x14},
-                                           ReadCase{"OtherStatusBitsIgnored", {30, 10, 0x04}, 10, 30}),
+                                           ReadCase{"OtherStatusBitsIgnored", {30, 10, 0x08}, 10, 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadChipSettingsFailure, NoChipLeavesThresholdsAlone)
