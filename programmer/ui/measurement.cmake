@@ -27,9 +27,11 @@ if(TERVALO_BUILD_TESTS)
 endif()
 
 # Both threshold parsers under libFuzzer. The logic library is instrumented
-# too, or the fuzzer would see no coverage of the code it feeds.
+# too, or the fuzzer would see no coverage of the code it feeds; whatever
+# else links it in this build then needs the sanitizer runtimes.
 if(TERVALO_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(tervalo_ui_logic PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(tervalo_ui_logic INTERFACE -fsanitize=address,undefined)
   add_executable(threshold_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/ThresholdFuzz.cpp)
   target_link_libraries(threshold_fuzz PRIVATE tervalo::ui_logic)
   target_compile_options(threshold_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
