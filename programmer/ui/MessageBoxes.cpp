@@ -1,0 +1,102 @@
+#include "MessageBoxes.h"
+
+#include "ErrorText.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+MessageBoxes::Responder& CurrentResponder()
+{
+    static MessageBoxes::Responder responder;
+    return responder;
+}
+
+// A message box sizes itself while it is being shown, so it is centred on
+// the screen only then, before it appears.
+class ScreenCentredBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+        if (screen != nullptr) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->geometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+QMessageBox::Icon IconOf(MessageBoxes::Kind kind)
+{
+    switch (kind) {
+    case MessageBoxes::Kind::Confirm:
+        return QMessageBox::Question;
+    case MessageBoxes::Kind::Information:
+        return QMessageBox::Information;
+    case MessageBoxes::Kind::Error:
+    case MessageBoxes::Kind::StandardError:
+        break;
+    }
+    return QMessageBox::Critical;
+}
+
+}  // namespace
+
+MessageBoxes::Responder MessageBoxes::SetResponder(Responder responder)
+{
+    return std::exchange(CurrentResponder(), std::move(responder));
+}
+
+MessageBoxes::Answer MessageBoxes::Show(const Request& request, QWidget* parent)
+{
+    if (CurrentResponder())
+        return CurrentResponder()(request);
+
+    ScreenCentredBox box(IconOf(request.kind), request.caption, request.text, QMessageBox::NoButton, parent);
+    if (request.kind == Kind::Confirm) {
+        QPushButton* yes = box.addButton(QString::fromLatin1(YesText), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QString::fromLatin1(NoText), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+    }
+    QPushButton* ok = box.addButton(QString::fromLatin1(OkText), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return Answer::Ok;
+}
+
+void MessageBoxes::Error(QWidget* parent, const QString& text)
+{
+    Show({Kind::Error, QString::fromLatin1(ErrorCaption), text}, parent);
+}
+
+bool MessageBoxes::Confirm(QWidget* parent, const QString& text)
+{
+    return Show({Kind::Confirm, QString::fromLatin1(ConfirmCaption), text}, parent) == Answer::Yes;
+}
+
+void MessageBoxes::Information(QWidget* parent, const QString& text)
+{
+    Show({Kind::Information, QString::fromLatin1(InformationCaption), text}, parent);
+}
+
+void MessageBoxes::StandardError(QWidget* parent, const QString& errorText)
+{
+    Show({Kind::StandardError, QCoreApplication::applicationName(), ErrorText::ForDisplay(errorText)}, parent);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The four serial ports the window offers, COM1..COM4.
+namespace PortName {
+
+inline constexpr int NoPort = 0;
+inline constexpr int FirstPort = 1;
+inline constexpr int LastPort = 4;
+
+// True for 1..4, the ports that have a menu entry.
+inline bool IsPort(int port)
+{
+    return port >= FirstPort && port <= LastPort;
+}
+
+// "COM" followed by the single character '0' + port.
+inline std::string Of(int port)
+{
+    return std::string("COM") + static_cast<char>('0' + port);
+}
+
+}  // namespace PortName

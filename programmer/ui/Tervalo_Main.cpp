@@ -1,0 +1,483 @@
+#include "Tervalo_Main.h"
+
+#include "AboutBox.h"
+#include "ByteDisplay.h"
+#include "ComChangeNotifier.h"
+#include "LinkTiming.h"
+#include "MessageBoxes.h"
+#include "PortName.h"
+#include "SerialAdapter.h"
+#include "SettingsFile.h"
+#include "Tervalo_Sch.h"
+#include "WaitCursor.h"
+#include "WindowPlacement.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// Text and reading fonts: the desktop's sans-serif face at fixed pixel
+// heights, so the captions keep the sizes the layout was drawn for.
+constexpr int TextPixelSize = 11;
+constexpr int DigitPixelSize = 27;
+constexpr int UnitPixelSize = 13;
+const QColor DigitColor = Qt::red;
+const QColor UnitColor = QColor(0, 0, 128);  // navy
+
+QFont SansSerif(int pixelSize, bool bold = false)
+{
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void SetTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+void SetWhiteBackground(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel* AutoSizedLabel(QWidget* parent, const QString& text, int left, int top)
+{
+    auto* label = new QLabel(text, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+void SetEnabled(std::initializer_list<QWidget*> widgets, bool enabled)
+{
+    for (QWidget* w : widgets)
+        w->setEnabled(enabled);
+}
+
+void SetEnabled(std::initializer_list<QAction*> actions, bool enabled)
+{
+    for (QAction* a : actions)
+        a->setEnabled(enabled);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(MainFormServices services, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                              | Qt::MSWindowsFixedSizeDialogHint),
+      Link(services.adapter, services.clock, State),
+      Chip(Link, services.adapter, services.clock, State),
+      services_(std::move(services))
+{
+    setWindowTitle(ApplicationTitle());
+    BuildControls();
+    BuildMenu();
+    ConnectHandlers();
+    // Fixed size: the client area plus whatever height the menu bar takes.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    ExitB->setFocus();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildControls()
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    client->setFont(SansSerif(TextPixelSize));
+    setCentralWidget(client);
+
+    Panel1 = new QFrame(client);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setGeometry(0, 0, ClientWidth, 2);
+
+    Label7 = AutoSizedLabel(client, QStringLiteral("TH:"), 8, 12);
+    ETh = new QLineEdit(QStringLiteral("22"), client);
+    ETh->setGeometry(32, 8, 41, 21);
+    ETh->setToolTip(QStringLiteral("Output goes high at this point"));
+    Label10 = AutoSizedLabel(client, QStringLiteral("\u00B0C"), 79, 12);
+    SetTextColor(Label10, Qt::black);
+    EUsr1 = new QLineEdit(QStringLiteral("FFH"), client);
+    EUsr1->setGeometry(104, 8, 41, 21);
+    EUsr1->setToolTip(QStringLiteral("Hexadecimal value"));
+
+    Label8 = AutoSizedLabel(client, QStringLiteral("TL:"), 8, 44);
+    ETl = new QLineEdit(QStringLiteral("20"), client);
+    ETl->setGeometry(32, 40, 41, 21);
+    ETl->setToolTip(QStringLiteral("Output goes low at this point"));
+    Label11 = AutoSizedLabel(client, QStringLiteral("\u00B0C"), 78, 44);
+    SetTextColor(Label11, Qt::black);
+    EUsr2 = new QLineEdit(QStringLiteral("FFH"), client);
+    EUsr2->setGeometry(104, 40, 41, 21);
+    EUsr2->setToolTip(QStringLiteral("Hexadecimal value"));
+    SetEnabled({ETh, ETl, EUsr1, EUsr2}, false);
+
+    WireB = new QPushButton(QStringLiteral("1-&Wire"), client);
+    WireB->setGeometry(160, 6, 65, 25);
+    WireB->setToolTip(QStringLiteral("Returns thermometer to 1-Wire mode"));
+    ThB = new QPushButton(QStringLiteral("&Thermostat"), client);
+    ThB->setGeometry(160, 38, 65, 25);
+    ThB->setToolTip(QStringLiteral("Puts thermometer into thermostat mode"));
+
+    // A toggle that never takes the focus. Its "&S" is only drawn: Alt+S
+    // belongs to the menu's Start Conv., which toggles this button too.
+    StartB = new QPushButton(QStringLiteral("&Start"), client);
+    StartB->setGeometry(160, 72, 64, 25);
+    StartB->setToolTip(QStringLiteral("Start conversion"));
+    StartB->setCheckable(true);
+    StartB->setFocusPolicy(Qt::NoFocus);
+    StartB->setShortcut(QKeySequence());
+
+    ExitB = new QPushButton(QStringLiteral("E&xit"), client);
+    ExitB->setGeometry(160, 104, 65, 25);
+    ExitB->setToolTip(QStringLiteral("Exit"));
+
+    Panel3 = new QFrame(client);
+    Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel3->setGeometry(32, 74, 113, 55);
+
+    Panel2 = new QFrame(Panel3);
+    Panel2->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Panel2->setGeometry(16, 8, 73, 39);
+    Panel2->setToolTip(QStringLiteral("Actual temperature"));
+    SetWhiteBackground(Panel2);
+
+    const QFont digitFont = SansSerif(DigitPixelSize, true);
+    const std::array<std::pair<QLabel**, int>, 3> digits = {{{&TEd0, 8}, {&TEd1, 26}, {&TEd2, 44}}};
+    for (const auto& [label, left] : digits) {
+        *label = new QLabel(Panel2);
+        (*label)->setGeometry(left, 2, 16, 32);
+        (*label)->setAlignment(Qt::AlignCenter);
+        (*label)->setFont(digitFont);
+        SetTextColor(*label, DigitColor);
+        SetWhiteBackground(*label);
+    }
+
+    Label4 = AutoSizedLabel(Panel3, QString(), 93, 9);
+    Label4->setFont(SansSerif(UnitPixelSize, true));
+    Label4->setText(QStringLiteral("\u00B0C"));
+    Label4->adjustSize();
+    SetTextColor(Label4, UnitColor);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(Timer1IntervalMs);
+
+    // Controls carry their names, so tests and accessibility tools find them.
+    const std::initializer_list<std::pair<QWidget*, const char*>> names = {
+        {Panel1, "Panel1"}, {Label7, "Label7"}, {ETh, "ETh"},       {Label10, "Label10"}, {EUsr1, "EUsr1"},
+        {Label8, "Label8"}, {ETl, "ETl"},       {Label11, "Label11"}, {EUsr2, "EUsr2"},   {WireB, "WireB"},
+        {ThB, "ThB"},       {StartB, "StartB"}, {ExitB, "ExitB"},   {Panel3, "Panel3"},   {Panel2, "Panel2"},
+        {TEd0, "TEd0"},     {TEd1, "TEd1"},     {TEd2, "TEd2"},     {Label4, "Label4"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(QString::fromLatin1(name));
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    setTabOrder(ETh, ETl);
+    setTabOrder(ETl, EUsr1);
+    setTabOrder(EUsr1, EUsr2);
+    setTabOrder(EUsr2, WireB);
+    setTabOrder(WireB, ThB);
+    setTabOrder(ThB, ExitB);
+}
+
+void TMainForm::BuildMenu()
+{
+    MainMenu1 = menuBar();
+
+    MPort = MainMenu1->addMenu(QStringLiteral("&Port"));
+    MCOM1 = MPort->addAction(QStringLiteral("COM&1"));
+    MCOM2 = MPort->addAction(QStringLiteral("COM&2"));
+    MCOM3 = MPort->addAction(QStringLiteral("COM&3"));
+    MCOM4 = MPort->addAction(QStringLiteral("COM&4"));
+    for (QAction* entry : {MCOM1, MCOM2, MCOM3, MCOM4}) {
+        entry->setCheckable(true);
+        entry->setEnabled(false);
+    }
+    MPort->addSeparator();
+    MClosePort = MPort->addAction(QStringLiteral("&Close Port"));
+    MClosePort->setEnabled(false);
+    MPort->addSeparator();
+    MExit = MPort->addAction(QStringLiteral("E&xit"));
+
+    MUtilites = MainMenu1->addMenu(QStringLiteral("&Utilites"));
+    MRecall = MUtilites->addAction(QStringLiteral("&Recall NVM"));
+    MRecall->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+    MUtilites->addSeparator();
+    MStart = MUtilites->addAction(QStringLiteral("&Start Conv."));
+    MStart->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    MStart->setCheckable(true);
+    MUtilites->addSeparator();
+    M1Wire = MUtilites->addAction(QStringLiteral("1-&Wire"));
+    MThermo = MUtilites->addAction(QStringLiteral("&Thermostat"));
+    SetEnabled({MRecall, MStart, M1Wire, MThermo}, false);
+
+    MHelp = MainMenu1->addMenu(QStringLiteral("&Help"));
+    MCircuit = MHelp->addAction(QStringLiteral("&Circuit"));
+    MHelp->addSeparator();
+    MAbout = MHelp->addAction(QStringLiteral("&About..."));
+}
+
+void TMainForm::ConnectHandlers()
+{
+    for (QAction* entry : {MCOM1, MCOM2, MCOM3, MCOM4})
+        connect(entry, &QAction::triggered, this, [this, entry] { MCOM1Click(entry); });
+    connect(MClosePort, &QAction::triggered, this, &TMainForm::MClosePortClick);
+    connect(MExit, &QAction::triggered, this, &TMainForm::MExitClick);
+    connect(ExitB, &QPushButton::clicked, this, &TMainForm::MExitClick);
+    connect(MCircuit, &QAction::triggered, this, &TMainForm::MCircuitClick);
+    connect(MAbout, &QAction::triggered, this, &TMainForm::MAboutClick);
+}
+
+QString TMainForm::ApplicationTitle()
+{
+    return QCoreApplication::applicationName();
+}
+
+std::string TMainForm::SettingsPath() const
+{
+    return SettingsFile::PathFor(State.ExeDir, ApplicationTitle().toStdString());
+}
+
+QAction* TMainForm::PortEntry(int port) const
+{
+    const std::array<QAction*, PortName::LastPort> entries = {MCOM1, MCOM2, MCOM3, MCOM4};
+    return PortName::IsPort(port) ? entries[static_cast<std::size_t>(port - PortName::FirstPort)] : nullptr;
+}
+
+void TMainForm::DisableDeviceControls()
+{
+    Timer1->stop();
+    StartB->setChecked(false);
+    SetEnabled({StartB, WireB, ThB, EUsr1, EUsr2, ETh, ETl}, false);
+    SetEnabled({MClosePort, MRecall, MStart, M1Wire, MThermo}, false);
+    setWindowTitle(ApplicationTitle());
+}
+
+void TMainForm::ClearReadings()
+{
+    // Repainted at once: the bus work that usually follows blocks the thread.
+    for (QLineEdit* edit : {EUsr1, EUsr2, ETh, ETl}) {
+        edit->clear();
+        edit->repaint();
+    }
+    TEd0->clear();
+    TEd1->setText(QStringLiteral("-"));
+    TEd2->setText(QStringLiteral("-"));
+    Panel3->repaint();
+}
+
+bool TMainForm::RecallNVM()
+{
+    ClearReadings();
+    if (!Chip.ReadChipSettings())
+        return false;
+    EUsr1->setText(ByteDisplay::Hex(State.TH));
+    EUsr2->setText(ByteDisplay::Hex(State.TL));
+    ETh->setText(ByteDisplay::Decimal(State.TH));
+    ETl->setText(ByteDisplay::Decimal(State.TL));
+    SetEnabled({EUsr1, EUsr2, ETh, ETl, WireB, ThB}, true);
+    SetEnabled({M1Wire, MThermo}, true);
+    return true;
+}
+
+void TMainForm::PostComChange()
+{
+    services_.notifier.Post();
+}
+
+void TMainForm::UncheckPortEntries()
+{
+    for (int port = PortName::FirstPort; port <= PortName::LastPort; ++port)
+        PortEntry(port)->setChecked(false);
+}
+
+void TMainForm::ShowPortChecks()
+{
+    for (int port = PortName::FirstPort; port <= PortName::LastPort; ++port)
+        PortEntry(port)->setChecked(port == State.CurrentPort);
+}
+
+void TMainForm::EnableFreePorts(int except)
+{
+    for (int port = PortName::FirstPort; port <= PortName::LastPort; ++port) {
+        if (port != except)
+            PortEntry(port)->setEnabled(services_.adapter.AccessCOM(PortName::Of(port)));
+    }
+}
+
+void TMainForm::OpenPort(int n)
+{
+    services_.adapter.CloseCOM();
+    State.CurrentPort = PortName::NoPort;
+    PostComChange();
+    UncheckPortEntries();
+    DisableDeviceControls();
+    if (!PortName::IsPort(n))
+        return;
+
+    const std::string name = PortName::Of(n);
+    const QString portText = QString::fromStdString(name);
+    if (!services_.adapter.OpenCOM(name)) {
+        MessageBoxes::Error(this, QStringLiteral("Port %1 is not available.").arg(portText));
+        return;
+    }
+    State.CurrentPort = n;
+    PortEntry(n)->setChecked(true);
+    MClosePort->setEnabled(true);
+    PostComChange();
+    setWindowTitle(ApplicationTitle() + QStringLiteral(" on ") + portText);
+    services_.adapter.SetCOMTo(LinkTiming::ReadIntervalImmediate, 0, 0, 0, 0);
+    SetEnabled({MRecall, MStart, M1Wire, MThermo}, true);
+    SetEnabled({StartB, WireB, ThB}, true);
+
+    WaitCursor wait;
+    if (!RecallNVM()) {
+        wait.Restore();
+        MessageBoxes::Error(this, QStringLiteral("Device is not found on %1.").arg(portText));
+        ClearReadings();
+    }
+}
+
+void TMainForm::LoadSettings()
+{
+    const SettingsFile::Values values = SettingsFile(SettingsPath()).Load();
+
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    move(WindowPlacement::OnScreen(QPoint(values.left, values.top), frameGeometry().size(), screens));
+
+    // Only the four ports with a menu entry can be opened; any other number
+    // from the file means none.
+    State.SavedPort = PortName::IsPort(values.comPort) ? values.comPort : PortName::NoPort;
+}
+
+void TMainForm::SaveSettings()
+{
+    SettingsFile(SettingsPath()).Save({pos().x(), pos().y(), State.SavedPort});
+}
+
+void TMainForm::FormShow()
+{
+    State.ExeDir = services_.exeDir;
+    State.ComChangeMsg = services_.notifier.Register([this] { AppMessage(); });
+    setWindowTitle(ApplicationTitle());
+    LoadSettings();
+    EnableFreePorts(PortName::NoPort);
+    State.DevicePresent = false;
+    ClearReadings();
+    OpenPort(State.SavedPort);
+}
+
+bool TMainForm::FormClose()
+{
+    bool closed = false;
+    MessageBoxes::Guard(this, [&] {
+        Timer1->stop();
+        State.SavedPort = State.CurrentPort;
+        // A failed save throws: the port stays open and the window with it.
+        SaveSettings();
+        services_.adapter.CloseCOM();
+        State.CurrentPort = PortName::NoPort;
+        PostComChange();
+        closed = true;
+    });
+    return closed;
+}
+
+void TMainForm::MCOM1Click(QAction* sender)
+{
+    MessageBoxes::Guard(this, [&] {
+        // Entries 0..3 of the Port menu are COM1..COM4.
+        const int index = static_cast<int>(MPort->actions().indexOf(sender));
+        const int n = index >= 0 && index < PortName::LastPort ? index + PortName::FirstPort : PortName::NoPort;
+        if (n != State.CurrentPort)
+            OpenPort(n);
+        // A checkable entry toggles itself when chosen; the mark belongs to
+        // the port that is open.
+        ShowPortChecks();
+    });
+}
+
+void TMainForm::MClosePortClick()
+{
+    MessageBoxes::Guard(this, [&] {
+        services_.adapter.CloseCOM();
+        State.CurrentPort = PortName::NoPort;
+        PostComChange();
+        UncheckPortEntries();
+        DisableDeviceControls();
+        ClearReadings();
+    });
+}
+
+void TMainForm::MExitClick()
+{
+    close();
+}
+
+void TMainForm::MCircuitClick()
+{
+    MessageBoxes::Guard(this, [&] {
+        TSchForm dialog(this);
+        dialog.exec();
+    });
+}
+
+void TMainForm::MAboutClick()
+{
+    MessageBoxes::Guard(this, [&] {
+        AboutBox box(this);
+        box.exec();
+    });
+}
+
+void TMainForm::AppMessage()
+{
+    MessageBoxes::Guard(this, [&] {
+        // The entry of the port held here stays as it is: the library would
+        // report that port busy.
+        EnableFreePorts(State.CurrentPort);
+    });
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Once, when the window first comes up; a restore from the task bar is
+    // a show event too.
+    if (event->spontaneous() || shown_)
+        return;
+    shown_ = true;
+    MessageBoxes::Guard(this, [&] { FormShow(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    event->setAccepted(FormClose());
+}

@@ -1,0 +1,74 @@
+#include "ProbeCommands.h"
+
+#include "Tervalo_Main.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+constexpr int StandardInput = 0;
+constexpr int ReadChunk = 256;
+}  // namespace
+
+ProbeCommands::ProbeCommands(TMainForm& form, QObject* parent)
+    : QObject(parent), form_(form), input_(new QSocketNotifier(StandardInput, QSocketNotifier::Read, this))
+{
+    connect(input_, &QSocketNotifier::activated, this, &ProbeCommands::ReadInput);
+}
+
+void ProbeCommands::Reply(const QByteArray& text)
+{
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void ProbeCommands::ReadInput()
+{
+    char buffer[ReadChunk];
+    const ssize_t n = ::read(StandardInput, buffer, sizeof buffer);
+    if (n <= 0) {
+        // The test went away: leave as the user would.
+        input_->setEnabled(false);
+        form_.close();
+        return;
+    }
+    pending_.append(buffer, static_cast<qsizetype>(n));
+    qsizetype end;
+    while ((end = pending_.indexOf('\n')) >= 0) {
+        const QByteArray line = pending_.left(end).trimmed();
+        pending_.remove(0, end + 1);
+        Run(line);
+    }
+}
+
+void ProbeCommands::Run(const QByteArray& line)
+{
+    if (line == "ports") {
+        QByteArray entries;
+        for (int port = 1; port <= 4; ++port)
+            entries += form_.PortEntry(port)->isEnabled() ? '1' : '0';
+        Reply("ports " + entries + " current " + QByteArray::number(form_.State.CurrentPort));
+    } else if (line == "caption") {
+        Reply("caption " + form_.windowTitle().toUtf8());
+    } else if (line.startsWith("open ")) {
+        QAction* entry = form_.PortEntry(line.mid(5).toInt());
+        if (entry != nullptr)
+            entry->trigger();
+        Reply(entry != nullptr ? "ok" : "no such port");
+    } else if (line == "circuit" || line == "about") {
+        Reply("ok");
+        // From the event loop, so the reply goes out before the dialog runs.
+        QTimer::singleShot(0, &form_, line == "circuit" ? &TMainForm::MCircuitClick : &TMainForm::MAboutClick);
+    } else if (line == "close") {
+        Reply("closing");
+        QTimer::singleShot(0, &form_, &TMainForm::close);
+    } else {
+        Reply("unknown command");
+    }
+}
