@@ -1,22 +1,10 @@
 #include "ThresholdEditor.h"
 
+#include "ByteDisplay.h"
 #include "ThresholdParser.h"
 
-namespace {
-
-// Byte as the register shows it: two upper-case hex digits and "H".
-QString HexDisplay(uint8_t b)
-{
-    return QStringLiteral("%1H").arg(static_cast<uint>(b), 2, 16, QLatin1Char('0')).toUpper();
-}
-
-// Byte as a signed temperature.
-QString DecDisplay(uint8_t b)
-{
-    return QString::number(static_cast<int8_t>(b));
-}
-
-}  // namespace
+using ByteDisplay::Decimal;
+using ByteDisplay::Hex;
 
 ThresholdEditor::KeyAction ThresholdEditor::ActionForKey(QChar key)
 {
@@ -34,8 +22,8 @@ ThresholdEditOutcome ThresholdEditor::ApplyHex(const QString& typed, uint8_t& b)
     if (!outcome.accepted)
         outcome.error = InvalidHexMessage;
     outcome.value = b;
-    outcome.hexText = HexDisplay(b);
-    outcome.decText = DecDisplay(b);
+    outcome.hexText = Hex(b);
+    outcome.decText = Decimal(b);
     return outcome;
 }
 
@@ -46,17 +34,17 @@ ThresholdEditOutcome ThresholdEditor::ApplyDec(const QString& typed, uint8_t& b)
     if (!outcome.accepted)
         outcome.error = OutOfRangeMessage;
     outcome.value = b;
-    outcome.hexText = HexDisplay(b);
-    outcome.decText = outcome.accepted ? typed : DecDisplay(b);
+    outcome.hexText = Hex(b);
+    outcome.decText = outcome.accepted ? typed : Decimal(b);
     return outcome;
 }
 
 QString ThresholdEditor::RestoreHex(uint8_t b)
 {
-    return HexDisplay(b);
+    return Hex(b);
 }
 
 QString ThresholdEditor::RestoreDec(uint8_t b)
 {
-    return DecDisplay(b);
+    return Decimal(b);
 }
