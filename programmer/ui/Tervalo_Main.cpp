@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 #include <initializer_list>
@@ -37,8 +39,16 @@ namespace {
 constexpr int TextPixelSize = 11;
 constexpr int DigitPixelSize = 27;
 constexpr int UnitPixelSize = 13;
+constexpr int DigitWidth = 16;
 const QColor DigitColor = Qt::red;
 const QColor UnitColor = QColor(0, 0, 128);  // navy
+
+// Narrower widths of the same face, tried in turn for a caption that is
+// wider than its button: the desktop's face may run wider than the one the
+// layout was drawn with, and the sizes are fixed.
+constexpr std::array<int, 3> NarrowerStretches = {QFont::SemiCondensed, QFont::Condensed, QFont::ExtraCondensed};
+// Free pixels kept on each side of a caption, so it does not touch the frame.
+constexpr int CaptionPadding = 3;
 
 QFont SansSerif(int pixelSize, bool bold = false)
 {
@@ -70,6 +80,48 @@ QLabel* AutoSizedLabel(QWidget* parent, const QString& text, int left, int top)
     label->move(left, top);
     label->adjustSize();
     return label;
+}
+
+void FitCaption(QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width()
+                     - 2 * CaptionPadding;
+    const QString caption = QString(button->text()).remove(QLatin1Char('&'));
+    QFont font = button->font();
+    for (const int stretch : NarrowerStretches) {
+        if (QFontMetrics(font).horizontalAdvance(caption) <= room)
+            return;
+        font.setStretch(stretch);
+        button->setFont(font);
+    }
+}
+
+// The same for a reading label: each character it can show is centred on
+// its advance, and its ink must stay inside the label.
+bool GlyphsFit(const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    for (const QChar c : QStringLiteral("-0123456789")) {
+        const QRect ink = metrics.boundingRect(c);
+        const int left = (width - metrics.horizontalAdvance(c)) / 2 + ink.left();
+        if (left < 0 || left + ink.width() > width)
+            return false;
+    }
+    return true;
+}
+
+QFont DigitFont(int width)
+{
+    QFont font = SansSerif(DigitPixelSize, true);
+    for (const int stretch : NarrowerStretches) {
+        if (GlyphsFit(font, width))
+            break;
+        font.setStretch(stretch);
+    }
+    return font;
 }
 
 void SetEnabled(std::initializer_list<QWidget*> widgets, bool enabled)
@@ -157,6 +209,9 @@ void TMainForm::BuildControls()
     ExitB->setGeometry(160, 104, 65, 25);
     ExitB->setToolTip(QStringLiteral("Exit"));
 
+    for (QPushButton* button : {WireB, ThB, StartB, ExitB})
+        FitCaption(button);
+
     Panel3 = new QFrame(client);
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel3->setGeometry(32, 74, 113, 55);
@@ -167,11 +222,11 @@ void TMainForm::BuildControls()
     Panel2->setToolTip(QStringLiteral("Actual temperature"));
     SetWhiteBackground(Panel2);
 
-    const QFont digitFont = SansSerif(DigitPixelSize, true);
+    const QFont digitFont = DigitFont(DigitWidth);
     const std::array<std::pair<QLabel**, int>, 3> digits = {{{&TEd0, 8}, {&TEd1, 26}, {&TEd2, 44}}};
     for (const auto& [label, left] : digits) {
         *label = new QLabel(Panel2);
-        (*label)->setGeometry(left, 2, 16, 32);
+        (*label)->setGeometry(left, 2, DigitWidth, 32);
         (*label)->setAlignment(Qt::AlignCenter);
         (*label)->setFont(digitFont);
         SetTextColor(*label, DigitColor);

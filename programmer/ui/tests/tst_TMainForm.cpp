@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -70,6 +72,7 @@ private slots:
     void windowIsFixedAndLaidOut();
     void controlsAndTexts_data();
     void controlsAndTexts();
+    void captionsFitTheirControls();
     void menuEntriesInOrder();
     void tabOrderAndFocus();
 
@@ -263,6 +266,36 @@ void tst_TMainForm::controlsAndTexts()
     else if (auto* button = qobject_cast<QPushButton*>(w))
         QCOMPARE(button->text(), text);
     QCOMPARE(w->toolTip(), hint);
+}
+
+// The desktop's face may run wider than the one the layout was drawn for:
+// every caption must still show whole.
+void tst_TMainForm::captionsFitTheirControls()
+{
+    Start(QByteArray("[General]\nCOM port=0\n"));
+    TMainForm& f = *form_;
+    for (QPushButton* button : {f.WireB, f.ThB, f.StartB, f.ExitB}) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+        const int width = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
+        QVERIFY2(width <= room, qPrintable(QStringLiteral("%1: %2 > %3").arg(button->text()).arg(width).arg(room)));
+    }
+    for (QLabel* label : {f.Label7, f.Label8, f.Label10, f.Label11, f.Label4}) {
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
+        QVERIFY(label->geometry().right() < label->parentWidget()->width() - 1);
+    }
+    // A digit is centred on its advance; its ink must stay inside the label.
+    for (QLabel* digit : {f.TEd0, f.TEd1, f.TEd2}) {
+        const QFontMetrics metrics = digit->fontMetrics();
+        QVERIFY(metrics.height() <= digit->height());
+        for (const QChar c : QStringLiteral("-0123456789")) {
+            const QRect ink = metrics.boundingRect(c);
+            const int left = (digit->width() - metrics.horizontalAdvance(c)) / 2 + ink.left();
+            QVERIFY2(left >= 0 && left + ink.width() <= digit->width(),
+                     qPrintable(QStringLiteral("'%1' ink %2..%3").arg(c).arg(left).arg(left + ink.width())));
+        }
+    }
 }
 
 void tst_TMainForm::menuEntriesInOrder()

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Takes the pictures of Tervalo in docs/: the main window with no port and
+# with a chip, the circuit dialog and the About box. Runs the built program on
+# a virtual X display over the virtual serial library; builds nothing.
+# Usage: scripts/screenshots.sh [build-dir]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+cd "$root"
+source scripts/xvfb-session.sh
+
+for f in "$build/bin/Tervalo" "$build/bin/tervalo_probe" "$build/virtual/libcomapi32.so"; do
+  [ -e "$f" ] || { echo "missing $f: build first (scripts/setup.sh)" >&2; exit 1; }
+done
+
+ports=$(mktemp -d)
+folders=()
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_xvfb
+  rm -rf "$ports" "${folders[@]}"
+}
+trap cleanup EXIT
+
+start_xvfb
+export LD_LIBRARY_PATH=$build/virtual COMAPI32_VIRTUAL_DIR=$ports QT_QPA_PLATFORM=xcb
+# A fixed room temperature and chip, so the pictures do not change between runs.
+printf 'COM1=chip temp=21\nCOM2=chip temp=21\n' >"$ports/ports.conf"
+
+# Main window: no port, then COM1 with the chip's thresholds.
+for shot in "no-port 0" "chip 1"; do
+  set -- $shot
+  folder=$(program_folder "$build/bin/Tervalo" "$2")
+  folders+=("$folder")
+  "$folder/Tervalo" &
+  pid=$!
+  pids+=("$pid")
+  title=Tervalo
+  [ "$2" = 0 ] || title="Tervalo on COM$2"
+  shoot_window "$title" "$root/docs/tervalo-$1.png"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+done
+
+# The dialogs, opened through the test build's command reader.
+folder=$(program_folder "$build/bin/tervalo_probe" 0)
+folders+=("$folder")
+coproc PROBE { exec "$folder/Tervalo"; }
+pids+=("$PROBE_PID")
+echo circuit >&"${PROBE[1]}"
+shoot_window "RS-232C Adapter Circuit" "$root/docs/tervalo-circuit.png"
+echo about >&"${PROBE[1]}"
+shoot_window "About Tervalo" "$root/docs/tervalo-about.png"
+
+echo "saved: docs/tervalo-no-port.png docs/tervalo-chip.png docs/tervalo-circuit.png docs/tervalo-about.png"
