@@ -15,6 +15,18 @@ bool ComPort::Check(os::Status status)
     return status == os::Status::Ok;
 }
 
+ComPort::Clock::duration ComPort::EchoDelay() const
+{
+    constexpr uint32_t StartBits = 1;
+    constexpr uint32_t NoParity = 0;
+    if (!line_ || line_->baud == 0)
+        return {};
+    const uint32_t bits = StartBits + line_->dataBits + (line_->parity != NoParity ? 1 : 0);
+    // The receiver has the character only after sampling its stop bit, so
+    // leaving the stop bit out keeps half a bit time of margin.
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(bits) / line_->baud));
+}
+
 bool ComPort::Access(const char* portName) const
 {
     const int port = PortMap::PortNumber(portName);
@@ -39,6 +51,7 @@ void ComPort::Close()
     gone_ = false;
     line_.reset();
     modemLines_.reset();
+    readsFrom_ = {};
 }
 
 bool ComPort::SetMode(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, bool dtr,
@@ -77,7 +90,10 @@ void ComPort::Purge()
 bool ComPort::Transmit(const uint8_t* data, uint32_t length, uint32_t* written)
 {
     std::size_t done = 0;
-    bool ok = length == 0 || (data != nullptr && IsAlive() && Check(os::Write(*device_, data, length, done)));
+    const auto sentAt = Clock::now();
+    const bool ok = length == 0 || (data != nullptr && IsAlive() && Check(os::Write(*device_, data, length, done)));
+    if (done > 0)
+        readsFrom_ = sentAt + EchoDelay();
     if (written != nullptr)
         *written = static_cast<uint32_t>(done);
     return ok;
@@ -86,7 +102,11 @@ bool ComPort::Transmit(const uint8_t* data, uint32_t length, uint32_t* written)
 bool ComPort::Receive(uint8_t* buffer, uint32_t maxLength, uint32_t* received)
 {
     std::size_t done = 0;
-    bool ok = maxLength == 0 || (buffer != nullptr && IsAlive() && Check(os::Read(*device_, buffer, maxLength, done)));
+    bool ok = maxLength == 0 || (buffer != nullptr && IsAlive());
+    // Polling before the echo can exist would cost a system call each time
+    // and find nothing new.
+    if (ok && maxLength > 0 && Clock::now() >= readsFrom_)
+        ok = Check(os::Read(*device_, buffer, maxLength, done));
     if (received != nullptr)
         *received = static_cast<uint32_t>(done);
     return ok;

@@ -3,15 +3,18 @@
 #include "HostPaths.h"
 #include "SerialOs.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
 namespace comapi32 {
 
 // The one port a process works on, with the nine operations of the public
-// header. The mode is set on every reset and byte of the bus, so the line
-// settings and modem lines last applied are remembered and only changes
-// reach the operating system.
+// header. The caller sets the mode before every reset and byte of the bus
+// and polls for each echo without pause, so system calls are saved where the
+// wire does not need them: the line settings and modem lines last applied
+// are remembered and only changes reach the operating system, and no read is
+// made while the character just sent is still crossing the wire.
 class ComPort {
 public:
     explicit ComPort(HostPaths paths = HostPaths::Default());
@@ -33,14 +36,22 @@ public:
     bool Receive(uint8_t* buffer, uint32_t maxLength, uint32_t* received);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     // True when status is Ok; remembers a vanished device.
     bool Check(os::Status status);
+    // Shortest time from handing a character to the driver until its echo
+    // can be read: start, data and parity bits at the current rate.
+    Clock::duration EchoDelay() const;
 
     HostPaths paths_;
     os::DeviceHandle device_;
     bool gone_ = false;
     std::optional<os::LineSettings> line_;  // unknown until first set
     std::optional<unsigned> modemLines_;    // ModemLine bits asserted
+    // Before this, what a read could find was there before the last
+    // character went out; it is handed over a character time later instead.
+    Clock::time_point readsFrom_{};
 };
 
 }  // namespace comapi32

@@ -1,12 +1,16 @@
-// POSIX ttys (Linux): termios for the framing, modem-line ioctls for DTR and
-// RTS, conventional lock files plus flock() and TIOCEXCL for holding a port.
+// Linux ttys: the kernel's own termios2 for the framing, modem-line ioctls
+// for DTR and RTS, conventional lock files plus flock() and TIOCEXCL for
+// holding a port. The C library's termios functions are not used: its
+// tcsetattr() reads the settings back twice around every change, and the
+// rate changes on every reset and byte of the bus.
 #include "SerialOs.h"
 
 #include "LockFile.h"
 
 #include <array>
+#include <asm/termbits.h>
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -19,7 +23,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace comapi32::os {
@@ -27,7 +30,7 @@ namespace comapi32::os {
 struct Device {
     int fd = -1;
     dev_t rdev = 0;
-    termios settings{};                // as last set on the device
+    termios2 settings{};               // as last set on the device
     bool hasModemLines = true;         // false once the driver said it has none
     std::optional<LockFile> lockFile;  // absent when the lock directory is not writable
 };
@@ -201,21 +204,21 @@ void RequestLowLatency(int fd)
 
 bool MakeRaw(Device& device)
 {
-    termios settings{};
-    if (tcgetattr(device.fd, &settings) != 0)
+    termios2 settings{};
+    if (ioctl(device.fd, TCGETS2, &settings) != 0)
         return false;  // not a tty
-    cfmakeraw(&settings);
-    settings.c_iflag &= ~(IXOFF | IXANY | INPCK);
-    settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    settings.c_cflag |= CS8 | CLOCAL | CREAD;
+    settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    settings.c_oflag &= ~OPOST;
+    settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
+    settings.c_cflag |= CS8 | CLOCAL | CREAD | *SpeedCode(OpenBaud);
+    settings.c_ispeed = settings.c_ospeed = OpenBaud;
     // VMIN 1 with O_NONBLOCK: a read with nothing to give fails with EAGAIN
     // at once, so a read of 0 bytes means a hung-up device. (VMIN 0 would
     // give 0 for both.)
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
-    cfsetispeed(&settings, *SpeedCode(OpenBaud));
-    cfsetospeed(&settings, *SpeedCode(OpenBaud));
-    if (tcsetattr(device.fd, TCSANOW, &settings) != 0)
+    if (ioctl(device.fd, TCSETS2, &settings) != 0)
         return false;
     device.settings = settings;
     return true;
@@ -228,7 +231,7 @@ void DeviceCloser::operator()(Device* device) const
     if (device->fd >= 0) {
         // Pending output of a dead or stuck device would hold close() for
         // the driver's closing wait (30 s by default).
-        (void)tcflush(device->fd, TCOFLUSH);
+        (void)ioctl(device->fd, TCFLSH, TCOFLUSH);
         close(device->fd);
     }
     delete device;  // releases the lock file last, after the device is free
@@ -288,7 +291,7 @@ DeviceHandle Open(const std::string& path, const HostPaths& paths)
     if (!MakeRaw(*device))
         return nullptr;
     RequestLowLatency(device->fd);
-    (void)tcflush(device->fd, TCIOFLUSH);
+    (void)ioctl(device->fd, TCFLSH, TCIOFLUSH);
     return device;
 }
 
@@ -301,14 +304,13 @@ Status SetLine(Device& device, const LineSettings& line)
     if (!speed || !size || !parity || !stop)
         return Status::Failed;
 
-    termios settings = device.settings;
-    settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    settings.c_cflag |= *size | *parity | *stop;
-    cfsetispeed(&settings, *speed);
-    cfsetospeed(&settings, *speed);
-    // TCSANOW: the link only switches rate once the echo of the last
-    // character is back, so nothing is on the wire.
-    if (tcsetattr(device.fd, TCSANOW, &settings) != 0)
+    termios2 settings = device.settings;
+    settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CBAUD | CIBAUD);
+    settings.c_cflag |= *size | *parity | *stop | *speed;
+    settings.c_ispeed = settings.c_ospeed = line.baud;
+    // At once, not after draining: the link only switches rate once the echo
+    // of the last character is back, so nothing is on the wire.
+    if (ioctl(device.fd, TCSETS2, &settings) != 0)
         return Failure();
     device.settings = settings;
     return Status::Ok;
@@ -340,7 +342,7 @@ Status SetModemLines(Device& device, unsigned raise, unsigned lower)
 
 Status Purge(Device& device)
 {
-    return tcflush(device.fd, TCIFLUSH) == 0 ? Status::Ok : Failure();
+    return ioctl(device.fd, TCFLSH, TCIFLUSH) == 0 ? Status::Ok : Failure();
 }
 
 Status Write(Device& device, const uint8_t* data, std::size_t length, std::size_t& done)

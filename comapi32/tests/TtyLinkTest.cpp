@@ -158,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
                               LinkTiming::FailedReadResult}),
     [](const testing::TestParamInfo<VanishRow>& info) { return std::string(info.param.label); });
 
+TEST_F(TtyLinkTest, WithoutAdapterNothingEchoesAndNoChipIsFound)
+{
+    emulator_.SetAdapterPresent(false);
+    ASSERT_TRUE(OpenPort());
+    EXPECT_FALSE(chip_.ReadChipSettings());
+    EXPECT_FALSE(state_.DevicePresent);
+    EXPECT_EQ(link_.OneWireByte(LinkTiming::ReadSlotByte), LinkTiming::FailedReadResult);
+}
+
 TEST_F(TtyLinkTest, SecondProgramIsRefusedWhileThePortIsHeld)
 {
     EXPECT_TRUE(adapter_.AccessCOM("COM1"));

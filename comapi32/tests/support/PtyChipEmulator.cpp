@@ -63,6 +63,12 @@ std::vector<PtyChipEmulator::Character> PtyChipEmulator::Characters()
     return characters_;
 }
 
+void PtyChipEmulator::SetAdapterPresent(bool present)
+{
+    std::lock_guard lock(mutex_);
+    adapterPresent_ = present;
+}
+
 void PtyChipEmulator::SetRecording(bool on)
 {
     std::lock_guard lock(mutex_);
@@ -80,6 +86,8 @@ void PtyChipEmulator::Answer(uint8_t sent)
             vanished_ = true;
             return;
         }
+        if (!adapterPresent_)
+            return;
         // Read the rate now: the library switches it between characters.
         const uint32_t baud = pty_.SlaveBaud();
         echo = chip_.OnCharacter(baud, sent, NowMs());

@@ -45,6 +45,10 @@ public:
     void VanishAt(std::size_t characterIndex);
     bool Vanished() const { return vanished_; }
 
+    // Without the adapter the characters sent go nowhere and nothing comes
+    // back.
+    void SetAdapterPresent(bool present);
+
     // Characters seen so far, oldest first. Recording can be turned off for
     // long runs; switching clears the record.
     std::vector<Character> Characters();
@@ -57,10 +61,11 @@ private:
     PtyPair pty_;
     int stopEvent_ = -1;
 
-    std::mutex mutex_;  // guards chip_, characters_, recording_, vanishAt_, count_
+    std::mutex mutex_;  // guards everything below but the thread
     comvirt::VirtualChip chip_;
     std::vector<Character> characters_;
     bool recording_ = true;
+    bool adapterPresent_ = true;
     std::size_t vanishAt_ = SIZE_MAX;
     std::size_t count_ = 0;
     std::atomic<bool> vanished_{false};

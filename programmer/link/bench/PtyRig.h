@@ -20,6 +20,8 @@ public:
 
     OneWireLink& Link() { return link_; }
     ThermometerChip& Chip() { return chip_; }
+    SerialAdapter& Adapter() { return adapter_; }
+    PtyChipEmulator& Emulator() { return emulator_; }
     void Settle() {}
 
 private:

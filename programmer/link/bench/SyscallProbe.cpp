@@ -18,15 +18,18 @@ constexpr char EndMarker[] = "/onewire-syscall-probe/end";
 constexpr int UsageError = 64;
 constexpr int RigError = 1;
 
+// False for an unknown operation.
 bool RunOnce(PtyRig& rig, const char* operation)
 {
     if (std::strcmp(operation, "reset") == 0)
-        return rig.Link().OneWireReset();
-    if (std::strcmp(operation, "byte") == 0)
-        return rig.Link().OneWireByte(LinkTiming::ReadSlotByte) != LinkTiming::FailedReadResult;
-    if (std::strcmp(operation, "settings") == 0)
-        return rig.Chip().ReadChipSettings();
-    return false;
+        rig.Link().OneWireReset();
+    else if (std::strcmp(operation, "byte") == 0)
+        rig.Link().OneWireByte(LinkTiming::ReadSlotByte);
+    else if (std::strcmp(operation, "settings") == 0)
+        rig.Chip().ReadChipSettings();
+    else
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -40,11 +43,15 @@ int main(int argc, char** argv)
     }
     try {
         PtyRig rig;
+        if (!rig.Link().OneWireReset()) {
+            std::fprintf(stderr, "no answer from the emulated chip\n");
+            return RigError;
+        }
         // The first run sets the line up, as the program's first call after
         // opening the port does.
         if (!RunOnce(rig, argv[1])) {
-            std::fprintf(stderr, "%s: no answer from the emulated chip\n", argv[1]);
-            return RigError;
+            std::fprintf(stderr, "usage: %s reset|byte|settings COUNT\n", argv[0]);
+            return UsageError;
         }
         (void)access(BeginMarker, F_OK);
         for (long i = 0; i < count; ++i)
