@@ -232,6 +232,10 @@ void DeviceCloser::operator()(Device* device) const
         // Pending output of a dead or stuck device would hold close() for
         // the driver's closing wait (30 s by default).
         (void)ioctl(device->fd, TCFLSH, TCOFLUSH);
+        // The exclusive flag belongs to the tty, not to our descriptor: left
+        // set, it would lock everyone out for as long as anybody else keeps
+        // the device open.
+        (void)ioctl(device->fd, TIOCNXCL);
         close(device->fd);
     }
     delete device;  // releases the lock file last, after the device is free

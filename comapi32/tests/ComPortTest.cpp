@@ -205,12 +205,14 @@ TEST_P(HoldingTest, AHeldPortIsBusyForEveryoneUntilClosed)
 
     ASSERT_TRUE(holder.Open("COM1"));
     EXPECT_EQ(std::filesystem::exists(LockPath()), GetParam());
+    EXPECT_TRUE(pty_.SlaveExclusive());
     EXPECT_FALSE(holder.Access("COM1")) << "the port this process holds is not free";
     EXPECT_FALSE(other.Access("COM1"));
     EXPECT_FALSE(other.Open("COM1"));
 
     holder.Close();
     EXPECT_FALSE(std::filesystem::exists(LockPath()));
+    EXPECT_FALSE(pty_.SlaveExclusive()) << "others keeping the device open must get in again";
     EXPECT_TRUE(other.Access("COM1"));
     EXPECT_TRUE(other.Open("COM1"));
 }

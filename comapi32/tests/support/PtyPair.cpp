@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -74,6 +75,12 @@ unsigned PtyPair::SlaveBaud() const
             return entry.baud;
     }
     return 0;
+}
+
+bool PtyPair::SlaveExclusive() const
+{
+    int exclusive = 0;
+    return ioctl(slaveKeepAlive_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
 }
 
 void PtyPair::CloseMaster()

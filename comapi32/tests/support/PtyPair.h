@@ -23,6 +23,9 @@ public:
     // The slave's rate in baud, 0 when it is not one of the usual rates.
     unsigned SlaveBaud() const;
 
+    // Whether the slave is set exclusive (further opens refused).
+    bool SlaveExclusive() const;
+
     // Pulls the wire: the slave is hung up and its device node goes away.
     void CloseMaster();
     bool MasterOpen() const { return master_ >= 0; }
