@@ -61,6 +61,11 @@ public:
     // Another copy (or this one) took or released a port.
     void AppMessage();
 
+    // The injected services, for the handlers of the other parts of the window.
+    SerialAdapter& Adapter() const { return services_.adapter; }
+    Clock& ClockSource() const { return services_.clock; }
+    AlertSound& Alert() const { return services_.alert; }
+
     // Menu entry of port 1..4.
     QAction* PortEntry(int port) const;
     // The settings file: the application title and ".INI" in ExeDir.

@@ -9,6 +9,11 @@ struct Case {
     const char* shown;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << (*c.text != '\0' ? c.text : "(empty)");
+}
+
 class ErrorTextTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ErrorTextTest, FullStopOnlyAfterCharactersAboveIt)

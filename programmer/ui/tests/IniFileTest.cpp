@@ -12,6 +12,11 @@ struct ReadCase {
     std::optional<std::string> value;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class IniFileReadTest : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(IniFileReadTest, FindsTheFirstMatchIgnoringCaseAndBlanks)
@@ -43,6 +48,11 @@ struct WriteCase {
     const char* before;
     const char* after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IniFileWriteTest : public testing::TestWithParam<WriteCase> {};
 

@@ -45,6 +45,12 @@ struct LoadCase {
     int left, top, comPort;
 };
 
+// Rows print by name in test listings.
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SettingsFileLoadTest : public SettingsFileTest, public testing::WithParamInterface<LoadCase> {};
 
 TEST_P(SettingsFileLoadTest, MissingOrBadValuesGiveDefaults)

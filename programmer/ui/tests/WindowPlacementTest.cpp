@@ -17,6 +17,12 @@ struct Case {
     QPoint placed;
 };
 
+// Rows print by name in test listings.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WindowPlacementTest : public testing::TestWithParam<Case> {};
 
 TEST_P(WindowPlacementTest, TitleBarAlwaysReachable)
