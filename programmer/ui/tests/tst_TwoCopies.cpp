@@ -106,11 +106,19 @@ void tst_TwoCopies::portTakenByOneIsGreyInTheOther()
     QTRY_VERIFY_WITH_TIMEOUT(first->Ask("ports").startsWith("ports 10"), ChangeTimeoutMs);
     QVERIFY(first->Ask("ports").endsWith("current 1"));
 
-    // The first exits: COM1 is free again for the second.
+    // The first moves to COM3: the second sees COM1 free and COM3 taken; its
+    // own COM2 entry stays as it was.
+    QCOMPARE(first->Ask("open 3"), QByteArray("ok"));
+    QCOMPARE(first->Ask("caption"), QByteArray("caption Tervalo on COM3"));
+    // The virtual COM3 has an adapter without a chip.
+    QCOMPARE(first->boxes, QList<QByteArray>{"box Error: Device is not found on COM3."});
+    QTRY_VERIFY_WITH_TIMEOUT(second.Ask("ports").startsWith("ports 110"), ChangeTimeoutMs);
+
+    // The first exits: COM3 is free again for the second.
     QCOMPARE(first->Ask("close"), QByteArray("closing"));
     QVERIFY(first->Exited());
     first.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(second.Ask("ports").startsWith("ports 1"), ChangeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(second.Ask("ports").startsWith("ports 111"), ChangeTimeoutMs);
     QVERIFY(second.Ask("ports").endsWith("current 2"));
     QVERIFY(second.boxes.isEmpty());
 
