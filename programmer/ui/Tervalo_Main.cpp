@@ -74,9 +74,10 @@ void SetWhiteBackground(QWidget* widget)
     widget->setAutoFillBackground(true);
 }
 
-QLabel* AutoSizedLabel(QWidget* parent, const QString& text, int left, int top)
+QLabel* AutoSizedLabel(QWidget* parent, const QString& text, int left, int top, const QFont& font)
 {
     auto* label = new QLabel(text, parent);
+    label->setFont(font);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -161,28 +162,29 @@ void TMainForm::BuildControls()
 {
     auto* client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
-    client->setFont(SansSerif(TextPixelSize));
+    const QFont textFont = SansSerif(TextPixelSize);
+    client->setFont(textFont);
     setCentralWidget(client);
 
     Panel1 = new QFrame(client);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setGeometry(0, 0, ClientWidth, 2);
 
-    Label7 = AutoSizedLabel(client, QStringLiteral("TH:"), 8, 12);
+    Label7 = AutoSizedLabel(client, QStringLiteral("TH:"), 8, 12, textFont);
     ETh = new QLineEdit(QStringLiteral("22"), client);
     ETh->setGeometry(32, 8, 41, 21);
     ETh->setToolTip(QStringLiteral("Output goes high at this point"));
-    Label10 = AutoSizedLabel(client, QStringLiteral("\u00B0C"), 79, 12);
+    Label10 = AutoSizedLabel(client, QStringLiteral("\u00B0C"), 79, 12, textFont);
     SetTextColor(Label10, Qt::black);
     EUsr1 = new QLineEdit(QStringLiteral("FFH"), client);
     EUsr1->setGeometry(104, 8, 41, 21);
     EUsr1->setToolTip(QStringLiteral("Hexadecimal value"));
 
-    Label8 = AutoSizedLabel(client, QStringLiteral("TL:"), 8, 44);
+    Label8 = AutoSizedLabel(client, QStringLiteral("TL:"), 8, 44, textFont);
     ETl = new QLineEdit(QStringLiteral("20"), client);
     ETl->setGeometry(32, 40, 41, 21);
     ETl->setToolTip(QStringLiteral("Output goes low at this point"));
-    Label11 = AutoSizedLabel(client, QStringLiteral("\u00B0C"), 78, 44);
+    Label11 = AutoSizedLabel(client, QStringLiteral("\u00B0C"), 78, 44, textFont);
     SetTextColor(Label11, Qt::black);
     EUsr2 = new QLineEdit(QStringLiteral("FFH"), client);
     EUsr2->setGeometry(104, 40, 41, 21);
@@ -233,10 +235,7 @@ void TMainForm::BuildControls()
         SetWhiteBackground(*label);
     }
 
-    Label4 = AutoSizedLabel(Panel3, QString(), 93, 9);
-    Label4->setFont(SansSerif(UnitPixelSize, true));
-    Label4->setText(QStringLiteral("\u00B0C"));
-    Label4->adjustSize();
+    Label4 = AutoSizedLabel(Panel3, QStringLiteral("\u00B0C"), 93, 9, SansSerif(UnitPixelSize, true));
     SetTextColor(Label4, UnitColor);
 
     Timer1 = new QTimer(this);
