@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SummaryError.h"
+#include "TenMinuteAverager.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+// Splits the log into lines and hands each line's record to the averager.
+// The log may come in pieces of any size; a line may span pieces. Lines end in
+// CR LF, CR or LF, and a line break at the very end adds no line.
+//
+// A line is read only in its first characters: 1-10 the date, 12-19 the time,
+// 16 the last digit of the minutes, 21-23 (those that exist) the temperature,
+// an integer. An empty or short line has an empty temperature field and stops
+// the log like any other field that is not an integer.
+class LogParser {
+public:
+    explicit LogParser(TenMinuteAverager& averager);
+
+    // False once a line has failed; the rest of the log need not be read.
+    bool Feed(std::string_view piece);
+    // After the last piece: ends a last line that has no line break.
+    bool Finish();
+
+    const std::optional<SummaryError>& Error() const { return error_; }
+
+private:
+    static constexpr size_t kHeadLength = 23; // the characters a line is read for
+
+    // Inline: it runs for every line.
+    [[gnu::always_inline]] inline bool EndLine(const char* line, size_t length);
+    // Out of the line's way, so that the common path stays small.
+    [[gnu::noinline, gnu::cold]] bool Fail(std::string_view field);
+    bool EndPartialLine(const char* rest, const char* lineBreak);
+    void KeepPartialLine(const char* begin, const char* end);
+
+    TenMinuteAverager& averager_;
+    std::optional<SummaryError> error_;
+    // A line begun in an earlier piece: its head and its whole length so far.
+    std::array<char, kHeadLength> partialHead_{};
+    size_t partialLength_ = 0;
+    // The last piece ended in CR: a LF at the start of this one completes it.
+    bool afterCr_ = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Why a run stopped, with the text the user is shown (UTF-8).
+struct SummaryError {
+    enum class Kind {
+        LogUnreadable,    // missing, unreadable, or held by the logging program
+        NotAnInteger,     // a temperature field that is not an integer
+        ReportUnwritable, // the report could not be created, written or put in place
+    };
+
+    Kind kind;
+    std::string text;
+
+    // fileName is relative to the working directory; the text names the full path.
+    static SummaryError LogUnreadable(std::string_view fileName, int errorNumber);
+    // field holds the log's own bytes, which are Windows-1251 text.
+    static SummaryError NotAnInteger(std::string_view field);
+    static SummaryError ReportUnwritable(std::string_view fileName, int errorNumber);
+};
+
+// The text as the standard error display shows it: a full stop is added when
+// the last character sorts above ".", so "... directory" ends in "directory.".
+std::string ShownErrorText(std::string_view text);

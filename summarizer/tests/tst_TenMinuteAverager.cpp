@@ -1,0 +1,110 @@
+#include "LogText.h"
+#include "ReferenceSummary.h"
+#include "TenMinuteAverager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Record i's time encodes i: hour i, and the minute's last digit says whether
+// it is on the mark.
+std::string TimeOf(size_t index, bool onMark)
+{
+    char time[32];
+    std::snprintf(time, sizeof time, "%02zu:3%c:00", index, onMark ? '0' : '5');
+    return time;
+}
+
+size_t IndexOf(const LogStamp& stamp)
+{
+    return static_cast<size_t>((stamp.time[0] - '0') * 10 + (stamp.time[1] - '0'));
+}
+
+struct Scanned {
+    std::vector<size_t> firsts;
+    std::vector<double> averages;
+    int lastAccepted = 0;
+};
+
+Scanned Averaged(const std::vector<bool>& onMark, const std::vector<int>& temps, int lastAccepted)
+{
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < onMark.size(); ++i) {
+        lines.push_back(logtext::Line(TimeOf(i, onMark[i]), std::to_string(temps[i])));
+    }
+    TenMinuteAverager averager(lastAccepted);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        averager.Add({lines[i].data(), temps[i], onMark[i]});
+    }
+    averager.Finish();
+    Scanned scanned;
+    for (const WindowAverage& window : averager.TakeWindows()) {
+        scanned.firsts.push_back(IndexOf(window.start));
+        scanned.averages.push_back(window.average);
+    }
+    scanned.lastAccepted = averager.LastAccepted();
+    return scanned;
+}
+
+Scanned ScannedByReference(const std::vector<bool>& onMark, const std::vector<int>& temps, int lastAccepted)
+{
+    Scanned scanned;
+    for (const reference::Window& window : reference::ScanWindows(onMark, temps, lastAccepted)) {
+        scanned.firsts.push_back(window.first);
+        scanned.averages.push_back(window.average);
+    }
+    scanned.lastAccepted = lastAccepted;
+    return scanned;
+}
+
+// Every pattern of records on and off the mark up to twelve records, each
+// with temperatures that make every window's average its own and with jumps
+// at some records: the single pass cuts and averages as the two scans do.
+TEST(TenMinuteAveragerTest, AgreesWithTheTwoScansOnEveryPatternOfMarks)
+{
+    constexpr size_t kLongest = 12;
+    for (size_t count = 0; count <= kLongest; ++count) {
+        for (uint32_t pattern = 0; pattern < (1u << count); ++pattern) {
+            std::vector<bool> onMark(count);
+            std::vector<int> temps(count);
+            for (size_t i = 0; i < count; ++i) {
+                onMark[i] = (pattern >> i) & 1;
+                // Steps of 1 and 2 pass the filter; every fifth record jumps.
+                temps[i] = static_cast<int>(i % 5 == 4 ? 40 + i : 10 + (i * 7) % 3);
+            }
+            const Scanned single = Averaged(onMark, temps, 7);
+            const Scanned scans = ScannedByReference(onMark, temps, 7);
+            ASSERT_EQ(single.firsts, scans.firsts) << "count " << count << " pattern " << pattern;
+            ASSERT_EQ(single.averages, scans.averages) << "count " << count << " pattern " << pattern;
+            ASSERT_EQ(single.lastAccepted, scans.lastAccepted) << "count " << count << " pattern " << pattern;
+        }
+    }
+}
+
+TEST(TenMinuteAveragerTest, AveragesAreDividedInExtendedPrecision)
+{
+    if (sizeof(long double) == sizeof(double)) {
+        GTEST_SKIP() << "no extended precision here";
+    }
+    // -198602 / 2051 comes out one unit lower in the last place when divided
+    // in double precision.
+    constexpr int kSamples = 2051;
+    constexpr int kColder = 1706; // of -97, the rest -96
+    const std::string line = logtext::Line("12:31:00", "-96");
+    TenMinuteAverager averager(0);
+    averager.Add({line.data(), -96, false});
+    for (int i = 0; i < kSamples; ++i) {
+        averager.Add({line.data(), i < kColder ? -97 : -96, false});
+    }
+    averager.Finish();
+    const std::vector<WindowAverage> windows = averager.TakeWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].average, static_cast<double>(-198602.0L / 2051.0L));
+    EXPECT_NE(windows[0].average, -198602.0 / 2051.0);
+}
+
+} // namespace
