@@ -2,9 +2,21 @@
 
 #include "PortMap.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace comapi32 {
+
+namespace {
+
+// A late answer is handed over at most an eighth of its lateness after it
+// came in, and at most a millisecond: the 50 ms a bus byte may take are not
+// noticeably shortened, and the number of reads grows only with the
+// logarithm of the wait.
+constexpr int PollSpacingDivisor = 8;
+constexpr auto MaxPollSpacing = std::chrono::milliseconds(1);
+
+}  // namespace
 
 ComPort::ComPort(HostPaths paths) : paths_(std::move(paths)) {}
 
@@ -51,6 +63,7 @@ void ComPort::Close()
     gone_ = false;
     line_.reset();
     modemLines_.reset();
+    awaitingSince_.reset();
     readsFrom_ = {};
 }
 
@@ -92,8 +105,10 @@ bool ComPort::Transmit(const uint8_t* data, uint32_t length, uint32_t* written)
     std::size_t done = 0;
     const auto sentAt = Clock::now();
     const bool ok = length == 0 || (data != nullptr && IsAlive() && Check(os::Write(*device_, data, length, done)));
-    if (done > 0)
+    if (done > 0) {
+        awaitingSince_ = sentAt;
         readsFrom_ = sentAt + EchoDelay();
+    }
     if (written != nullptr)
         *written = static_cast<uint32_t>(done);
     return ok;
@@ -103,10 +118,15 @@ bool ComPort::Receive(uint8_t* buffer, uint32_t maxLength, uint32_t* received)
 {
     std::size_t done = 0;
     bool ok = maxLength == 0 || (buffer != nullptr && IsAlive());
-    // Polling before the echo can exist would cost a system call each time
-    // and find nothing new.
-    if (ok && maxLength > 0 && Clock::now() >= readsFrom_)
+    const auto now = Clock::now();
+    if (ok && maxLength > 0 && now >= readsFrom_) {
         ok = Check(os::Read(*device_, buffer, maxLength, done));
+        if (done > 0)
+            awaitingSince_.reset();
+        else if (awaitingSince_)
+            readsFrom_ = now + std::min<Clock::duration>((now - *awaitingSince_) / PollSpacingDivisor,
+                                                         MaxPollSpacing);
+    }
     if (received != nullptr)
         *received = static_cast<uint32_t>(done);
     return ok;

@@ -12,9 +12,15 @@ namespace comapi32 {
 // The one port a process works on, with the nine operations of the public
 // header. The caller sets the mode before every reset and byte of the bus
 // and polls for each echo without pause, so system calls are saved where the
-// wire does not need them: the line settings and modem lines last applied
-// are remembered and only changes reach the operating system, and no read is
-// made while the character just sent is still crossing the wire.
+// wire does not need them:
+// - the line settings and modem lines last applied are remembered, and only
+//   changes reach the operating system;
+// - no read is made while the character just sent is still crossing the
+//   wire, since its echo cannot be there yet;
+// - while an answer is late, reads are spaced by a fraction of the time
+//   waited so far, so a slow adapter (USB passes input on once per
+//   millisecond at best) costs a few dozen reads rather than thousands.
+// What arrives in between is not lost, only handed over a little later.
 class ComPort {
 public:
     explicit ComPort(HostPaths paths = HostPaths::Default());
@@ -49,8 +55,9 @@ private:
     bool gone_ = false;
     std::optional<os::LineSettings> line_;  // unknown until first set
     std::optional<unsigned> modemLines_;    // ModemLine bits asserted
-    // Before this, what a read could find was there before the last
-    // character went out; it is handed over a character time later instead.
+    // When the last character went out, while nothing has come in since.
+    std::optional<Clock::time_point> awaitingSince_;
+    // No read before this.
     Clock::time_point readsFrom_{};
 };
 

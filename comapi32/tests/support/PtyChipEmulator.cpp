@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +70,12 @@ void PtyChipEmulator::SetAdapterPresent(bool present)
     adapterPresent_ = present;
 }
 
+void PtyChipEmulator::SetEchoLatency(std::chrono::microseconds latency)
+{
+    std::lock_guard lock(mutex_);
+    echoLatency_ = latency;
+}
+
 void PtyChipEmulator::SetRecording(bool on)
 {
     std::lock_guard lock(mutex_);
@@ -79,6 +86,7 @@ void PtyChipEmulator::SetRecording(bool on)
 void PtyChipEmulator::Answer(uint8_t sent)
 {
     uint8_t echo = 0;
+    std::chrono::microseconds latency{0};
     {
         std::lock_guard lock(mutex_);
         if (count_++ == vanishAt_) {
@@ -93,7 +101,10 @@ void PtyChipEmulator::Answer(uint8_t sent)
         echo = chip_.OnCharacter(baud, sent, NowMs());
         if (recording_)
             characters_.push_back({baud, sent, echo});
+        latency = echoLatency_;
     }
+    if (latency.count() > 0)
+        std::this_thread::sleep_for(latency);
     (void)write(pty_.Master(), &echo, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <VirtualChip.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -49,6 +50,10 @@ public:
     // back.
     void SetAdapterPresent(bool present);
 
+    // Every echo goes back this long after its character came in, as with
+    // a USB adapter, which passes input on in 1 ms frames at best.
+    void SetEchoLatency(std::chrono::microseconds latency);
+
     // Characters seen so far, oldest first. Recording can be turned off for
     // long runs; switching clears the record.
     std::vector<Character> Characters();
@@ -66,6 +71,7 @@ private:
     std::vector<Character> characters_;
     bool recording_ = true;
     bool adapterPresent_ = true;
+    std::chrono::microseconds echoLatency_{0};
     std::size_t vanishAt_ = SIZE_MAX;
     std::size_t count_ = 0;
     std::atomic<bool> vanished_{false};

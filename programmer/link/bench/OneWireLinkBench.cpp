@@ -1,9 +1,11 @@
 // Cost of the bus primitives and of a settings read, over the emulated chip
 // in-process (software alone) and over a pseudo-terminal (the kernel tty
-// path), beside the time the same work takes on the wire; and the cost of
+// path; echoes at once, or 1 ms late as from a USB adapter), beside the time
+// the same work takes on the wire; and the cost of
 // the single library calls a time slot is made of, over the pseudo-terminal.
 #include "PtyRig.h"
 #include "ThreadUsage.h"
+#include "UsbPtyRig.h"
 #include "VirtualRig.h"
 #include "WireTime.h"
 
@@ -102,6 +104,9 @@ BENCHMARK_TEMPLATE(ReadChipSettings, VirtualRig);
 BENCHMARK_TEMPLATE(OneWireReset, PtyRig);
 BENCHMARK_TEMPLATE(OneWireByte, PtyRig);
 BENCHMARK_TEMPLATE(ReadChipSettings, PtyRig);
+BENCHMARK_TEMPLATE(OneWireReset, UsbPtyRig);
+BENCHMARK_TEMPLATE(OneWireByte, UsbPtyRig);
+BENCHMARK_TEMPLATE(ReadChipSettings, UsbPtyRig);
 
 // The mode asked for again, as every byte after the first does.
 BENCHMARK_CAPTURE(LibraryCall, SetModCOM_same, SlotLine, [](SerialAdapter& port, std::size_t) {

@@ -7,13 +7,15 @@
 #include "SteadyClock.h"
 #include "ThermometerChip.h"
 
+#include <chrono>
+
 // The link over the real shared library on a pseudo-terminal whose master
 // side emulates the adapter and chip: the whole kernel tty path. COM1 is
 // mapped to the pseudo-terminal for the whole process.
 class PtyRig {
 public:
     // Throws std::runtime_error when the port cannot be opened.
-    PtyRig();
+    explicit PtyRig(std::chrono::microseconds echoLatency = std::chrono::microseconds(0));
     ~PtyRig();
     PtyRig(const PtyRig&) = delete;
     PtyRig& operator=(const PtyRig&) = delete;

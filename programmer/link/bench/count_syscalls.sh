@@ -16,7 +16,10 @@ trap 'rm -f "$trace"' EXIT
 printf '%-9s %7s %7s %7s %7s %7s %7s %7s %7s\n' \
     operation purge rate lines write echo empty other total
 for operation in reset byte settings; do
-    strace -qq -o "$trace" "$bin/onewire_syscall_probe" "$operation" "$count"
+    if ! strace -qq -o "$trace" "$bin/onewire_syscall_probe" "$operation" "$count"; then
+        echo "$operation: the probe failed" >&2
+        continue
+    fi
     awk -v operation="$operation" -v n="$count" '
         /onewire-syscall-probe\/begin/ { on = 1; next }
         /onewire-syscall-probe\/end/   { on = 0 }
