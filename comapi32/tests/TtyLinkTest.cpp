@@ -7,8 +7,8 @@
 #include "ProcessPortMap.h"
 #include "ProgrammerState.h"
 #include "PtyChipEmulator.h"
-#include "SteadyClock.h"
 #include "ThermometerChip.h"
+#include "YieldingClock.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ protected:
 
     PtyChipEmulator emulator_;
     ComApiSerialAdapter adapter_;
-    SteadyClock clock_;
+    YieldingClock clock_;
     ProgrammerState state_;
     OneWireLink link_{adapter_, clock_, state_};
     ThermometerChip chip_{link_, adapter_, clock_, state_};
