@@ -36,7 +36,8 @@ ComPort::Clock::duration ComPort::EchoDelay() const
     const uint32_t bits = StartBits + line_->dataBits + (line_->parity != NoParity ? 1 : 0);
     // The receiver has the character only after sampling its stop bit, so
     // leaving the stop bit out keeps half a bit time of margin.
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(bits) / line_->baud));
+    const std::chrono::duration<double> seconds(double(bits) / line_->baud);
+    return std::chrono::duration_cast<Clock::duration>(seconds);
 }
 
 bool ComPort::Access(const char* portName) const
@@ -104,7 +105,8 @@ bool ComPort::Transmit(const uint8_t* data, uint32_t length, uint32_t* written)
 {
     std::size_t done = 0;
     const auto sentAt = Clock::now();
-    const bool ok = length == 0 || (data != nullptr && IsAlive() && Check(os::Write(*device_, data, length, done)));
+    const bool ok =
+        length == 0 || (data != nullptr && IsAlive() && Check(os::Write(*device_, data, length, done)));
     if (done > 0) {
         awaitingSince_ = sentAt;
         readsFrom_ = sentAt + EchoDelay();
