@@ -54,6 +54,12 @@ void TForm1::Button1Click()
     }
 }
 
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FitOuterSize();
+}
+
 void TForm1::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);

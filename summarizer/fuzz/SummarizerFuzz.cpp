@@ -1,0 +1,74 @@
+// Any bytes as a log: no crash, no read past the end of a piece, and the same
+// outcome as the plain reading of the routine.
+
+#include "ReferenceSummary.h"
+#include "ReportText.h"
+#include "Summarizer.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr size_t kLargestPiece = 64;
+
+bool Same(const Summarizer::Outcome& outcome,
+    const std::variant<std::vector<WindowAverage>, SummaryError>& expected)
+{
+    if (outcome.index() != expected.index()) {
+        return false;
+    }
+    if (const auto* error = std::get_if<SummaryError>(&outcome)) {
+        return error->text == std::get<SummaryError>(expected).text;
+    }
+    const auto& windows = std::get<std::vector<WindowAverage>>(outcome);
+    const auto& expectedWindows = std::get<std::vector<WindowAverage>>(expected);
+    if (windows.size() != expectedWindows.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].start.date != expectedWindows[i].start.date
+            || windows[i].start.time != expectedWindows[i].start.time
+            || windows[i].average != expectedWindows[i].average) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    // The first byte sets the piece size, so that lines and CR LF pairs
+    // straddle pieces; each piece gets its own allocation, so that reading past
+    // one is caught.
+    const size_t pieceSize = 1 + data[0] % kLargestPiece;
+    const std::string_view log(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::vector<std::unique_ptr<char[]>> storage;
+    std::vector<std::string_view> pieces;
+    for (size_t at = 0; at < log.size(); at += pieceSize) {
+        const std::string_view piece = log.substr(at, pieceSize);
+        storage.push_back(std::make_unique<char[]>(piece.size()));
+        std::memcpy(storage.back().get(), piece.data(), piece.size());
+        pieces.emplace_back(storage.back().get(), piece.size());
+    }
+
+    Summarizer summarizer;
+    const Summarizer::Outcome outcome = summarizer.Summarize(pieces);
+    int lastAccepted = 0;
+    if (!Same(outcome, reference::Summarize(log, lastAccepted)) || summarizer.LastAccepted() != lastAccepted) {
+        std::abort();
+    }
+    if (const auto* windows = std::get_if<std::vector<WindowAverage>>(&outcome)) {
+        ReportText(*windows, ',');
+    }
+    return 0;
+}
