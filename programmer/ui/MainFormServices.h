@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDateTime>
+
+#include <functional>
 #include <string>
 
 class AlertSound;
@@ -15,4 +18,11 @@ struct MainFormServices {
     AlertSound& alert;
     ComChangeNotifier& notifier;
     std::string exeDir;  // the program's directory, with its trailing separator
+    // Where the settings file goes when exeDir cannot take it (with its
+    // trailing separator); empty: always exeDir.
+    std::string userConfigDir = {};
+    // Folder of the temperature log; empty: the working directory.
+    std::string logDir = {};
+    // Date and time of a reading; empty: the system clock.
+    std::function<QDateTime()> now = {};
 };

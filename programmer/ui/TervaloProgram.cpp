@@ -1,7 +1,11 @@
 #include "TervaloProgram.h"
 
+#include "SettingsLocation.h"
+
 #include <QCoreApplication>
 #include <QDir>
+
+#include <cstdlib>
 
 namespace {
 
@@ -10,9 +14,15 @@ std::string ProgramDirectory()
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/')).toStdString();
 }
 
+// Where the settings go when the program's own folder cannot take them.
+std::string UserConfigDirectory()
+{
+    return SettingsLocation::UserConfigDir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), TervaloProgram::Title);
+}
+
 }  // namespace
 
 TervaloProgram::TervaloProgram()
-    : window_(MainFormServices{adapter_, clock_, alert_, notifier_, ProgramDirectory()})
+    : window_(MainFormServices{adapter_, clock_, alert_, notifier_, ProgramDirectory(), UserConfigDirectory()})
 {
 }

@@ -1,6 +1,7 @@
 #include "Tervalo_Main.h"
 
 #include "AboutBox.h"
+#include "AlertSound.h"
 #include "ByteDisplay.h"
 #include "ComChangeNotifier.h"
 #include "LinkTiming.h"
@@ -8,15 +9,20 @@
 #include "PortName.h"
 #include "SerialAdapter.h"
 #include "SettingsFile.h"
+#include "SettingsLocation.h"
+#include "TemperatureDisplay.h"
 #include "Tervalo_Sch.h"
+#include "ThresholdEditor.h"
 #include "WaitCursor.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -29,10 +35,14 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
 namespace {
+
+const QString ThermostatQuestion = QStringLiteral("Write NVM and enter thermostat mode ?");
+const QString OneWireQuestion = QStringLiteral("Return to 1-Wire mode?");
 
 // Text and reading fonts: the desktop's sans-serif face at fixed pixel
 // heights, so the captions keep the sizes the layout was drawn for.
@@ -137,6 +147,14 @@ void SetEnabled(std::initializer_list<QAction*> actions, bool enabled)
         a->setEnabled(enabled);
 }
 
+// Focus that goes to a menu, the menu bar or another window comes back to
+// the field: it has not been left.
+bool LeavesField(Qt::FocusReason reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+           && reason != Qt::MenuBarFocusReason;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(MainFormServices services, QWidget* parent)
@@ -145,6 +163,13 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
                               | Qt::MSWindowsFixedSizeDialogHint),
       Link(services.adapter, services.clock, State),
       Chip(Link, services.adapter, services.clock, State),
+      Timer1(new QTimer(this)),
+      PauseTimer(new QTimer(this)),
+      Log(services.clock, services.logDir),
+      Cycle(Link, State, Log,
+            services.now ? services.now : MeasurementCycle::DateTimeSource(&QDateTime::currentDateTime)),
+      CycleTimers(*Timer1, *PauseTimer),
+      Scheduler(Cycle, State, CycleTimers),
       services_(std::move(services))
 {
     setWindowTitle(ApplicationTitle());
@@ -238,7 +263,6 @@ void TMainForm::BuildControls()
     Label4 = AutoSizedLabel(Panel3, QStringLiteral("\u00B0C"), 93, 9, SansSerif(UnitPixelSize, true));
     SetTextColor(Label4, UnitColor);
 
-    Timer1 = new QTimer(this);
     Timer1->setInterval(Timer1IntervalMs);
 
     // Controls carry their names, so tests and accessibility tools find them.
@@ -250,6 +274,7 @@ void TMainForm::BuildControls()
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    PauseTimer->setObjectName(QStringLiteral("PauseTimer"));
 
     setTabOrder(ETh, ETl);
     setTabOrder(ETl, EUsr1);
@@ -305,6 +330,24 @@ void TMainForm::ConnectHandlers()
     connect(ExitB, &QPushButton::clicked, this, &TMainForm::MExitClick);
     connect(MCircuit, &QAction::triggered, this, &TMainForm::MCircuitClick);
     connect(MAbout, &QAction::triggered, this, &TMainForm::MAboutClick);
+
+    connect(StartB, &QPushButton::clicked, this, &TMainForm::StartBClick);
+    connect(MStart, &QAction::triggered, this, &TMainForm::MStartClick);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    connect(PauseTimer, &QTimer::timeout, this, &TMainForm::PauseTimerTimer);
+
+    connect(MRecall, &QAction::triggered, this, &TMainForm::MRecallClick);
+    connect(ThB, &QPushButton::clicked, this, &TMainForm::ThBClick);
+    connect(MThermo, &QAction::triggered, this, &TMainForm::ThBClick);
+    connect(WireB, &QPushButton::clicked, this, &TMainForm::M1WireClick);
+    connect(M1Wire, &QAction::triggered, this, &TMainForm::M1WireClick);
+
+    // Exit and key handlers of the threshold fields; mnemonics and presses
+    // of the buttons that take the focus.
+    for (QLineEdit* edit : {ETh, ETl, EUsr1, EUsr2})
+        edit->installEventFilter(this);
+    for (QPushButton* button : {WireB, ThB, ExitB})
+        button->installEventFilter(this);
 }
 
 QString TMainForm::ApplicationTitle()
@@ -314,6 +357,8 @@ QString TMainForm::ApplicationTitle()
 
 std::string TMainForm::SettingsPath() const
 {
+    if (!settingsPath_.empty())
+        return settingsPath_;
     return SettingsFile::PathFor(State.ExeDir, ApplicationTitle().toStdString());
 }
 
@@ -325,7 +370,8 @@ QAction* TMainForm::PortEntry(int port) const
 
 void TMainForm::DisableDeviceControls()
 {
-    Timer1->stop();
+    // The pause timer too, or a pending pause would restart the ticks.
+    Scheduler.Stop();
     StartB->setChecked(false);
     SetEnabled({StartB, WireB, ThB, EUsr1, EUsr2, ETh, ETl}, false);
     SetEnabled({MClosePort, MRecall, MStart, M1Wire, MThermo}, false);
@@ -433,12 +479,18 @@ void TMainForm::LoadSettings()
 
 void TMainForm::SaveSettings()
 {
-    SettingsFile(SettingsPath()).Save({pos().x(), pos().y(), State.SavedPort});
+    const std::string path = SettingsPath();
+    // The user's configuration folder may not exist yet; a folder that
+    // cannot be made shows as the failed write of the file.
+    if (path != SettingsFile::PathFor(State.ExeDir, ApplicationTitle().toStdString()))
+        SettingsLocation::MakeFoldersFor(path);
+    SettingsFile(path).Save({pos().x(), pos().y(), State.SavedPort});
 }
 
 void TMainForm::FormShow()
 {
     State.ExeDir = services_.exeDir;
+    settingsPath_ = SettingsLocation::Choose(State.ExeDir, services_.userConfigDir, ApplicationTitle().toStdString());
     State.ComChangeMsg = services_.notifier.Register([this] { AppMessage(); });
     setWindowTitle(ApplicationTitle());
     LoadSettings();
@@ -452,7 +504,7 @@ bool TMainForm::FormClose()
 {
     bool closed = false;
     MessageBoxes::Guard(this, [&] {
-        Timer1->stop();
+        Scheduler.Stop();
         State.SavedPort = State.CurrentPort;
         // A failed save throws: the port stays open and the window with it.
         SaveSettings();
@@ -534,4 +586,260 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     event->setAccepted(FormClose());
+}
+
+void TMainForm::StartBClick()
+{
+    MessageBoxes::Guard(this, [&] {
+        StartB->repaint();
+        const bool down = StartB->isChecked();
+        MStart->setChecked(down);
+        // Thermostat programming is not offered while measuring; 1-Wire is.
+        ThB->setEnabled(!down);
+        MThermo->setEnabled(!down);
+        if (down)
+            Scheduler.Start();
+        else
+            Scheduler.Stop();
+    });
+}
+
+void TMainForm::MStartClick()
+{
+    MessageBoxes::Guard(this, [&] {
+        StartB->toggle();
+        StartBClick();
+    });
+}
+
+void TMainForm::Timer1Timer()
+{
+    MessageBoxes::Guard(this, [&] { ShowTick(Scheduler.OnTick()); });
+}
+
+void TMainForm::PauseTimerTimer()
+{
+    MessageBoxes::Guard(this, [&] { ShowTick(Scheduler.OnPauseEnded()); });
+}
+
+void TMainForm::ShowTick(const CycleTickResult& result)
+{
+    if (result.display) {
+        TEd0->setText(result.display->sign);
+        TEd1->setText(result.display->tens);
+        TEd2->setText(result.display->units);
+        Panel3->repaint();
+    }
+    if (!result.error.isEmpty()) {
+        // The ticks go on behind the box; the scheduler keeps any further
+        // failure from opening a second one meanwhile.
+        MessageBoxes::StandardError(this, result.error);
+        Scheduler.ErrorReportClosed();
+    }
+}
+
+TMainForm::ThresholdField TMainForm::FieldOf(QLineEdit* edit)
+{
+    if (edit == ETh)
+        return {ETh, EUsr1, &State.TH, false};
+    if (edit == EUsr1)
+        return {EUsr1, ETh, &State.TH, true};
+    if (edit == ETl)
+        return {ETl, EUsr2, &State.TL, false};
+    return {EUsr2, ETl, &State.TL, true};
+}
+
+void TMainForm::ApplyField(const ThresholdField& field)
+{
+    const QString typed = field.edit->text();
+    const ThresholdEditOutcome outcome =
+        field.hex ? ThresholdEditor::ApplyHex(typed, *field.byte) : ThresholdEditor::ApplyDec(typed, *field.byte);
+    if (!outcome.accepted) {
+        services_.alert.StopAlert();
+        MessageBoxes::Error(this, outcome.error);
+    }
+    field.edit->setText(field.hex ? outcome.hexText : outcome.decText);
+    field.partner->setText(field.hex ? outcome.decText : outcome.hexText);
+    if (!outcome.accepted) {
+        field.edit->setFocus();
+        field.edit->selectAll();
+    }
+}
+
+bool TMainForm::FieldKeyPress(const ThresholdField& field, QChar key)
+{
+    switch (ThresholdEditor::ActionForKey(key)) {
+    case ThresholdEditor::KeyAction::Apply:
+        ApplyField(field);
+        break;
+    case ThresholdEditor::KeyAction::Restore:
+        field.edit->setText(field.hex ? ThresholdEditor::RestoreHex(*field.byte)
+                                      : ThresholdEditor::RestoreDec(*field.byte));
+        break;
+    case ThresholdEditor::KeyAction::None:
+        return false;
+    }
+    field.edit->selectAll();
+    return true;
+}
+
+void TMainForm::EThExit()
+{
+    MessageBoxes::Guard(this, [&] { ApplyField(FieldOf(ETh)); });
+}
+
+void TMainForm::ETlExit()
+{
+    MessageBoxes::Guard(this, [&] { ApplyField(FieldOf(ETl)); });
+}
+
+void TMainForm::EUsr1Exit()
+{
+    MessageBoxes::Guard(this, [&] { ApplyField(FieldOf(EUsr1)); });
+}
+
+void TMainForm::EUsr2Exit()
+{
+    MessageBoxes::Guard(this, [&] { ApplyField(FieldOf(EUsr2)); });
+}
+
+bool TMainForm::EThKeyPress(QChar key)
+{
+    bool used = false;
+    MessageBoxes::Guard(this, [&] { used = FieldKeyPress(FieldOf(ETh), key); });
+    return used;
+}
+
+bool TMainForm::ETlKeyPress(QChar key)
+{
+    bool used = false;
+    MessageBoxes::Guard(this, [&] { used = FieldKeyPress(FieldOf(ETl), key); });
+    return used;
+}
+
+bool TMainForm::EUsr1KeyPress(QChar key)
+{
+    bool used = false;
+    MessageBoxes::Guard(this, [&] { used = FieldKeyPress(FieldOf(EUsr1), key); });
+    return used;
+}
+
+bool TMainForm::EUsr2KeyPress(QChar key)
+{
+    bool used = false;
+    MessageBoxes::Guard(this, [&] { used = FieldKeyPress(FieldOf(EUsr2), key); });
+    return used;
+}
+
+bool TMainForm::LeaveField(QLineEdit* edit, Qt::FocusReason reason)
+{
+    // A field switched off with its port is not applied on the way out.
+    if (!LeavesField(reason) || !edit->isEnabled())
+        return false;
+    if (edit == ETh)
+        EThExit();
+    else if (edit == ETl)
+        ETlExit();
+    else if (edit == EUsr1)
+        EUsr1Exit();
+    else
+        EUsr2Exit();
+    if (!edit->hasFocus())
+        return false;
+    // Refused: the field has the focus again. A mouse press that left it
+    // must not go on to click the button it landed on.
+    if (reason == Qt::MouseFocusReason) {
+        dropNextPress_ = true;
+        QTimer::singleShot(0, this, [this] { dropNextPress_ = false; });
+    }
+    return true;
+}
+
+bool TMainForm::KeyInField(QLineEdit* edit, QChar key)
+{
+    if (edit == ETh)
+        return EThKeyPress(key);
+    if (edit == ETl)
+        return ETlKeyPress(key);
+    if (edit == EUsr1)
+        return EUsr1KeyPress(key);
+    return EUsr2KeyPress(key);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const std::array<QObject*, 4> fields = {ETh, ETl, EUsr1, EUsr2};
+    if (std::find(fields.begin(), fields.end(), watched) != fields.end()) {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            return !text.isEmpty() && KeyInField(edit, text.front());
+        }
+        // A refused field has its focus back already; the edit must not
+        // act on the stale focus loss (it would drop the selection).
+        if (event->type() == QEvent::FocusOut)
+            return LeaveField(edit, static_cast<QFocusEvent*>(event)->reason());
+        return false;
+    }
+
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button != nullptr) {
+        // A mnemonic clicks the button without taking the focus, so a field
+        // being edited is not left, and text typed there is not applied.
+        if (event->type() == QEvent::Shortcut) {
+            button->click();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress && std::exchange(dropNextPress_, false))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QString TMainForm::DeviceNotFoundText() const
+{
+    return QStringLiteral("Device is not found on %1.").arg(QString::fromStdString(PortName::Of(State.CurrentPort)));
+}
+
+void TMainForm::MRecallClick()
+{
+    MessageBoxes::Guard(this, [&] {
+        WaitCursor wait;
+        if (!RecallNVM()) {
+            wait.Restore();
+            MessageBoxes::Error(this, DeviceNotFoundText());
+            ClearReadings();
+        }
+        State.CycleStep = 0;
+    });
+}
+
+void TMainForm::ThBClick()
+{
+    MessageBoxes::Guard(this, [&] { RunModeCommand(ThermostatQuestion, &ThermometerChip::ProgramThermostat); });
+}
+
+void TMainForm::M1WireClick()
+{
+    MessageBoxes::Guard(this, [&] { RunModeCommand(OneWireQuestion, &ThermometerChip::ReturnToOneWire); });
+}
+
+void TMainForm::RunModeCommand(const QString& question, void (ThermometerChip::*write)())
+{
+    if (!MessageBoxes::Confirm(this, question))
+        return;
+    // Where the box was is painted now: the bus work blocks the thread.
+    repaint();
+    WaitCursor wait;
+    Chip.RestoreOneWireMode();
+    if (!Link.OneWireReset()) {
+        wait.Restore();
+        MessageBoxes::Error(this, DeviceNotFoundText());
+        ClearReadings();
+        return;
+    }
+    (Chip.*write)();
+    // Shows what the chip holds now; a failure leaves the fields blank.
+    RecallNVM();
+    State.CycleStep = 0;
 }

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "CycleScheduler.h"
 #include "MainFormServices.h"
+#include "MeasurementCycle.h"
 #include "OneWireLink.h"
 #include "ProgrammerState.h"
+#include "QtCycleTimers.h"
+#include "TemperatureLog.h"
 #include "ThermometerChip.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
+#include <cstdint>
 
 class QAction;
+class QChar;
 class QCloseEvent;
 class QFrame;
 class QLabel;
@@ -60,6 +66,25 @@ public:
     void MAboutClick();
     // Another copy (or this one) took or released a port.
     void AppMessage();
+    void StartBClick();
+    void MStartClick();
+    void Timer1Timer();
+    // The pause after a logged reading is over.
+    void PauseTimerTimer();
+    // Leaving a threshold field applies it.
+    void EThExit();
+    void ETlExit();
+    void EUsr1Exit();
+    void EUsr2Exit();
+    // Enter applies the field, Escape shows the stored value again; true when
+    // the key was used up.
+    bool EThKeyPress(QChar key);
+    bool ETlKeyPress(QChar key);
+    bool EUsr1KeyPress(QChar key);
+    bool EUsr2KeyPress(QChar key);
+    void MRecallClick();
+    void ThBClick();
+    void M1WireClick();
 
     // The injected services, for the handlers of the other parts of the window.
     SerialAdapter& Adapter() const { return services_.adapter; }
@@ -68,7 +93,8 @@ public:
 
     // Menu entry of port 1..4.
     QAction* PortEntry(int port) const;
-    // The settings file: the application title and ".INI" in ExeDir.
+    // The settings file: the application title and ".INI" in ExeDir, or in
+    // the user's configuration folder when ExeDir cannot take it.
     std::string SettingsPath() const;
 
     ProgrammerState State;
@@ -95,6 +121,8 @@ public:
     QLabel* TEd2 = nullptr;
     QLabel* Label4 = nullptr;
     QTimer* Timer1 = nullptr;
+    // Single-shot: holds the ticks after a logged reading.
+    QTimer* PauseTimer = nullptr;
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* MPort = nullptr;
@@ -113,9 +141,17 @@ public:
     QAction* MCircuit = nullptr;
     QAction* MAbout = nullptr;
 
+    TemperatureLog Log;
+    MeasurementCycle Cycle;
+    QtCycleTimers CycleTimers;
+    CycleScheduler Scheduler;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Focus and keys of the threshold fields, mnemonics and presses of the
+    // buttons.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -132,8 +168,35 @@ private:
     // another program does not hold.
     void EnableFreePorts(int except);
 
+    // One threshold field with its partner showing the same byte.
+    struct ThresholdField {
+        QLineEdit* edit;
+        QLineEdit* partner;
+        uint8_t* byte;
+        bool hex;
+    };
+    ThresholdField FieldOf(QLineEdit* edit);
+    void ApplyField(const ThresholdField& field);
+    bool FieldKeyPress(const ThresholdField& field, QChar key);
+    // The field's exit handler, when focus leaves it for another control of
+    // the window; true when a refused entry took the focus back.
+    bool LeaveField(QLineEdit* edit, Qt::FocusReason reason);
+    // The field's key handler; true when the key was used up.
+    bool KeyInField(QLineEdit* edit, QChar key);
+
+    // Puts a tick's reading on screen and reports its error.
+    void ShowTick(const CycleTickResult& result);
+    // Thermostat and 1-Wire: confirmation, mode recovery, the write, the
+    // read-back.
+    void RunModeCommand(const QString& question, void (ThermometerChip::*write)());
+    QString DeviceNotFoundText() const;
+
     static QString ApplicationTitle();
 
     MainFormServices services_;
+    std::string settingsPath_;
     bool shown_ = false;
+    // A refused field left by a mouse press: that press must not go on to
+    // click the button it landed on.
+    bool dropNextPress_ = false;
 };

@@ -4,6 +4,7 @@ target_sources(tervalo_ui_logic PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ErrorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsLocation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp
 )
 target_sources(tervalo_ui PRIVATE
@@ -36,6 +37,7 @@ if(TERVALO_BUILD_TESTS)
     ${TERVALO_WINDOW_TESTS}/ErrorTextTest.cpp
     ${TERVALO_WINDOW_TESTS}/IniFileTest.cpp
     ${TERVALO_WINDOW_TESTS}/SettingsFileTest.cpp
+    ${TERVALO_WINDOW_TESTS}/SettingsLocationTest.cpp
     ${TERVALO_WINDOW_TESTS}/WindowPlacementTest.cpp
   )
   target_link_libraries(window_logic_tests PRIVATE tervalo::ui_logic GTest::gtest_main)

@@ -1,15 +1,17 @@
 #include "Tervalo_Main.h"
 
-#include "AlertSound.h"
-#include "ComChangeNotifier.h"
+#include "CountingAlert.h"
 #include "FakeClock.h"
 #include "MessageBoxes.h"
+#include "RecordingNotifier.h"
 #include "VirtualComPort.h"
 #include "VirtualSerialAdapter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,36 +28,6 @@
 #include <optional>
 
 namespace {
-
-// Stands in for the session bus: a notice reaches this copy when the test
-// delivers it, as a posted message would on the next turn of the loop.
-class RecordingNotifier final : public ComChangeNotifier {
-public:
-    static constexpr uint32_t Id = 0xC0DE;
-
-    uint32_t Register(std::function<void()> onChange) override
-    {
-        onChange_ = std::move(onChange);
-        return Id;
-    }
-    void Post() override { ++posts; }
-    void Deliver()
-    {
-        if (onChange_)
-            onChange_();
-    }
-
-    int posts = 0;
-
-private:
-    std::function<void()> onChange_;
-};
-
-class CountingAlert final : public AlertSound {
-public:
-    void StopAlert() override { ++count; }
-    int count = 0;
-};
 
 using Box = QPair<QString, QString>;  // caption, text
 
@@ -91,6 +63,8 @@ private slots:
     void closeSavesSettingsAndReleasesPort();
     void closeThatCannotSaveKeepsWindowAndPort();
     void savedFileKeepsOtherContent();
+    void settingsFolder_data();
+    void settingsFolder();
 
 private:
     // Writes Tervalo.INI (unless text is null) and shows the window.
@@ -109,6 +83,7 @@ private:
     std::unique_ptr<TMainForm> form_;
     QList<Box> boxes_;
     std::string exeDirPath_;
+    std::string userConfigDir_;
 };
 
 void tst_TMainForm::initTestCase()
@@ -121,6 +96,7 @@ void tst_TMainForm::init()
     exeDir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(exeDir_->isValid());
     exeDirPath_ = exeDir_->path().toStdString() + "/";
+    userConfigDir_.clear();
     clock_ = std::make_unique<FakeClock>();
     ports_ = std::make_unique<comvirt::VirtualComPort>([this] { return clock_->Now(); });
     adapter_ = std::make_unique<VirtualSerialAdapter>(*ports_);
@@ -148,7 +124,7 @@ void tst_TMainForm::Start(const std::optional<QByteArray>& ini)
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(*ini);
     }
-    form_ = std::make_unique<TMainForm>(MainFormServices{*adapter_, *clock_, *alert_, *notifier_, exeDirPath_});
+    form_ = std::make_unique<TMainForm>(MainFormServices{*adapter_, *clock_, *alert_, *notifier_, exeDirPath_, userConfigDir_});
     form_->show();
 }
 
@@ -614,6 +590,56 @@ void tst_TMainForm::savedFileKeepsOtherContent()
     form_->MClosePort->trigger();
     QVERIFY(form_->close());
     QCOMPARE(IniBytes(), QByteArray("; written by hand\n[Window]\nSize = large\n\n[General]\nLeft=240\nTop=190\nCOM port=0\n"));
+}
+
+void tst_TMainForm::settingsFolder_data()
+{
+    QTest::addColumn<bool>("programFolderUsable");
+    QTest::addColumn<bool>("fileInUserFolder");
+
+    QTest::newRow("program folder writable") << true << false;
+    QTest::newRow("program folder unusable, first run") << false << false;
+    QTest::newRow("program folder unusable, file from last run") << false << true;
+}
+
+// An installed copy whose folder the user cannot write keeps its settings in
+// the user's configuration folder; one that can write its folder keeps them
+// there, as always.
+void tst_TMainForm::settingsFolder()
+{
+    QFETCH(bool, programFolderUsable);
+    QFETCH(bool, fileInUserFolder);
+
+    // A path through a regular file takes no file, whoever runs the test.
+    if (!programFolderUsable) {
+        const QString blocker = exeDir_->filePath(QStringLiteral("bin"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        exeDirPath_ = blocker.toStdString() + "/";
+    }
+    const QString userFolder = exeDir_->filePath(QStringLiteral("home/.config/Tervalo"));
+    userConfigDir_ = userFolder.toStdString() + "/";
+    const QString userFile = userFolder + QStringLiteral("/Tervalo.INI");
+    if (fileInUserFolder) {
+        QVERIFY(QDir().mkpath(userFolder));
+        QFile file(userFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nLeft=250\nTop=190\nCOM port=0\n");
+    }
+
+    Start(std::nullopt);
+    QCOMPARE(ports_->OpenPort(), fileInUserFolder ? 0 : 2);
+    QCOMPARE(form_->pos(), fileInUserFolder ? QPoint(250, 190) : QPoint(221, 180));
+    const std::string expected = (programFolderUsable ? exeDirPath_ : userConfigDir_) + "Tervalo.INI";
+    QCOMPARE(form_->SettingsPath(), expected);
+
+    QVERIFY(form_->close());
+    QVERIFY(boxes_.isEmpty());
+    QFile saved(QString::fromStdString(expected));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), fileInUserFolder ? QByteArray("[General]\nLeft=250\nTop=190\nCOM port=0\n")
+                                               : QByteArray("[General]\nLeft=221\nTop=180\nCOM port=2\n"));
+    QCOMPARE(QFileInfo::exists(userFile), !programFolderUsable);
 }
 
 QTEST_MAIN(tst_TMainForm)

@@ -1,0 +1,84 @@
+#include "SettingsLocation.h"
+
+#include "SettingsFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char Separator = '/';
+// Folders the program creates for its settings are private to the user.
+constexpr mode_t PrivateFolderMode = 0700;
+constexpr char ProbeName[] = ".settings-probe-XXXXXX";
+
+bool IsAbsolute(const char* path)
+{
+    return path != nullptr && path[0] == Separator;
+}
+
+std::string WithSeparator(std::string path)
+{
+    if (path.empty() || path.back() != Separator)
+        path += Separator;
+    return path;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string SettingsLocation::UserConfigDir(const char* xdgConfigHome, const char* home, const std::string& title)
+{
+    // Relative values are invalid by the base-directory rules and are ignored.
+    if (IsAbsolute(xdgConfigHome) && std::string_view(xdgConfigHome).size() > 1)
+        return WithSeparator(xdgConfigHome) + title + Separator;
+    if (IsAbsolute(home))
+        return WithSeparator(home) + DefaultConfigBase + Separator + title + Separator;
+    return {};
+}
+
+bool SettingsLocation::DirectoryWritable(const std::string& directory)
+{
+    if (directory.empty() || ::access(directory.c_str(), W_OK) != 0)
+        return false;
+    std::string probe = WithSeparator(directory) + ProbeName;
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+std::string SettingsLocation::Choose(const std::string& exeDir, const std::string& userDir, const std::string& title,
+                                     const WritableCheck& writable)
+{
+    const std::string besideProgram = SettingsFile::PathFor(exeDir, title);
+    if (userDir.empty() || Exists(besideProgram) || writable(exeDir))
+        return besideProgram;
+    return SettingsFile::PathFor(userDir, title);
+}
+
+bool SettingsLocation::MakeFoldersFor(const std::string& path)
+{
+    const std::size_t last = path.rfind(Separator);
+    if (last == std::string::npos || last == 0)
+        return true;
+    // Each folder on the way, the root excluded; existing ones are kept as
+    // they are.
+    for (std::size_t end = path.find(Separator, 1); end != std::string::npos && end <= last;
+         end = path.find(Separator, end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (::mkdir(folder.c_str(), PrivateFolderMode) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
