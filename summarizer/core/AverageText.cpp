@@ -1,26 +1,31 @@
 #include "AverageText.h"
 
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 
 namespace {
 
-constexpr int kMantissaBits = 53;
+constexpr int kFractionBits = 52;
+constexpr uint64_t kFractionMask = (uint64_t{1} << kFractionBits) - 1;
+constexpr uint64_t kExponentMask = 0x7FF;
+constexpr int kExponentBias = 1023 + kFractionBits; // value = mantissa * 2^(exponent - bias)
 constexpr int kWordBits = 64;
 constexpr uint64_t kHundredths = 100;
 constexpr uint64_t kHundredthsOfHundred = 100 * kHundredths;
 constexpr uint64_t kSignificantDigits = 3;
 
-// floor(magnitude * 100), computed exactly: the double is mantissa * 2^exponent,
-// and mantissa * 100 fits in 64 bits.
-uint64_t TruncatedHundredths(double magnitude)
+// floor(|value| * 100), computed exactly from the double's bits: |value| is
+// mantissa * 2^exponent, and mantissa * 100 fits in 64 bits.
+uint64_t TruncatedHundredths(double value)
 {
-    int exponent = 0;
-    const double fraction = std::frexp(magnitude, &exponent);
-    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, kMantissaBits));
-    const int shift = kMantissaBits - exponent;
-    assert(shift > 0); // magnitude < 2^53
+    const auto bits = std::bit_cast<uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> kFractionBits) & kExponentMask);
+    const uint64_t fraction = bits & kFractionMask;
+    const uint64_t mantissa = biased == 0 ? fraction : fraction | (uint64_t{1} << kFractionBits);
+    const int shift = kExponentBias - (biased == 0 ? 1 : biased);
+    assert(shift > 0); // |value| < 2^52
     return shift >= kWordBits ? 0 : (mantissa * kHundredths) >> shift;
 }
 
@@ -60,7 +65,7 @@ uint64_t RoundedTenths(uint64_t hundredths)
 std::string AverageText(double value, char decimalSeparator)
 {
     assert(std::isfinite(value) && std::fabs(value) < 1e15);
-    const uint64_t tenths = RoundedTenths(TruncatedHundredths(std::fabs(value)));
+    const uint64_t tenths = RoundedTenths(TruncatedHundredths(value));
     std::string text;
     if (value < 0 && tenths != 0) {
         text += '-';

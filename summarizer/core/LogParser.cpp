@@ -130,7 +130,8 @@ bool LogParser::Feed(std::string_view piece)
             KeepPartialLine(p, end);
             return true;
         }
-        if (!EndPartialLine(p, lineBreak)) {
+        KeepPartialLine(p, lineBreak);
+        if (!EndPartialLine()) {
             return false;
         }
         p = AfterLineBreak(lineBreak, end);
@@ -155,17 +156,15 @@ bool LogParser::Finish()
     if (error_) {
         return false;
     }
-    if (partialLength_ > 0 && !EndPartialLine(nullptr, nullptr)) {
+    if (partialLength_ > 0 && !EndPartialLine()) {
         return false;
     }
     averager_.Finish();
     return true;
 }
 
-// The line begun in earlier pieces, with its rest [rest, lineBreak).
-bool LogParser::EndPartialLine(const char* rest, const char* lineBreak)
+bool LogParser::EndPartialLine()
 {
-    KeepPartialLine(rest, lineBreak);
     const size_t length = partialLength_;
     partialLength_ = 0;
     return EndLine(partialHead_.data(), length);

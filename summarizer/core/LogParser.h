@@ -34,7 +34,7 @@ private:
     [[gnu::always_inline]] inline bool EndLine(const char* line, size_t length);
     // Out of the line's way, so that the common path stays small.
     [[gnu::noinline, gnu::cold]] bool Fail(std::string_view field);
-    bool EndPartialLine(const char* rest, const char* lineBreak);
+    bool EndPartialLine();
     void KeepPartialLine(const char* begin, const char* end);
 
     TenMinuteAverager& averager_;

@@ -21,54 +21,49 @@ void TenMinuteAverager::AddAtBoundary(const LogRecord& record)
         previousTemperature_ = record.temperature;
         return;
     }
-    newestOpening_ = Opening::None;
     if (!windowOpen_) {
-        if (firstOnMark_) {
-            if (!record.tenMinuteMark) {
-                previousTemperature_ = record.temperature;
-                return;
-            }
-            newestOpening_ = Opening::FirstWindow;
-            lastAcceptedBeforeNewest_ = lastAccepted_;
+        if (firstOnMark_ && !record.tenMinuteMark) {
+            previousTemperature_ = record.temperature;
+            return;
         }
-        Open(record);
+        lastAcceptedBeforeOpening_ = lastAccepted_;
+        Open(record, firstOnMark_ ? Opening::FirstWindow : Opening::AtSecondRecord);
     } else {
         // On the mark after a record off it.
-        newestOpening_ = Opening::NextWindow;
         Close();
-        Open(record);
+        Open(record, Opening::NextWindow);
     }
     Accumulate(record.temperature);
 }
 
 void TenMinuteAverager::Finish()
 {
-    switch (newestOpening_) {
-    case Opening::None:
-        break;
-    case Opening::FirstWindow:
-        // Its only record is the last one: nothing after the start to scan.
+    if (!windowOpen_) {
+        return;
+    }
+    // A window whose only sample is the last record was opened by that record.
+    const bool openedByLast = samples_ == 1;
+    if (openedByLast && openedBy_ == Opening::FirstWindow) {
+        // Nothing after its start to scan: no window.
         windowOpen_ = false;
-        lastAccepted_ = lastAcceptedBeforeNewest_;
-        break;
-    case Opening::NextWindow:
+        lastAccepted_ = lastAcceptedBeforeOpening_;
+        return;
+    }
+    if (openedByLast && openedBy_ == Opening::NextWindow) {
         // The last record stays in the window before it.
         windowStart_ = windows_.back().start;
         windows_.pop_back();
         sum_ += closedSum_;
         samples_ += closedSamples_;
-        break;
     }
-    newestOpening_ = Opening::None;
-    if (windowOpen_) {
-        Close();
-        windowOpen_ = false;
-    }
+    Close();
+    windowOpen_ = false;
 }
 
-void TenMinuteAverager::Open(const LogRecord& record)
+void TenMinuteAverager::Open(const LogRecord& record, Opening opening)
 {
     windowOpen_ = true;
+    openedBy_ = opening;
     std::memcpy(windowStart_.date.data(), record.line, windowStart_.date.size());
     std::memcpy(windowStart_.time.data(), record.line + kTimeColumn, windowStart_.time.size());
     leftMark_ = !record.tenMinuteMark;

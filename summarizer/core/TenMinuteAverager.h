@@ -4,7 +4,6 @@
 #include "WindowAverage.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -33,7 +32,8 @@ class TenMinuteAverager {
 public:
     explicit TenMinuteAverager(int lastAccepted);
 
-    // Inline: it runs for every line of the log.
+    // The record's line needs to stay valid only during the call. Inline: it
+    // runs for every line of the log.
     void Add(const LogRecord& record);
     // After the last record: closes the open window.
     void Finish();
@@ -42,19 +42,18 @@ public:
     std::vector<WindowAverage> TakeWindows() { return std::move(windows_); }
 
 private:
-    // What the newest record did that it may not do as the last record. Each
-    // record is settled as if more followed; Finish undoes this for the last.
+    // How the open window was opened. Each record is settled as if more
+    // followed it; Finish undoes an opening by the last record.
     enum class Opening {
-        None,
-        FirstWindow,   // opened the first window after a first record on the mark
-        NextWindow,    // closed a window and opened the next
+        AtSecondRecord, // after a first record off the mark
+        FirstWindow,    // at the first record on the mark after a first record on it
+        NextWindow,     // at a record on the mark after one off it, closing a window
     };
-
     static constexpr int64_t kLargestStep = 2; // a larger step from the previous raw sample is a jump
 
     // Before the first window, or at a record that opens a window.
     [[gnu::noinline]] void AddAtBoundary(const LogRecord& record);
-    void Open(const LogRecord& record);
+    void Open(const LogRecord& record, Opening opening);
     void Close();
     void Accumulate(int temperature);
 
@@ -64,21 +63,20 @@ private:
     int previousTemperature_ = 0;
     bool windowOpen_ = false;
     bool leftMark_ = false;
+    Opening openedBy_ = Opening::AtSecondRecord;
     LogStamp windowStart_;
     int64_t sum_ = 0;
     int64_t samples_ = 0;
     std::vector<WindowAverage> windows_;
 
-    Opening newestOpening_ = Opening::None;
-    int lastAcceptedBeforeNewest_ = 0;
-    int64_t closedSum_ = 0;       // of the window closed last, to reopen it
+    int lastAcceptedBeforeOpening_ = 0;
+    int64_t closedSum_ = 0; // of the window closed last, to reopen it
     int64_t closedSamples_ = 0;
 };
 
 inline void TenMinuteAverager::Add(const LogRecord& record)
 {
     if (windowOpen_ && !(record.tenMinuteMark && leftMark_)) [[likely]] {
-        newestOpening_ = Opening::None;
         leftMark_ |= !record.tenMinuteMark;
         Accumulate(record.temperature);
         return;
@@ -88,7 +86,8 @@ inline void TenMinuteAverager::Add(const LogRecord& record)
 
 inline void TenMinuteAverager::Accumulate(int temperature)
 {
-    if (std::llabs(int64_t{previousTemperature_} - temperature) <= kLargestStep) {
+    // |previous - temperature| <= kLargestStep, in one comparison.
+    if (static_cast<uint64_t>(int64_t{previousTemperature_} - temperature + kLargestStep) <= 2 * kLargestStep) {
         lastAccepted_ = temperature;
     }
     sum_ += lastAccepted_;

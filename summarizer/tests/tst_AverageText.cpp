@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, AverageTextTest,
         AverageRow{999.4, "999,0"},
         AverageRow{999.5, "1000,0"},
         AverageRow{1234.5, "1230,0"},
-        AverageRow{98765.0, "98800,0"}));
+        AverageRow{98765.0, "98800,0"},
+        AverageRow{1e-300, "0,0"},
+        AverageRow{-5e-324, "0,0"}));
 
 TEST(ReportDecimalSeparatorTest, TakesOneAsciiCharacterElseAFullStop)
 {
