@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the pictures of Tervalo in docs/: the main window with no port and
-# with a chip, the circuit dialog and the About box. Runs the built program on
+# with a chip, measuring, the circuit dialog and the About box. Runs the built program on
 # a virtual X display over the virtual serial library; builds nothing.
 # Usage: scripts/screenshots.sh [build-dir]
 set -euo pipefail
@@ -53,4 +53,8 @@ shoot_window "RS-232C Adapter Circuit" "$root/docs/tervalo-circuit.png"
 echo about >&"${PROBE[1]}"
 shoot_window "About Tervalo" "$root/docs/tervalo-about.png"
 
-echo "saved: docs/tervalo-no-port.png docs/tervalo-chip.png docs/tervalo-circuit.png docs/tervalo-about.png"
+# Measuring, with a reading on screen: the end-to-end run takes it, on a
+# display of its own.
+"$root/scripts/e2e-measure.sh" "$build" --temp 21 --shot "$root/docs/tervalo-measuring.png" >/dev/null
+
+echo "saved: docs/tervalo-no-port.png docs/tervalo-chip.png docs/tervalo-circuit.png docs/tervalo-about.png docs/tervalo-measuring.png"

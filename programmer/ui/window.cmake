@@ -51,6 +51,13 @@ if(TERVALO_BUILD_TESTS)
   add_test(NAME TMainForm COMMAND tst_TMainForm)
   set_tests_properties(TMainForm PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
+  # Its measuring, threshold fields and chip commands, over the emulated chip.
+  add_executable(tst_TMainFormDevice ${TERVALO_WINDOW_TESTS}/tst_TMainFormDevice.cpp)
+  target_link_libraries(tst_TMainFormDevice PRIVATE tervalo::ui tervalo::link_testing Qt6::Test)
+  tervalo_set_warnings(tst_TMainFormDevice)
+  add_test(NAME TMainFormDevice COMMAND tst_TMainFormDevice)
+  set_tests_properties(TMainFormDevice PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
   # The program with a line-command reader on its standard input, so a test
   # can watch and steer a running copy. Built for the tests only.
   add_executable(tervalo_probe
@@ -75,4 +82,11 @@ if(TERVALO_BUILD_TESTS)
                    $<TARGET_FILE:tst_TwoCopies>)
   set_tests_properties(TwoCopies PROPERTIES
     TIMEOUT 120 SKIP_RETURN_CODE ${TERVALO_SKIP_CODE} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+  # The program measuring in real time on a virtual X display, started and
+  # stopped from the keyboard; needs Xvfb and xdotool, else skipped. Alone,
+  # so its real-time ticks are not starved.
+  add_test(NAME MeasureEndToEnd COMMAND ${PROJECT_SOURCE_DIR}/scripts/e2e-measure.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(MeasureEndToEnd PROPERTIES
+    TIMEOUT 120 SKIP_RETURN_CODE ${TERVALO_SKIP_CODE} RUN_SERIAL TRUE)
 endif()

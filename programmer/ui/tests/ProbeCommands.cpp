@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -65,6 +67,12 @@ void ProbeCommands::Run(const QByteArray& line)
         Reply("ok");
         // From the event loop, so the reply goes out before the dialog runs.
         QTimer::singleShot(0, &form_, line == "circuit" ? &TMainForm::MCircuitClick : &TMainForm::MAboutClick);
+    } else if (line == "start") {
+        form_.MStart->trigger();
+        Reply("ok");
+    } else if (line == "reading") {
+        const QString shown = form_.TEd0->text() + form_.TEd1->text() + form_.TEd2->text();
+        Reply("reading " + shown.toUtf8() + " measuring " + (form_.StartB->isChecked() ? "1" : "0"));
     } else if (line == "close") {
         Reply("closing");
         QTimer::singleShot(0, &form_, &TMainForm::close);

@@ -14,6 +14,8 @@ class TMainForm;
 //   circuit      -> "ok", then opens the circuit dialog
 //   about        -> "ok", then opens the About box
 //   close        -> "closing", then closes the window as the user would
+//   start        -> chooses Start Conv. of the Utilites menu, then "ok"
+//   reading      -> "reading <TEd0 TEd1 TEd2 joined> measuring <StartB down as 1/0>"
 // Message boxes are reported by the probe's main as "box <caption>: <text>".
 class ProbeCommands final : public QObject {
     Q_OBJECT
