@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -18,7 +19,9 @@ constexpr int kUsage = 2;
 
 void PrintError(const std::string& text)
 {
-    std::fprintf(stderr, "%s\n", ShownErrorText(text).c_str());
+    // The field of a bad line may hold any byte, a NUL included.
+    const std::string shown = ShownErrorText(text) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
 } // namespace

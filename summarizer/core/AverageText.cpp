@@ -1,5 +1,6 @@
 #include "AverageText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -62,18 +63,30 @@ uint64_t RoundedTenths(uint64_t hundredths)
 
 } // namespace
 
-std::string AverageText(double value, char decimalSeparator)
+char* WriteAverageText(double value, char decimalSeparator, char* out)
 {
     assert(std::isfinite(value) && std::fabs(value) < 1e15);
     const uint64_t tenths = RoundedTenths(TruncatedHundredths(value));
-    std::string text;
     if (value < 0 && tenths != 0) {
-        text += '-';
+        *out++ = '-';
     }
-    text += std::to_string(tenths / 10);
-    text += decimalSeparator;
-    text += static_cast<char>('0' + tenths % 10);
-    return text;
+    char digits[kLongestAverageText];
+    char* first = digits + sizeof digits;
+    uint64_t whole = tenths / 10;
+    do {
+        *--first = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    out = std::copy(first, digits + sizeof digits, out);
+    *out++ = decimalSeparator;
+    *out++ = static_cast<char>('0' + tenths % 10);
+    return out;
+}
+
+std::string AverageText(double value, char decimalSeparator)
+{
+    char text[kLongestAverageText];
+    return {text, WriteAverageText(value, decimalSeparator, text)};
 }
 
 char ReportDecimalSeparator(std::string_view localeDecimalPoint)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@
 // and 1234.5 gives "1230,0" (averages of three-character fields stay below
 // 1000, but the rule holds on). |value| must be below 1e15.
 std::string AverageText(double value, char decimalSeparator);
+
+// The same written at out, which has room for kLongestAverageText
+// characters; returns the end.
+constexpr size_t kLongestAverageText = 20; // "-", 15 digits, separator, digit
+char* WriteAverageText(double value, char decimalSeparator, char* out);
 
 // The report's separator for the locale's decimal point (UTF-8): the locale's
 // own when it is one ASCII character, otherwise ".".

@@ -11,6 +11,11 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return fd_; }
+    void Reset(int fd)
+    {
+        Close();
+        fd_ = fd;
+    }
     bool IsOpen() const { return fd_ >= 0; }
     // Returns close's own result, which can carry a late write error.
     int Close()

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {

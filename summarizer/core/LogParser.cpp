@@ -54,43 +54,38 @@ constexpr int64_t kNoInteger = INT64_MIN;
     return ReadAnyInteger(TemperatureField(line, length));
 }
 
-bool IsLineBreak(char c)
-{
-    return c == '\n' || c == '\r';
-}
+constexpr size_t kBlockSize = 64;
 
-// The first CR or LF in [p, end), or end. Lines are short, so this is most of
-// a run's work: the vector instructions that every x86-64 has test 32 bytes,
-// more than a line of the logging program, in one step.
-[[gnu::always_inline]] inline const char* FindLineBreak(const char* p, const char* end)
+// One bit per byte of a block of up to 64 bytes, for each kind of line break.
+struct LineBreakBits {
+    uint64_t cr = 0;
+    uint64_t lf = 0;
+};
+
+// Finding the line ends is most of a run's work. They are found for a whole
+// block at once, so that finding the next line's end never waits for the
+// last; the vector instructions that every x86-64 has test 16 bytes at a time.
+LineBreakBits FindLineBreaks(const char* block, size_t size)
 {
+    LineBreakBits bits;
 #if defined(__SSE2__)
-    constexpr ptrdiff_t kStep = 32;
-    constexpr int kLanes = 16;
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (end - p >= kStep) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kLanes));
-        const auto lowBreaks = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(low, cr), _mm_cmpeq_epi8(low, lf))));
-        const auto highBreaks = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(high, cr), _mm_cmpeq_epi8(high, lf))));
-        const uint32_t breaks = lowBreaks | (highBreaks << kLanes);
-        if (breaks != 0) {
-            return p + std::countr_zero(breaks);
+    if (size == kBlockSize) {
+        constexpr size_t kLanes = 16;
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (size_t offset = 0; offset < kBlockSize; offset += kLanes) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset));
+            bits.cr |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))} << offset;
+            bits.lf |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))} << offset;
         }
-        p += kStep;
+        return bits;
     }
 #endif
-    return std::find_if(p, end, IsLineBreak);
-}
-
-// Past a line break, and past the LF of a CR LF.
-[[gnu::always_inline]] inline const char* AfterLineBreak(const char* lineBreak, const char* end)
-{
-    const char* next = lineBreak + 1;
-    return next + (*lineBreak == '\r' && next != end && *next == '\n');
+    for (size_t i = 0; i < size; ++i) {
+        bits.cr |= uint64_t{block[i] == '\r'} << i;
+        bits.lf |= uint64_t{block[i] == '\n'} << i;
+    }
+    return bits;
 }
 
 } // namespace
@@ -119,35 +114,36 @@ bool LogParser::Feed(std::string_view piece)
     if (piece.empty()) {
         return true;
     }
-    const char* p = piece.data();
-    const char* const end = p + piece.size();
-    if (afterCr_ && *p == '\n') {
-        ++p;
+    const char* const end = piece.data() + piece.size();
+    const char* lineStart = piece.data();
+    if (afterCr_ && *lineStart == '\n') {
+        ++lineStart;
     }
-    if (partialLength_ > 0) {
-        const char* const lineBreak = FindLineBreak(p, end);
-        if (lineBreak == end) {
-            KeepPartialLine(p, end);
-            return true;
+    // Every CR and every LF ends a line, except a LF right after a CR.
+    uint64_t crBefore = afterCr_ ? 1 : 0;
+    for (size_t offset = 0; offset < piece.size(); offset += kBlockSize) {
+        const char* const block = piece.data() + offset;
+        const LineBreakBits bits = FindLineBreaks(block, std::min(kBlockSize, piece.size() - offset));
+        const uint64_t lfAfterCr = ((bits.cr << 1) | crBefore) & bits.lf;
+        crBefore = bits.cr >> (kBlockSize - 1);
+        for (uint64_t ends = (bits.cr | bits.lf) & ~lfAfterCr; ends != 0; ends &= ends - 1) {
+            const char* const lineBreak = block + std::countr_zero(ends);
+            if (partialLength_ > 0) [[unlikely]] {
+                KeepPartialLine(lineStart, lineBreak);
+                if (!EndPartialLine()) {
+                    return false;
+                }
+            } else if (!EndLine(lineStart, static_cast<size_t>(lineBreak - lineStart))) {
+                return false;
+            }
+            lineStart = lineBreak + 1;
+            if (*lineBreak == '\r' && lineStart != end && *lineStart == '\n') {
+                ++lineStart;
+            }
         }
-        KeepPartialLine(p, lineBreak);
-        if (!EndPartialLine()) {
-            return false;
-        }
-        p = AfterLineBreak(lineBreak, end);
-    }
-    while (true) {
-        const char* const lineBreak = FindLineBreak(p, end);
-        if (lineBreak == end) {
-            KeepPartialLine(p, end);
-            break;
-        }
-        if (!EndLine(p, static_cast<size_t>(lineBreak - p))) {
-            return false;
-        }
-        p = AfterLineBreak(lineBreak, end);
     }
     afterCr_ = end[-1] == '\r';
+    KeepPartialLine(lineStart, end);
     return true;
 }
 

@@ -1,13 +1,34 @@
 #pragma once
 
+#include "FileDescriptor.h"
 #include "SummaryError.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
-// Puts a new report in place of the old one in the working directory, whole or
-// not at all: the bytes go to a temporary file beside it, which is flushed to
-// the disk and then renamed over the report. A reader sees the old report or
-// the new one, never a part, and a failure (a full disk, say) leaves the old
-// report as it was. The report keeps the old one's permissions.
-std::optional<SummaryError> ReplaceReportFile(std::string_view fileName, std::string_view bytes);
+// A new report that takes the place of the old one in the working directory
+// whole or not at all. Its bytes go to a temporary file beside the report,
+// which Commit flushes to the disk and renames over it: a reader sees the old
+// report or the new one, never a part, and a failure (a full disk, say) leaves
+// the old report as it was. The new report keeps the old one's permissions. A
+// report not committed leaves nothing behind.
+class ReportFile {
+public:
+    explicit ReportFile(std::string_view fileName);
+    ~ReportFile();
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+
+    std::optional<SummaryError> Create();
+    std::optional<SummaryError> Append(std::string_view bytes);
+    std::optional<SummaryError> Commit();
+
+private:
+    std::optional<SummaryError> Failed(int errorNumber);
+
+    std::string name_;
+    std::string temporaryName_;
+    FileDescriptor file_{-1};
+    bool committed_ = false;
+};

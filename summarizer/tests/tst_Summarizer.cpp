@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,6 +204,32 @@ TEST(SummarizerTest, LastAcceptedCarriesFromRunToRunButNotThroughAFailedRun)
     // The first window opens with a rejected sample and counts 30 from the earlier run.
     EXPECT_EQ(ReportOrError(summarizer.Summarize(Samples("20", {"10", "10"})), ','), ReportLine("12:30:00", "20,0"));
     EXPECT_EQ(summarizer.LastAccepted(), 10);
+}
+
+// In the working directory: a run that cannot write its report leaves the
+// carried value as it was, like a run that cannot read its log.
+TEST(SummarizerTest, RunCarriesLastAcceptedOnlyWhenTheReportIsWritten)
+{
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "averlin-run-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path previous = fs::current_path();
+    fs::current_path(pattern);
+    std::ofstream("История.txt", std::ios::binary) << Samples("30", {"30"});
+    fs::create_directory("t.txt");
+
+    Summarizer summarizer;
+    const std::optional<SummaryError> blocked = summarizer.Run(',');
+    ASSERT_TRUE(blocked.has_value());
+    EXPECT_EQ(blocked->kind, SummaryError::Kind::ReportUnwritable);
+    EXPECT_EQ(summarizer.LastAccepted(), 0);
+
+    fs::remove("t.txt");
+    EXPECT_EQ(summarizer.Run(','), std::nullopt);
+    EXPECT_EQ(summarizer.LastAccepted(), 30);
+
+    fs::current_path(previous);
+    fs::remove_all(pattern);
 }
 
 TEST(SummarizerTest, AWindowDroppedAtTheEndLeavesLastAcceptedAsBefore)
