@@ -6,7 +6,9 @@
 # Usage: summarizer/bench/run_bench.sh [build-dir] [lines] [runs]
 #   build-dir  a build with TERVALO_BUILD_BENCH=ON (default: build)
 #   lines      lines in the generated log (default: 3000000)
-#   runs       timed runs of each command; the median is reported (default: 9)
+#   runs       timed runs of each command, alternating (default: 9); the median
+#              and the best are reported, the best being the figure that other
+#              work on the machine disturbs least
 set -euo pipefail
 export LC_ALL=C
 
@@ -33,6 +35,7 @@ milliseconds() {
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", (e - s) * 1000 }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+best() { sort -n | head -n 1; }
 peak_kib() {
   if [ -x /usr/bin/time ]; then
     /usr/bin/time -f %M "$@" 2>&1 > /dev/null | tail -n 1
@@ -48,11 +51,14 @@ for ((i = 0; i < runs; i++)); do
 done
 wc_ms=$(printf '%s\n' "${wc_times[@]}" | median)
 report_ms=$(printf '%s\n' "${report_times[@]}" | median)
+wc_best=$(printf '%s\n' "${wc_times[@]}" | best)
+report_best=$(printf '%s\n' "${report_times[@]}" | best)
 
 log_bytes=$(stat -c %s История.txt)
 echo "log:            $lines lines, $((log_bytes / 1024)) KiB"
 echo "report:         $(stat -c %s t.txt) bytes"
-echo "wc -l:          $wc_ms ms (median of $runs)"
-echo "averlin-report: $report_ms ms (median of $runs)"
-awk -v r="$report_ms" -v w="$wc_ms" 'BEGIN { printf "ratio:          %.2f x wc -l\n", r / w }'
+echo "wc -l:          median $wc_ms ms, best $wc_best ms ($runs runs)"
+echo "averlin-report: median $report_ms ms, best $report_best ms ($runs runs)"
+awk -v r="$report_ms" -v w="$wc_ms" -v rb="$report_best" -v wb="$wc_best" \
+  'BEGIN { printf "ratio:          median %.2f, best %.2f x wc -l\n", r / w, rb / wb }'
 echo "peak memory:    averlin-report $(peak_kib "$report") KiB, wc -l $(peak_kib wc -l История.txt) KiB"
