@@ -744,7 +744,9 @@ bool TMainForm::LeaveField(QLineEdit* edit, Qt::FocusReason reason)
         EUsr1Exit();
     else
         EUsr2Exit();
-    if (!edit->hasFocus())
+    // The window's focus field, not hasFocus(): after a box the window may
+    // not be active again yet.
+    if (focusWidget() != edit)
         return false;
     // Refused: the field has the focus again. A mouse press that left it
     // must not go on to click the button it landed on.

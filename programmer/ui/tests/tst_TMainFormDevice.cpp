@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -75,6 +76,9 @@ private slots:
     void thresholdFields_data();
     void thresholdFields();
     void enterThenLeavingAppliesTwiceWithoutBox();
+    void fieldSwitchedOffWithItsPortIsNotApplied();
+    void realBoxTakingTheFocusIsNoSecondExit_data();
+    void realBoxTakingTheFocusIsNoSecondExit();
 
     void answeringNoSendsNothing_data();
     void answeringNoSendsNothing();
@@ -488,6 +492,78 @@ void tst_TMainFormDevice::enterThenLeavingAppliesTwiceWithoutBox()
     QCOMPARE(f.State.TH, 0xF6);
     QVERIFY(boxes_.isEmpty());
     QCOMPARE(alert_->count, 0);
+}
+
+void tst_TMainFormDevice::fieldSwitchedOffWithItsPortIsNotApplied()
+{
+    Start();
+    TMainForm& f = *form_;
+    f.EUsr2->setFocus();
+    f.EUsr2->selectAll();
+    QTest::keyClicks(f.EUsr2, QStringLiteral("1G"));
+
+    f.MClosePort->trigger();
+
+    QVERIFY(boxes_.isEmpty());
+    QCOMPARE(alert_->count, 0);
+    QCOMPARE(f.State.TL, 18);
+    QCOMPARE(Fields(), (QStringList{"", "", "", ""}));
+}
+
+void tst_TMainFormDevice::realBoxTakingTheFocusIsNoSecondExit_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("hex left") << "EUsr1" << "1G" << int(Qt::Key_Tab) << InvalidHex;
+    QTest::newRow("hex Enter") << "EUsr2" << "H" << int(Qt::Key_Return) << InvalidHex;
+    QTest::newRow("dec left") << "ETl" << "abc" << int(Qt::Key_Tab) << OutOfRange;
+    QTest::newRow("dec Enter") << "ETh" << "5 " << int(Qt::Key_Return) << OutOfRange;
+}
+
+// An on-screen box takes the focus from the field while it is open; that is
+// no exit from the field, so the refusal is shown once.
+void tst_TMainFormDevice::realBoxTakingTheFocusIsNoSecondExit()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, error);
+
+    Start();
+    TMainForm& f = *form_;
+    auto* edit = f.findChild<QLineEdit*>(field);
+    QVERIFY(edit != nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+
+    MessageBoxes::SetResponder({});
+    QStringList seen;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen << box->text();
+            box->defaultButton()->click();
+        }
+    });
+    closer.start(0);
+    QTest::keyClick(edit, static_cast<Qt::Key>(key));
+    closer.stop();
+
+    QCOMPARE(seen, QStringList{error});
+    QCOMPARE(alert_->count, 1);
+    // The field is the one to get the focus when the window is active again
+    // (here without a window manager to hand it back).
+    QCOMPARE(f.focusWidget(), static_cast<QWidget*>(edit));
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QVERIFY(edit->hasFocus());
+    QCOMPARE(edit->selectedText(), edit->text());
+    QVERIFY(!edit->text().isEmpty());
+    QVERIFY(edit->text() != typed);
 }
 
 namespace {
