@@ -1,5 +1,6 @@
 #include "DBusComChangeNotifier.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QString>
 
@@ -19,6 +20,10 @@ uint32_t DBusComChangeNotifier::Register(std::function<void()> onChange)
         listening_ = connection_.connect(QString(), QString::fromLatin1(ObjectPath),
                                          QString::fromLatin1(Interface),
                                          QString::fromLatin1(SignalName), this, SLOT(OnSignal()));
+        // The bus takes the match rule without answering; one round trip
+        // makes sure it is in force before this copy posts or expects a notice.
+        if (listening_)
+            (void)connection_.interface()->isServiceRegistered(connection_.baseService());
     }
     return listening_ ? ListeningId : 0;
 }
