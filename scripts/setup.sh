@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   libsimpleini-dev libcanberra-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick xdotool fonts-dejavu-core
+  xvfb xauth x11-utils openbox imagemagick xdotool fonts-dejavu-core
   dbus dbus-daemon time strace
 )
 missing=()

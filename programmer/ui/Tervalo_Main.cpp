@@ -470,7 +470,9 @@ void TMainForm::LoadSettings()
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    move(WindowPlacement::OnScreen(QPoint(values.left, values.top), frameGeometry().size(), screens));
+    const QPoint placed = WindowPlacement::OnScreen(QPoint(values.left, values.top), frameGeometry().size(), screens);
+    move(placed);
+    framePlacement_ = placed;
 
     // Only the four ports with a menu entry can be opened; any other number
     // from the file means none.
@@ -581,6 +583,21 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     shown_ = true;
     MessageBoxes::Guard(this, [&] { FormShow(); });
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    // Before the window manager has framed the window, a position can only
+    // be given to its inside; once the frame is known, the frame goes where
+    // the settings put it, as the position saved at close is the frame's.
+    // Otherwise every run would move the window by the frame's size.
+    if (framePlacement_ && frameGeometry() != geometry()) {
+        const QPoint placed = *framePlacement_;
+        framePlacement_.reset();
+        if (frameGeometry().topLeft() != placed)
+            move(placed);
+    }
+    return QMainWindow::event(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -10,10 +10,12 @@
 #include "ThermometerChip.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QChar;
@@ -149,6 +151,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     // Focus and keys of the threshold fields, mnemonics and presses of the
     // buttons.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -196,6 +199,8 @@ private:
     MainFormServices services_;
     std::string settingsPath_;
     bool shown_ = false;
+    // Where the frame must go once the window manager has framed the window.
+    std::optional<QPoint> framePlacement_;
     // A refused field left by a mouse press: that press must not go on to
     // click the button it landed on.
     bool dropNextPress_ = false;

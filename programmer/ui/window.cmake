@@ -42,7 +42,7 @@ if(TERVALO_BUILD_TESTS)
   )
   target_link_libraries(window_logic_tests PRIVATE tervalo::ui_logic GTest::gtest_main)
   tervalo_set_warnings(window_logic_tests)
-  gtest_discover_tests(window_logic_tests DISCOVERY_TIMEOUT 30)
+  gtest_discover_tests(window_logic_tests DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES)
 
   # The window itself, on the offscreen platform over the emulated ports.
   add_executable(tst_TMainForm ${TERVALO_WINDOW_TESTS}/tst_TMainForm.cpp)
@@ -89,4 +89,7 @@ if(TERVALO_BUILD_TESTS)
   add_test(NAME MeasureEndToEnd COMMAND ${PROJECT_SOURCE_DIR}/scripts/e2e-measure.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(MeasureEndToEnd PROPERTIES
     TIMEOUT 120 SKIP_RETURN_CODE ${TERVALO_SKIP_CODE} RUN_SERIAL TRUE)
+  add_test(NAME WindowPositionEndToEnd COMMAND ${PROJECT_SOURCE_DIR}/scripts/e2e-position.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(WindowPositionEndToEnd PROPERTIES
+    TIMEOUT 60 SKIP_RETURN_CODE ${TERVALO_SKIP_CODE} RUN_SERIAL TRUE)
 endif()

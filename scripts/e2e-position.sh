@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# End to end: under a window manager, the window's frame opens where
+# Tervalo.INI puts it, and closing writes the same position back, so the
+# window stays put from run to run instead of moving by its frame's size.
+# Usage: scripts/e2e-position.sh [build-dir]
+# Exit status 77: a needed tool is missing (the test is skipped).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+source "$root/scripts/xvfb-session.sh"
+
+skip() { echo "skipped: $*" >&2; exit 77; }
+for tool in Xvfb xwininfo xdotool xprop openbox; do
+  command -v "$tool" >/dev/null || skip "$tool not installed"
+done
+
+left=300
+top=200
+runs=2
+folder=$(mktemp -d)
+ports=$(mktemp -d)
+wm=
+app=
+cleanup() {
+  [ -z "$app" ] || kill "$app" 2>/dev/null || true
+  [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
+  stop_xvfb
+  rm -rf "$folder" "$ports"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cp "$build/bin/Tervalo" "$folder/"
+# No port: nothing but the window comes up.
+printf '[General]\nLeft=%d\nTop=%d\nCOM port=0\n' $left $top >"$folder/Tervalo.INI"
+start_xvfb
+openbox >/dev/null 2>&1 &
+wm=$!
+# The window manager is ready once it announces itself on the root window.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+export LD_LIBRARY_PATH=$build/virtual COMAPI32_VIRTUAL_DIR=$ports QT_QPA_PLATFORM=xcb
+
+for run in $(seq $runs); do
+  "$folder/Tervalo" 2>/dev/null &
+  app=$!
+  window=$(wait_for_window 'Tervalo') || fail "no window"
+  # The frame is known once the window manager has set its extents.
+  for _ in $(seq 50); do
+    extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p')
+    [ -z "$extents" ] || break
+    sleep 0.1
+  done
+  [ -n "$extents" ] || { xprop -id "$window" >&2; fail "the window manager set no frame extents"; }
+  IFS=', ' read -r frame_left _ frame_top _ <<<"$extents"
+  sleep 0.5
+  x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
+  y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
+  [ $((x - frame_left)) -eq $left ] && [ $((y - frame_top)) -eq $top ] ||
+    fail "run $run: frame at $((x - frame_left)),$((y - frame_top)), expected $left,$top"
+  xdotool windowactivate --sync "$window" key --clearmodifiers alt+x
+  wait "$app" || true
+  app=
+  grep -qx "Left=$left" "$folder/Tervalo.INI" && grep -qx "Top=$top" "$folder/Tervalo.INI" ||
+    { cat "$folder/Tervalo.INI" >&2; fail "run $run: closing moved the saved position"; }
+done
+echo "ok: the frame opened at $left,$top and was saved there in $runs runs"
