@@ -23,7 +23,7 @@ if(TERVALO_BUILD_TESTS)
   )
   target_link_libraries(measurement_tests PRIVATE tervalo::ui_logic tervalo::link_testing GTest::gtest_main)
   tervalo_set_warnings(measurement_tests)
-  gtest_discover_tests(measurement_tests DISCOVERY_TIMEOUT 30)
+  gtest_discover_tests(measurement_tests DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES)
 endif()
 
 # Both threshold parsers under libFuzzer. The logic library is instrumented
