@@ -1,34 +1,72 @@
 #include "LogFile.h"
 
 #include "FileDescriptor.h"
+#include "MappedFileGuard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Large enough that system calls cost nothing next to the scan, small enough
-// to stay in the cache.
+// A regular file is read where the page cache holds it, through a mapping of a
+// few megabytes at a time: no copy, and the mapped pages, which count as the
+// process's memory, stay few. Mapping costs little beside the scan at this size.
+constexpr size_t kWindowSize = 1024 * 1024;
+// Anything else (a pipe, say) is copied in pieces large enough that system
+// calls cost nothing next to the scan, small enough to stay in the cache.
 constexpr size_t kPieceSize = 256 * 1024;
 
-} // namespace
+using Consumer = std::function<bool(std::string_view)>;
 
-std::optional<SummaryError> ReadLogFile(std::string_view fileName,
-    const std::function<bool(std::string_view)>& consume)
+// Nothing when the file could not be mapped, so that it is read instead.
+std::optional<std::optional<SummaryError>> MapFile(std::string_view fileName, int file, const Consumer& consume)
 {
-    const std::string name(fileName);
-    const FileDescriptor log(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!log.IsOpen() || ::flock(log.get(), LOCK_EX | LOCK_NB) != 0) {
-        return SummaryError::LogUnreadable(fileName, errno);
+    struct stat status {};
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
     }
-    ::posix_fadvise(log.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    const auto size = static_cast<size_t>(status.st_size);
+    for (size_t offset = 0; offset < size; offset += kWindowSize) {
+        const size_t length = std::min(kWindowSize, size - offset);
+        void* const window = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file,
+            static_cast<off_t>(offset));
+        if (window == MAP_FAILED) {
+            if (offset == 0) {
+                return std::nullopt;
+            }
+            return SummaryError::LogUnreadable(fileName, errno);
+        }
+        bool more = false;
+        bool faulted = false;
+        {
+            const MappedFileGuard guard(window, length);
+            more = consume({static_cast<const char*>(window), length});
+            faulted = guard.Faulted();
+        }
+        ::munmap(window, length);
+        if (faulted) {
+            // Shrunk by a writer that ignores the lock, or a page the disk could not give.
+            return SummaryError::LogUnreadable(fileName, EIO);
+        }
+        if (!more) {
+            break;
+        }
+    }
+    return std::optional<SummaryError>();
+}
+
+std::optional<SummaryError> CopyFile(std::string_view fileName, int file, const Consumer& consume)
+{
     std::vector<char> piece(kPieceSize);
     while (true) {
-        const ssize_t got = ::read(log.get(), piece.data(), piece.size());
+        const ssize_t got = ::read(file, piece.data(), piece.size());
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -39,4 +77,20 @@ std::optional<SummaryError> ReadLogFile(std::string_view fileName,
             return std::nullopt;
         }
     }
+}
+
+} // namespace
+
+std::optional<SummaryError> ReadLogFile(std::string_view fileName, const Consumer& consume)
+{
+    const std::string name(fileName);
+    const FileDescriptor log(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!log.IsOpen() || ::flock(log.get(), LOCK_EX | LOCK_NB) != 0) {
+        return SummaryError::LogUnreadable(fileName, errno);
+    }
+    if (auto mapped = MapFile(fileName, log.get(), consume)) {
+        return *mapped;
+    }
+    ::posix_fadvise(log.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return CopyFile(fileName, log.get(), consume);
 }

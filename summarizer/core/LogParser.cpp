@@ -3,13 +3,9 @@
 #include "IntegerText.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <span>
 
 namespace {
 
@@ -54,38 +50,15 @@ constexpr int64_t kNoInteger = INT64_MIN;
     return ReadAnyInteger(TemperatureField(line, length));
 }
 
-constexpr size_t kBlockSize = 64;
+constexpr size_t kCacheLine = 64;
 
-// One bit per byte of a block of up to 64 bytes, for each kind of line break.
-struct LineBreakBits {
-    uint64_t cr = 0;
-    uint64_t lf = 0;
-};
-
-// Finding the line ends is most of a run's work. They are found for a whole
-// block at once, so that finding the next line's end never waits for the
-// last; the vector instructions that every x86-64 has test 16 bytes at a time.
-LineBreakBits FindLineBreaks(const char* block, size_t size)
+// A mapped log comes from memory rather than the cache: the bytes that will be
+// read soon are asked for early, so that the scan does not wait for them.
+void Prefetch(const char* begin, const char* end)
 {
-    LineBreakBits bits;
-#if defined(__SSE2__)
-    if (size == kBlockSize) {
-        constexpr size_t kLanes = 16;
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        for (size_t offset = 0; offset < kBlockSize; offset += kLanes) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset));
-            bits.cr |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))} << offset;
-            bits.lf |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))} << offset;
-        }
-        return bits;
+    for (const char* line = begin; line < end; line += kCacheLine) {
+        __builtin_prefetch(line);
     }
-#endif
-    for (size_t i = 0; i < size; ++i) {
-        bits.cr |= uint64_t{block[i] == '\r'} << i;
-        bits.lf |= uint64_t{block[i] == '\n'} << i;
-    }
-    return bits;
 }
 
 } // namespace
@@ -95,14 +68,14 @@ LogParser::LogParser(TenMinuteAverager& averager)
 {
 }
 
-bool LogParser::EndLine(const char* line, size_t length)
+bool LogParser::ReadLine(const char* line, size_t length, LogRecord& record)
 {
     const int64_t temperature = ReadTemperature(line, length);
-    if (temperature == kNoInteger) {
+    if (temperature == kNoInteger) [[unlikely]] {
         return Fail(TemperatureField(line, length));
     }
     // A line with a temperature field is long enough for the stamp.
-    averager_.Add({line, static_cast<int>(temperature), line[kMinuteDigitColumn] == kTenMinuteDigit});
+    record = {line, static_cast<int>(temperature), line[kMinuteDigitColumn] == kTenMinuteDigit};
     return true;
 }
 
@@ -116,31 +89,40 @@ bool LogParser::Feed(std::string_view piece)
     }
     const char* const end = piece.data() + piece.size();
     const char* lineStart = piece.data();
-    if (afterCr_ && *lineStart == '\n') {
-        ++lineStart;
-    }
-    // Every CR and every LF ends a line, except a LF right after a CR.
-    uint64_t crBefore = afterCr_ ? 1 : 0;
-    for (size_t offset = 0; offset < piece.size(); offset += kBlockSize) {
-        const char* const block = piece.data() + offset;
-        const LineBreakBits bits = FindLineBreaks(block, std::min(kBlockSize, piece.size() - offset));
-        const uint64_t lfAfterCr = ((bits.cr << 1) | crBefore) & bits.lf;
-        crBefore = bits.cr >> (kBlockSize - 1);
-        for (uint64_t ends = (bits.cr | bits.lf) & ~lfAfterCr; ends != 0; ends &= ends - 1) {
-            const char* const lineBreak = block + std::countr_zero(ends);
-            if (partialLength_ > 0) [[unlikely]] {
-                KeepPartialLine(lineStart, lineBreak);
-                if (!EndPartialLine()) {
-                    return false;
-                }
-            } else if (!EndLine(lineStart, static_cast<size_t>(lineBreak - lineStart))) {
+    // The line break before lineStart is a CR: a LF there belongs to it.
+    bool afterCr = afterCr_;
+    lineEnds_.StartPiece(afterCr_);
+    for (size_t offset = 0; offset < piece.size(); offset += kBatchSize) {
+        const char* const batch = piece.data() + offset;
+        const size_t left = piece.size() - offset;
+        if (left > kPrefetchDistance) {
+            Prefetch(batch + kPrefetchDistance, batch + std::min(kPrefetchDistance + kBatchSize, left));
+        }
+        const std::span<const uint32_t> ends = lineEnds_.Find(batch, std::min(kBatchSize, left));
+        size_t recordCount = 0;
+        if (partialLength_ > 0 && !ends.empty()) [[unlikely]] {
+            const char* const lineEnd = batch + ends[0];
+            KeepPartialLine(lineStart, lineEnd);
+            if (!EndPartialLine(records_[recordCount++])) {
                 return false;
             }
-            lineStart = lineBreak + 1;
-            if (*lineBreak == '\r' && lineStart != end && *lineStart == '\n') {
-                ++lineStart;
-            }
+            afterCr = *lineEnd == '\r';
+            lineStart = lineEnd + 1;
         }
+        for (size_t i = recordCount; i < ends.size(); ++i) {
+            const char* const lineEnd = batch + ends[i];
+            // Within bounds: the LF after a CR ends no line, so lineStart < lineEnd then.
+            lineStart += afterCr && *lineStart == '\n';
+            if (!ReadLine(lineStart, static_cast<size_t>(lineEnd - lineStart), records_[recordCount++])) {
+                return false;
+            }
+            afterCr = *lineEnd == '\r';
+            lineStart = lineEnd + 1;
+        }
+        averager_.Add(std::span<const LogRecord>(records_.data(), recordCount));
+    }
+    if (afterCr && lineStart != end && *lineStart == '\n') {
+        ++lineStart;
     }
     afterCr_ = end[-1] == '\r';
     KeepPartialLine(lineStart, end);
@@ -152,18 +134,22 @@ bool LogParser::Finish()
     if (error_) {
         return false;
     }
-    if (partialLength_ > 0 && !EndPartialLine()) {
-        return false;
+    if (partialLength_ > 0) {
+        LogRecord record;
+        if (!EndPartialLine(record)) {
+            return false;
+        }
+        averager_.Add(std::span<const LogRecord>(&record, 1));
     }
     averager_.Finish();
     return true;
 }
 
-bool LogParser::EndPartialLine()
+bool LogParser::EndPartialLine(LogRecord& record)
 {
     const size_t length = partialLength_;
     partialLength_ = 0;
-    return EndLine(partialHead_.data(), length);
+    return ReadLine(partialHead_.data(), length, record);
 }
 
 bool LogParser::Fail(std::string_view field)

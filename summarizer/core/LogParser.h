@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineEndFinder.h"
+#include "LogRecord.h"
 #include "SummaryError.h"
 #include "TenMinuteAverager.h"
 
@@ -29,12 +31,18 @@ public:
 
 private:
     static constexpr size_t kHeadLength = 23; // the characters a line is read for
+    // A piece is read a batch at a time: first where its lines end, then the
+    // lines, then the averager takes their records in one loop. Each step then
+    // runs long without a mispredicted branch, and the averager keeps its sums
+    // in registers. A batch stays in the first-level cache throughout.
+    static constexpr size_t kBatchSize = LineEndFinder::kBatchSize;
+    // How far ahead of the scan the bytes are asked for from memory.
+    static constexpr size_t kPrefetchDistance = 2 * kBatchSize;
 
-    // Inline: it runs for every line.
-    [[gnu::always_inline]] inline bool EndLine(const char* line, size_t length);
+    [[gnu::always_inline]] inline bool ReadLine(const char* line, size_t length, LogRecord& record);
     // Out of the line's way, so that the common path stays small.
     [[gnu::noinline, gnu::cold]] bool Fail(std::string_view field);
-    bool EndPartialLine();
+    bool EndPartialLine(LogRecord& record);
     void KeepPartialLine(const char* begin, const char* end);
 
     TenMinuteAverager& averager_;
@@ -44,4 +52,7 @@ private:
     size_t partialLength_ = 0;
     // The last piece ended in CR: a LF at the start of this one completes it.
     bool afterCr_ = false;
+    LineEndFinder lineEnds_;
+    // Every byte of a batch may end a line.
+    std::array<LogRecord, kBatchSize> records_{};
 };

@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::string_view kLogFileName = "История.txt";
 constexpr std::string_view kReportFileName = "t.txt";
+// The log of a year has this many windows. Room for them is taken before the
+// log is read, so that they are never moved as they come; the pages of the room
+// that stay unused are never touched and cost no memory.
+constexpr size_t kWindowsInAYear = 365 * 24 * 6;
 constexpr size_t kReportPieceSize = 64 * 1024; // written as it is made, never held whole
 
 std::optional<SummaryError> WriteReport(const std::vector<WindowAverage>& windows, char decimalSeparator)
@@ -46,10 +50,12 @@ struct Summary {
 };
 
 // The windows of a log that read hands over piece by piece, starting from
-// the carried lastAccepted; the value it leaves comes back with them.
-std::variant<Summary, SummaryError> SummarizeLog(int lastAccepted, const LogReader& read)
+// the carried lastAccepted; the value it leaves comes back with them. Room for
+// expectedWindows is taken at once.
+std::variant<Summary, SummaryError> SummarizeLog(int lastAccepted, const LogReader& read, size_t expectedWindows)
 {
     TenMinuteAverager averager(lastAccepted);
+    averager.ReserveWindows(expectedWindows);
     LogParser parser(averager);
     if (auto error = read([&parser](std::string_view piece) { return parser.Feed(piece); })) {
         return *error;
@@ -76,7 +82,7 @@ Summarizer::Outcome Summarizer::Summarize(std::span<const std::string_view> piec
             }
         }
         return std::optional<SummaryError>();
-    });
+    }, 0);
     if (auto* error = std::get_if<SummaryError>(&outcome)) {
         return std::move(*error);
     }
@@ -89,7 +95,7 @@ std::optional<SummaryError> Summarizer::Run(char decimalSeparator)
 {
     auto outcome = SummarizeLog(lastAccepted_, [](const PieceConsumer& consume) {
         return ReadLogFile(kLogFileName, consume);
-    });
+    }, kWindowsInAYear);
     if (auto* error = std::get_if<SummaryError>(&outcome)) {
         return std::move(*error);
     }

@@ -5,12 +5,62 @@
 namespace {
 
 constexpr size_t kTimeColumn = 11;
+constexpr int64_t kLargestStep = 2; // a larger step from the previous raw sample is a jump
+
+// |previous - temperature| <= kLargestStep, in one comparison.
+bool IsStep(int previous, int temperature)
+{
+    return static_cast<uint64_t>(int64_t{previous} - temperature + kLargestStep) <= 2 * kLargestStep;
+}
 
 } // namespace
 
 TenMinuteAverager::TenMinuteAverager(int lastAccepted)
     : lastAccepted_(lastAccepted)
 {
+}
+
+void TenMinuteAverager::Add(std::span<const LogRecord> records)
+{
+    const LogRecord* record = records.data();
+    const LogRecord* const end = record + records.size();
+    while (record != end) {
+        record = AddWithinWindow(record, end);
+        if (record != end) {
+            AddAtBoundary(*record++);
+        }
+    }
+}
+
+const LogRecord* TenMinuteAverager::AddWithinWindow(const LogRecord* record, const LogRecord* end)
+{
+    if (!windowOpen_) {
+        return record;
+    }
+    // Most records of the log pass here: the state stays in locals, which the
+    // compiler keeps in registers, and goes back once.
+    const LogRecord* const first = record;
+    bool leftMark = leftMark_;
+    int lastAccepted = lastAccepted_;
+    int previous = previousTemperature_;
+    int64_t sum = sum_;
+    for (; record != end; ++record) {
+        if (record->tenMinuteMark && leftMark) {
+            break; // it opens the next window
+        }
+        leftMark |= !record->tenMinuteMark;
+        if (IsStep(previous, record->temperature)) {
+            lastAccepted = record->temperature;
+        }
+        sum += lastAccepted;
+        previous = record->temperature;
+    }
+    leftMark_ = leftMark;
+    lastAccepted_ = lastAccepted;
+    previousTemperature_ = previous;
+    sum_ = sum;
+    samples_ += record - first;
+    return record;
 }
 
 void TenMinuteAverager::AddAtBoundary(const LogRecord& record)
@@ -69,6 +119,16 @@ void TenMinuteAverager::Open(const LogRecord& record, Opening opening)
     leftMark_ = !record.tenMinuteMark;
     sum_ = 0;
     samples_ = 0;
+}
+
+void TenMinuteAverager::Accumulate(int temperature)
+{
+    if (IsStep(previousTemperature_, temperature)) {
+        lastAccepted_ = temperature;
+    }
+    sum_ += lastAccepted_;
+    ++samples_;
+    previousTemperature_ = temperature;
 }
 
 void TenMinuteAverager::Close()

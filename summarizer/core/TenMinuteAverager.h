@@ -4,6 +4,7 @@
 #include "WindowAverage.h"
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,9 +33,11 @@ class TenMinuteAverager {
 public:
     explicit TenMinuteAverager(int lastAccepted);
 
-    // The record's line needs to stay valid only during the call. Inline: it
-    // runs for every line of the log.
-    void Add(const LogRecord& record);
+    void ReserveWindows(size_t count) { windows_.reserve(count); }
+
+    // The records' lines need to stay valid only during the call.
+    void Add(std::span<const LogRecord> records);
+    void Add(const LogRecord& record) { Add(std::span<const LogRecord>(&record, 1)); }
     // After the last record: closes the open window.
     void Finish();
 
@@ -49,10 +52,12 @@ private:
         FirstWindow,    // at the first record on the mark after a first record on it
         NextWindow,     // at a record on the mark after one off it, closing a window
     };
-    static constexpr int64_t kLargestStep = 2; // a larger step from the previous raw sample is a jump
 
+    // The records up to the first that does not join the open window; where
+    // it stopped.
+    const LogRecord* AddWithinWindow(const LogRecord* record, const LogRecord* end);
     // Before the first window, or at a record that opens a window.
-    [[gnu::noinline]] void AddAtBoundary(const LogRecord& record);
+    void AddAtBoundary(const LogRecord& record);
     void Open(const LogRecord& record, Opening opening);
     void Close();
     void Accumulate(int temperature);
@@ -73,24 +78,3 @@ private:
     int64_t closedSum_ = 0; // of the window closed last, to reopen it
     int64_t closedSamples_ = 0;
 };
-
-inline void TenMinuteAverager::Add(const LogRecord& record)
-{
-    if (windowOpen_ && !(record.tenMinuteMark && leftMark_)) [[likely]] {
-        leftMark_ |= !record.tenMinuteMark;
-        Accumulate(record.temperature);
-        return;
-    }
-    AddAtBoundary(record);
-}
-
-inline void TenMinuteAverager::Accumulate(int temperature)
-{
-    // |previous - temperature| <= kLargestStep, in one comparison.
-    if (static_cast<uint64_t>(int64_t{previousTemperature_} - temperature + kLargestStep) <= 2 * kLargestStep) {
-        lastAccepted_ = temperature;
-    }
-    sum_ += lastAccepted_;
-    ++samples_;
-    previousTemperature_ = temperature;
-}

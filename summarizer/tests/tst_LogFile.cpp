@@ -1,0 +1,107 @@
+#include "LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "averlin-log-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        directory_ = pattern;
+        path_ = (directory_ / "log.txt").string();
+    }
+    void TearDown() override { fs::remove_all(directory_); }
+
+    void Write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
+
+    fs::path directory_;
+    std::string path_;
+};
+
+// Megabytes of log, so that a reading in windows takes several.
+std::string RandomLog(size_t size)
+{
+    std::mt19937 random(size);
+    std::string log(size, '\0');
+    for (char& byte : log) {
+        byte = static_cast<char>(random());
+    }
+    return log;
+}
+
+TEST_F(LogFileTest, HandsOverTheWholeLogInOrder)
+{
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{5} * 1024 * 1024 / 2 + 3}) {
+        const std::string log = RandomLog(size);
+        Write(log);
+        std::string read;
+        const auto error = ReadLogFile(path_, [&read](std::string_view piece) {
+            read += piece;
+            return true;
+        });
+        EXPECT_FALSE(error.has_value()) << size;
+        EXPECT_TRUE(read == log) << size << " bytes written, " << read.size() << " read";
+    }
+}
+
+TEST_F(LogFileTest, StopsWhenTheReaderHasHadEnough)
+{
+    Write(RandomLog(size_t{5} * 1024 * 1024 / 2));
+    int pieces = 0;
+    EXPECT_FALSE(ReadLogFile(path_, [&pieces](std::string_view) { return ++pieces < 1; }).has_value());
+    EXPECT_EQ(pieces, 1);
+}
+
+// A writer that ignores the lock cuts the log short while it is read: the
+// run fails as on a read error, and the process lives on.
+TEST_F(LogFileTest, ALogCutShortWhileReadIsAnError)
+{
+    Write(RandomLog(size_t{3} * 1024 * 1024));
+    bool cut = false;
+    const auto error = ReadLogFile(path_, [&](std::string_view piece) {
+        if (!cut) {
+            cut = ::truncate(path_.c_str(), 0) == 0;
+        }
+        unsigned sum = 0;
+        for (const char byte : piece) {
+            sum += static_cast<unsigned char>(byte);
+        }
+        return sum != 1; // every byte is read
+    });
+    ASSERT_TRUE(cut);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind, SummaryError::Kind::LogUnreadable);
+    EXPECT_NE(error->text.find(std::strerror(EIO)), std::string::npos) << error->text;
+}
+
+TEST_F(LogFileTest, ALogThatIsAPipeIsReadToItsEnd)
+{
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    const std::string log = RandomLog(1024 * 1024 + 7);
+    std::thread writer([this, &log] { std::ofstream(path_, std::ios::binary) << log; });
+    std::string read;
+    const auto error = ReadLogFile(path_, [&read](std::string_view piece) {
+        read += piece;
+        return true;
+    });
+    writer.join();
+    EXPECT_FALSE(error.has_value());
+    EXPECT_TRUE(read == log) << read.size() << " bytes read";
+}
+
+} // namespace
