@@ -14,11 +14,11 @@ namespace {
 // Random logs of every shape the logging program or a hand could leave:
 // short and long, on and off the mark, with jumps, the three line ends, an
 // occasional bad line, a final line break or none.
-std::string RandomLog(std::mt19937& random)
+std::string RandomLog(std::mt19937& random, size_t longest)
 {
     static const std::vector<std::string> kLineEnds{"\r\n", "\r", "\n"};
     static const std::vector<std::string> kOddFields{"2x", "", "5 ", " 5", "$1F", "-$5", "+3", "x", "-100", "0x7"};
-    const size_t count = random() % 40;
+    const size_t count = random() % longest;
     std::string log;
     int temperature = static_cast<int>(random() % 21) - 10;
     for (size_t i = 0; i < count; ++i) {
@@ -55,16 +55,20 @@ std::string Describe(const std::variant<std::vector<WindowAverage>, SummaryError
     return text;
 }
 
+// Every third log runs to kilobytes and every other one comes in pieces of up
+// to kilobytes, so that a piece holds several batches of lines and a line may
+// straddle both pieces and batches.
 TEST(LogParserTest, AgreesWithThePlainReadingOnRandomLogsInRandomPieces)
 {
     std::mt19937 random(20050314);
     Summarizer summarizer;
     int lastAccepted = 0;
     for (int run = 0; run < 3000; ++run) {
-        const std::string log = RandomLog(random);
+        const std::string log = RandomLog(random, run % 3 == 0 ? 400 : 40);
+        const size_t largestPiece = run % 2 == 0 ? 40 : 3000;
         std::vector<std::string_view> pieces;
         for (size_t at = 0; at < log.size();) {
-            const size_t size = 1 + random() % 40;
+            const size_t size = 1 + random() % largestPiece;
             pieces.push_back(std::string_view(log).substr(at, size));
             at += size;
         }
