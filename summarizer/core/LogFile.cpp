@@ -16,8 +16,8 @@
 namespace {
 
 // A regular file is read where the page cache holds it, through a mapping of a
-// few megabytes at a time: no copy, and the mapped pages, which count as the
-// process's memory, stay few. Mapping costs little beside the scan at this size.
+// megabyte at a time: no copy, and the mapped pages, which count as the
+// process's memory, stay few. Larger windows are no faster.
 constexpr size_t kWindowSize = 1024 * 1024;
 // Anything else (a pipe, say) is copied in pieces large enough that system
 // calls cost nothing next to the scan, small enough to stay in the cache.
