@@ -15,10 +15,10 @@
 
 namespace {
 
-// A regular file is read where the page cache holds it, through a mapping of a
-// megabyte at a time: no copy, and the mapped pages, which count as the
+// A regular file is read where the page cache holds it, through a mapping of
+// half a megabyte at a time: no copy, and the mapped pages, which count as the
 // process's memory, stay few. Larger windows are no faster.
-constexpr size_t kWindowSize = 1024 * 1024;
+constexpr size_t kWindowSize = 512 * 1024;
 // Anything else (a pipe, say) is copied in pieces large enough that system
 // calls cost nothing next to the scan, small enough to stay in the cache.
 constexpr size_t kPieceSize = 256 * 1024;
@@ -33,6 +33,7 @@ std::optional<std::optional<SummaryError>> MapFile(std::string_view fileName, in
         return std::nullopt;
     }
     const auto size = static_cast<size_t>(status.st_size);
+    MappedFileGuard guard;
     for (size_t offset = 0; offset < size; offset += kWindowSize) {
         const size_t length = std::min(kWindowSize, size - offset);
         void* const window = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file,
@@ -43,15 +44,11 @@ std::optional<std::optional<SummaryError>> MapFile(std::string_view fileName, in
             }
             return SummaryError::LogUnreadable(fileName, errno);
         }
-        bool more = false;
-        bool faulted = false;
-        {
-            const MappedFileGuard guard(window, length);
-            more = consume({static_cast<const char*>(window), length});
-            faulted = guard.Faulted();
-        }
+        guard.Watch(window, length);
+        const bool more = consume({static_cast<const char*>(window), length});
+        guard.Watch(nullptr, 0);
         ::munmap(window, length);
-        if (faulted) {
+        if (guard.Faulted()) {
             // Shrunk by a writer that ignores the lock, or a page the disk could not give.
             return SummaryError::LogUnreadable(fileName, EIO);
         }

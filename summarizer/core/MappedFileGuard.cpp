@@ -38,10 +38,8 @@ void OnBusError(int, siginfo_t* info, void*)
 
 } // namespace
 
-MappedFileGuard::MappedFileGuard(const void* window, size_t length)
+MappedFileGuard::MappedFileGuard()
 {
-    t_windowBegin = reinterpret_cast<uintptr_t>(window);
-    t_windowEnd = t_windowBegin + length;
     t_pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     t_faulted = 0;
     struct sigaction action {};
@@ -56,6 +54,12 @@ MappedFileGuard::~MappedFileGuard()
     ::sigaction(SIGBUS, &g_previousAction, nullptr);
     t_windowBegin = 0;
     t_windowEnd = 0;
+}
+
+void MappedFileGuard::Watch(const void* window, size_t length)
+{
+    t_windowBegin = reinterpret_cast<uintptr_t>(window);
+    t_windowEnd = t_windowBegin + length;
 }
 
 bool MappedFileGuard::Faulted() const
