@@ -9,6 +9,17 @@
 #   runs       timed runs of each command, alternating (default: 9); the median
 #              and the best are reported, the best being the figure that other
 #              work on the machine disturbs least
+#
+# On a 2-core VM (ext4 mounted with discard, no journal), Release build, the
+# log in the page cache:
+#   wc -l           median 12.1-12.8 ms, best 11.6-12.0 ms
+#   averlin-report  median 30.7-33.8 ms, best 27.7-30.2 ms
+#   ratio           median 2.44-2.68, best 2.35-2.54 x wc -l (was 3.2-3.4)
+#   peak memory     averlin-report 9.9 MB (was 10.4 MB), wc -l 1.4 MB
+# Of a run, about 21 ms go to reading the log, 2 ms to loading Qt for the
+# decimal separator, 2 ms to writing the report, 1-3 ms to fdatasync and 1-2 ms
+# to the rename, which on that file system waits for the old report's blocks
+# to be discarded.
 set -euo pipefail
 export LC_ALL=C
 
