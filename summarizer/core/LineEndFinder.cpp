@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
-#define AVERLIN_X86 1
+#define AVERLIN_X86 1 // SSE2 is part of the architecture
 #endif
 
 namespace {

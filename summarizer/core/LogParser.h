@@ -32,9 +32,8 @@ public:
 private:
     static constexpr size_t kHeadLength = 23; // the characters a line is read for
     // A piece is read a batch at a time: first where its lines end, then the
-    // lines, then the averager takes their records in one loop. Each step then
-    // runs long without a mispredicted branch, and the averager keeps its sums
-    // in registers. A batch stays in the first-level cache throughout.
+    // lines, then the averager takes their records in one loop that keeps its
+    // sums in registers. A batch stays in the first-level cache throughout.
     static constexpr size_t kBatchSize = LineEndFinder::kBatchSize;
     // How far ahead of the scan the bytes are asked for from memory.
     static constexpr size_t kPrefetchDistance = 2 * kBatchSize;

@@ -33,6 +33,7 @@ class TenMinuteAverager {
 public:
     explicit TenMinuteAverager(int lastAccepted);
 
+    // Room for count windows at once, so that they are not moved as they come.
     void ReserveWindows(size_t count) { windows_.reserve(count); }
 
     // The records' lines need to stay valid only during the call.
