@@ -54,22 +54,10 @@ void TForm1::Button1Click()
     }
 }
 
-void TForm1::showEvent(QShowEvent* event)
+bool TForm1::event(QEvent* event)
 {
-    QWidget::showEvent(event);
     FitOuterSize();
-}
-
-void TForm1::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    FitOuterSize();
-}
-
-void TForm1::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    FitOuterSize();
+    return QWidget::event(event);
 }
 
 void TForm1::FitOuterSize()

@@ -21,9 +21,8 @@ public:
     void Button1Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // The frame's size is known only some events after the first show.
+    bool event(QEvent* event) override;
 
 private:
     void FitOuterSize();
