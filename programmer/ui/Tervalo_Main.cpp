@@ -173,6 +173,8 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
       services_(std::move(services))
 {
     setWindowTitle(ApplicationTitle());
+    FramePlacementTimer = new QTimer(this);
+    FramePlacementTimer->setInterval(FramePlacementPollMs);
     BuildControls();
     BuildMenu();
     ConnectHandlers();
@@ -335,6 +337,7 @@ void TMainForm::ConnectHandlers()
     connect(MStart, &QAction::triggered, this, &TMainForm::MStartClick);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     connect(PauseTimer, &QTimer::timeout, this, &TMainForm::PauseTimerTimer);
+    connect(FramePlacementTimer, &QTimer::timeout, this, &TMainForm::PlaceFrame);
 
     connect(MRecall, &QAction::triggered, this, &TMainForm::MRecallClick);
     connect(ThB, &QPushButton::clicked, this, &TMainForm::ThBClick);
@@ -473,6 +476,8 @@ void TMainForm::LoadSettings()
     const QPoint placed = WindowPlacement::OnScreen(QPoint(values.left, values.top), frameGeometry().size(), screens);
     move(placed);
     framePlacement_ = placed;
+    framePlacementChecks_ = 0;
+    FramePlacementTimer->start();
 
     // Only the four ports with a menu entry can be opened; any other number
     // from the file means none.
@@ -585,19 +590,24 @@ void TMainForm::showEvent(QShowEvent* event)
     MessageBoxes::Guard(this, [&] { FormShow(); });
 }
 
-bool TMainForm::event(QEvent* event)
+void TMainForm::PlaceFrame()
 {
     // Before the window manager has framed the window, a position can only
     // be given to its inside; once the frame is known, the frame goes where
     // the settings put it, as the position saved at close is the frame's.
-    // Otherwise every run would move the window by the frame's size.
-    if (framePlacement_ && frameGeometry() != geometry()) {
-        const QPoint placed = *framePlacement_;
-        framePlacement_.reset();
-        if (frameGeometry().topLeft() != placed)
-            move(placed);
+    // Otherwise every run would move the window by the frame's size. No
+    // event tells when the frame becomes known, so it is looked for.
+    const bool framed = frameGeometry() != geometry();
+    if (!framePlacement_ || (!framed && ++framePlacementChecks_ < FramePlacementChecks)) {
+        if (!framePlacement_)
+            FramePlacementTimer->stop();
+        return;
     }
-    return QMainWindow::event(event);
+    FramePlacementTimer->stop();
+    const QPoint placed = *framePlacement_;
+    framePlacement_.reset();
+    if (framed && frameGeometry().topLeft() != placed)
+        move(placed);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

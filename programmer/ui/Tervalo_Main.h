@@ -151,7 +151,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
     // Focus and keys of the threshold fields, mnemonics and presses of the
     // buttons.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -199,8 +198,14 @@ private:
     MainFormServices services_;
     std::string settingsPath_;
     bool shown_ = false;
-    // Where the frame must go once the window manager has framed the window.
+    // Where the frame must go once the window manager has framed the window;
+    // looked for every FramePlacementPollMs, FramePlacementChecks times at most.
+    void PlaceFrame();
+    static constexpr int FramePlacementPollMs = 20;
+    static constexpr int FramePlacementChecks = 150;
+    QTimer* FramePlacementTimer = nullptr;
     std::optional<QPoint> framePlacement_;
+    int framePlacementChecks_ = 0;
     // A refused field left by a mouse press: that press must not go on to
     // click the button it landed on.
     bool dropNextPress_ = false;
