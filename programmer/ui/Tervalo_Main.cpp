@@ -34,6 +34,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <initializer_list>
@@ -596,18 +597,16 @@ void TMainForm::PlaceFrame()
     // be given to its inside; once the frame is known, the frame goes where
     // the settings put it, as the position saved at close is the frame's.
     // Otherwise every run would move the window by the frame's size. No
-    // event tells when the frame becomes known, so it is looked for.
-    const bool framed = frameGeometry() != geometry();
-    if (!framePlacement_ || (!framed && ++framePlacementChecks_ < FramePlacementChecks)) {
-        if (!framePlacement_)
-            FramePlacementTimer->stop();
+    // event tells when the frame becomes known, so it is looked for; the
+    // window's own margins are asked, as the widget's cached frame may lag.
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const bool framed = !frame.isNull();
+    if (framePlacement_ && !framed && ++framePlacementChecks_ < FramePlacementChecks)
         return;
-    }
     FramePlacementTimer->stop();
-    const QPoint placed = *framePlacement_;
+    if (framePlacement_ && framed)
+        windowHandle()->setPosition(*framePlacement_ + QPoint(frame.left(), frame.top()));
     framePlacement_.reset();
-    if (framed && frameGeometry().topLeft() != placed)
-        move(placed);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
