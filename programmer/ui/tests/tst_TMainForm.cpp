@@ -1,11 +1,9 @@
 #include "Tervalo_Main.h"
 
-#include "CountingAlert.h"
-#include "FakeClock.h"
+#include "MainFormRig.h"
 #include "MessageBoxes.h"
 #include "RecordingNotifier.h"
 #include "VirtualComPort.h"
-#include "VirtualSerialAdapter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +31,7 @@ using Box = QPair<QString, QString>;  // caption, text
 
 }  // namespace
 
-class tst_TMainForm : public QObject {
+class tst_TMainForm : public QObject, private MainFormRig {
     Q_OBJECT
 
 private slots:
@@ -74,15 +72,7 @@ private:
     void VerifyNoPortState();
     void VerifyDeviceControlsDisabled();
 
-    std::unique_ptr<QTemporaryDir> exeDir_;
-    std::unique_ptr<FakeClock> clock_;
-    std::unique_ptr<comvirt::VirtualComPort> ports_;
-    std::unique_ptr<VirtualSerialAdapter> adapter_;
-    std::unique_ptr<RecordingNotifier> notifier_;
-    std::unique_ptr<CountingAlert> alert_;
-    std::unique_ptr<TMainForm> form_;
     QList<Box> boxes_;
-    std::string exeDirPath_;
     std::string userConfigDir_;
 };
 
@@ -93,15 +83,8 @@ void tst_TMainForm::initTestCase()
 
 void tst_TMainForm::init()
 {
-    exeDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(exeDir_->isValid());
-    exeDirPath_ = exeDir_->path().toStdString() + "/";
+    QVERIFY(SetUpRig());
     userConfigDir_.clear();
-    clock_ = std::make_unique<FakeClock>();
-    ports_ = std::make_unique<comvirt::VirtualComPort>([this] { return clock_->Now(); });
-    adapter_ = std::make_unique<VirtualSerialAdapter>(*ports_);
-    notifier_ = std::make_unique<RecordingNotifier>();
-    alert_ = std::make_unique<CountingAlert>();
     boxes_.clear();
     MessageBoxes::SetResponder([this](const MessageBoxes::Request& r) {
         boxes_.append({r.caption, r.text});
@@ -111,10 +94,7 @@ void tst_TMainForm::init()
 
 void tst_TMainForm::cleanup()
 {
-    form_.reset();
-    MessageBoxes::SetResponder({});
-    adapter_.reset();
-    ports_.reset();
+    TearDownRig();
 }
 
 void tst_TMainForm::Start(const std::optional<QByteArray>& ini)
@@ -124,8 +104,9 @@ void tst_TMainForm::Start(const std::optional<QByteArray>& ini)
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(*ini);
     }
-    form_ = std::make_unique<TMainForm>(MainFormServices{*adapter_, *clock_, *alert_, *notifier_, exeDirPath_, userConfigDir_});
-    form_->show();
+    MainFormServices services = Services();
+    services.userConfigDir = userConfigDir_;
+    ShowForm(services);
 }
 
 QByteArray tst_TMainForm::IniBytes() const

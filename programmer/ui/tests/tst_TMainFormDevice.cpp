@@ -1,11 +1,8 @@
 #include "Tervalo_Main.h"
 
-#include "CountingAlert.h"
-#include "FakeClock.h"
+#include "MainFormRig.h"
 #include "MessageBoxes.h"
-#include "RecordingNotifier.h"
 #include "VirtualComPort.h"
-#include "VirtualSerialAdapter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +53,7 @@ constexpr int TickLimit = 20;
 
 Q_DECLARE_METATYPE(comvirt::ChipMemory)
 
-class tst_TMainFormDevice : public QObject {
+class tst_TMainFormDevice : public QObject, private MainFormRig {
     Q_OBJECT
 
 private slots:
@@ -104,14 +101,7 @@ private:
     QStringList Digits() const;  // TEd0, TEd1, TEd2
     bool Sent(std::initializer_list<TrafficKind> kinds) const;
 
-    std::unique_ptr<QTemporaryDir> exeDir_;
     std::unique_ptr<QTemporaryDir> logDir_;
-    std::unique_ptr<FakeClock> clock_;
-    std::unique_ptr<comvirt::VirtualComPort> ports_;
-    std::unique_ptr<VirtualSerialAdapter> adapter_;
-    std::unique_ptr<RecordingNotifier> notifier_;
-    std::unique_ptr<CountingAlert> alert_;
-    std::unique_ptr<TMainForm> form_;
     QList<ShownBox> boxes_;
     Answer confirmAnswer_ = Answer::Yes;
     std::function<void()> whileBoxOpen_;
@@ -124,9 +114,9 @@ void tst_TMainFormDevice::initTestCase()
 
 void tst_TMainFormDevice::init()
 {
-    exeDir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(SetUpRig());
     logDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(exeDir_->isValid() && logDir_->isValid());
+    QVERIFY(logDir_->isValid());
     QFile log(LogPath());
     QVERIFY(log.open(QIODevice::WriteOnly));
     log.close();
@@ -135,11 +125,6 @@ void tst_TMainFormDevice::init()
     ini.write("[General]\nCOM port=1\n");
     ini.close();
 
-    clock_ = std::make_unique<FakeClock>();
-    ports_ = std::make_unique<comvirt::VirtualComPort>([this] { return clock_->Now(); });
-    adapter_ = std::make_unique<VirtualSerialAdapter>(*ports_);
-    notifier_ = std::make_unique<RecordingNotifier>();
-    alert_ = std::make_unique<CountingAlert>();
     boxes_.clear();
     confirmAnswer_ = Answer::Yes;
     whileBoxOpen_ = nullptr;
@@ -154,19 +139,15 @@ void tst_TMainFormDevice::init()
 
 void tst_TMainFormDevice::cleanup()
 {
-    form_.reset();
-    MessageBoxes::SetResponder({});
-    adapter_.reset();
-    ports_.reset();
+    TearDownRig();
 }
 
 void tst_TMainFormDevice::Start()
 {
-    MainFormServices services{*adapter_, *clock_, *alert_, *notifier_, exeDir_->path().toStdString() + "/"};
+    MainFormServices services = Services();
     services.logDir = logDir_->path().toStdString();
     services.now = [] { return ReadingTime; };
-    form_ = std::make_unique<TMainForm>(services);
-    form_->show();
+    ShowForm(services);
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 }
