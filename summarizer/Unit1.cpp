@@ -62,7 +62,9 @@ bool TForm1::event(QEvent* event)
 
 void TForm1::FitOuterSize()
 {
-    if (outerSizeFitted_ || !isVisible()) {
+    // Events reach the window while its members are still being built (a
+    // child added): it is not visible then, and nothing else is looked at.
+    if (!isVisible() || outerSizeFitted_) {
         return;
     }
     const QSize frame = frameGeometry().size() - size();
