@@ -98,6 +98,8 @@ private:
     QByteArray LogBytes() const;
     QString LogPath() const { return logDir_->filePath(LogName); }
     QStringList Fields() const;  // ETh, EUsr1, ETl, EUsr2
+    // Types text over the whole of a field, as a user who selected it.
+    static void TypeOver(QLineEdit* edit, const QString& text);
     QStringList Digits() const;  // TEd0, TEd1, TEd2
     bool Sent(std::initializer_list<TrafficKind> kinds) const;
 
@@ -175,6 +177,13 @@ QByteArray tst_TMainFormDevice::LogBytes() const
 QStringList tst_TMainFormDevice::Fields() const
 {
     return {form_->ETh->text(), form_->EUsr1->text(), form_->ETl->text(), form_->EUsr2->text()};
+}
+
+void tst_TMainFormDevice::TypeOver(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
 }
 
 QStringList tst_TMainFormDevice::Digits() const
@@ -424,9 +433,7 @@ void tst_TMainFormDevice::thresholdFields()
     TMainForm& f = *form_;
     auto* edit = f.findChild<QLineEdit*>(field);
     QVERIFY(edit != nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, typed);
+    TypeOver(edit, typed);
     QCOMPARE(edit->text(), typed);
 
     QTest::keyClick(edit, static_cast<Qt::Key>(key));
@@ -460,9 +467,7 @@ void tst_TMainFormDevice::enterThenLeavingAppliesTwiceWithoutBox()
 {
     Start();
     TMainForm& f = *form_;
-    f.ETh->setFocus();
-    f.ETh->selectAll();
-    QTest::keyClicks(f.ETh, QStringLiteral(" -10"));
+    TypeOver(f.ETh, QStringLiteral(" -10"));
     QTest::keyClick(f.ETh, Qt::Key_Return);
     QCOMPARE(Fields(), (QStringList{" -10", "F6H", "18", "12H"}));
     QCOMPARE(f.State.TH, 0xF6);
@@ -479,9 +484,7 @@ void tst_TMainFormDevice::fieldSwitchedOffWithItsPortIsNotApplied()
 {
     Start();
     TMainForm& f = *form_;
-    f.EUsr2->setFocus();
-    f.EUsr2->selectAll();
-    QTest::keyClicks(f.EUsr2, QStringLiteral("1G"));
+    TypeOver(f.EUsr2, QStringLiteral("1G"));
 
     f.MClosePort->trigger();
 
@@ -517,9 +520,7 @@ void tst_TMainFormDevice::realBoxTakingTheFocusIsNoSecondExit()
     TMainForm& f = *form_;
     auto* edit = f.findChild<QLineEdit*>(field);
     QVERIFY(edit != nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, typed);
+    TypeOver(edit, typed);
 
     MessageBoxes::SetResponder({});
     QStringList seen;
@@ -662,9 +663,7 @@ void tst_TMainFormDevice::modeCommands()
     for (const auto& [edit, typed] : {std::pair{f.ETh, thTyped}, std::pair{f.ETl, tlTyped}}) {
         if (typed.isEmpty())
             continue;
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
+        TypeOver(edit, typed);
         QTest::keyClick(edit, Qt::Key_Return);
     }
     f.State.CycleStep = 3;
@@ -743,9 +742,7 @@ void tst_TMainFormDevice::unappliedTextAndHowThermostatIsStarted()
 
     Start();
     TMainForm& f = *form_;
-    f.ETh->setFocus();
-    f.ETh->selectAll();
-    QTest::keyClicks(f.ETh, QStringLiteral("30"));
+    TypeOver(f.ETh, QStringLiteral("30"));
 
     if (how == "Alt+U T") {
         QTest::keyClick(f.ETh, Qt::Key_U, Qt::AltModifier);
@@ -769,9 +766,7 @@ void tst_TMainFormDevice::refusedFieldLeftByMouseDoesNotClick()
 {
     Start();
     TMainForm& f = *form_;
-    f.ETh->setFocus();
-    f.ETh->selectAll();
-    QTest::keyClicks(f.ETh, QStringLiteral("abc"));
+    TypeOver(f.ETh, QStringLiteral("abc"));
     ports_->ClearTraffic();
 
     QTest::mouseClick(f.ThB, Qt::LeftButton);
