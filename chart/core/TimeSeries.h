@@ -1,0 +1,89 @@
+#pragma once
+
+#include "MinMaxPyramid.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Values over time, in the order of the log, with their min/max summary.
+// A time is whole seconds after the chart's base instant, never smaller than
+// the one before. A value may start a new stroke: the line from the value
+// before it is not drawn (a gap, or a clock set back). Six bytes a reading
+// for Value int16_t: four of time, two of value; the stroke starts are few.
+template <typename Value, typename Sum>
+class TimeSeries {
+public:
+    using Range = typename MinMaxPyramid<Value, Sum>::Range;
+
+    void Reserve(size_t count)
+    {
+        times_.reserve(count);
+        values_.reserve(count);
+    }
+
+    void Append(uint32_t time, Value value, bool startsStroke)
+    {
+        if (startsStroke && !values_.empty()) {
+            strokeStarts_.push_back(static_cast<uint32_t>(values_.size()));
+        }
+        times_.push_back(time);
+        values_.push_back(value);
+    }
+
+    // Drops the values from count on.
+    void Truncate(size_t count)
+    {
+        if (count >= values_.size()) {
+            return;
+        }
+        times_.resize(count);
+        values_.resize(count);
+        strokeStarts_.erase(std::lower_bound(strokeStarts_.begin(), strokeStarts_.end(), count), strokeStarts_.end());
+        committed_ = std::min(committed_, count);
+    }
+
+    // Brings the summary up to date with the values appended or cut since.
+    void Commit()
+    {
+        pyramid_.Update(values_, committed_);
+        committed_ = values_.size();
+    }
+
+    size_t Size() const { return values_.size(); }
+    bool Empty() const { return values_.empty(); }
+    uint32_t Time(size_t index) const { return times_[index]; }
+    Value At(size_t index) const { return values_[index]; }
+    std::span<const uint32_t> Times() const { return times_; }
+    std::span<const Value> Values() const { return values_; }
+
+    bool StartsStroke(size_t index) const
+    {
+        return index == 0 || std::binary_search(strokeStarts_.begin(), strokeStarts_.end(), index);
+    }
+
+    // The first index whose time is not before time.
+    size_t LowerBound(double time) const
+    {
+        return static_cast<size_t>(std::lower_bound(times_.begin(), times_.end(), time,
+                                       [](uint32_t element, double bound) { return element < bound; })
+            - times_.begin());
+    }
+
+    // Over the committed values in [begin, end).
+    Range Summary(size_t begin, size_t end) const { return pyramid_.Query(values_, begin, end); }
+
+    size_t MemoryBytes() const
+    {
+        return times_.capacity() * sizeof(uint32_t) + values_.capacity() * sizeof(Value)
+            + strokeStarts_.capacity() * sizeof(uint32_t) + pyramid_.MemoryBytes();
+    }
+
+private:
+    std::vector<uint32_t> times_;
+    std::vector<Value> values_;
+    std::vector<uint32_t> strokeStarts_; // ascending
+    MinMaxPyramid<Value, Sum> pyramid_;
+    size_t committed_ = 0;
+};

@@ -1,0 +1,98 @@
+#include "Viewport.h"
+
+#include <algorithm>
+
+void Viewport::SetData(std::optional<TimeSpan> data)
+{
+    const std::optional<TimeSpan> before = data_;
+    const bool whole = !before || ShowsWhole();
+    const bool end = before && ShowsEnd();
+    data_ = data;
+    if (!data_) {
+        return;
+    }
+    if (whole) {
+        ShowWhole();
+    } else if (end) {
+        Place(time_.begin + (data_->end - before->end), time_.Length());
+    } else {
+        Place(time_.begin, time_.Length());
+    }
+}
+
+void Viewport::ShowWhole()
+{
+    temperatures_.reset();
+    if (!data_) {
+        return;
+    }
+    const double length = std::max(data_->Length(), kShortestSpan);
+    Place(data_->begin - (length - data_->Length()) / 2, length);
+}
+
+void Viewport::ShowLast(double seconds)
+{
+    temperatures_.reset();
+    if (!data_) {
+        return;
+    }
+    Place(data_->end - seconds, seconds);
+}
+
+void Viewport::ZoomAt(double factor, double anchor)
+{
+    const double length = std::clamp(time_.Length() * factor, kShortestSpan, LongestSpan());
+    const double at = time_.begin + anchor * time_.Length();
+    Place(at - anchor * length, length);
+}
+
+void Viewport::Pan(double seconds)
+{
+    Place(time_.begin + seconds, time_.Length());
+}
+
+void Viewport::PanTemperatures(double degrees)
+{
+    if (temperatures_) {
+        temperatures_ = TimeSpan{temperatures_->begin + degrees, temperatures_->end + degrees};
+    }
+}
+
+void Viewport::ZoomTo(TimeSpan time, std::optional<TimeSpan> temperatures)
+{
+    const double length = std::clamp(time.Length(), kShortestSpan, LongestSpan());
+    Place((time.begin + time.end) / 2 - length / 2, length);
+    if (temperatures) {
+        const double middle = (temperatures->begin + temperatures->end) / 2;
+        const double half = std::max(temperatures->Length(), kNarrowestTemperatures) / 2;
+        temperatures_ = TimeSpan{middle - half, middle + half};
+    }
+}
+
+bool Viewport::ShowsEnd() const
+{
+    return data_ && time_.end >= data_->end - kEndTolerance;
+}
+
+bool Viewport::ShowsWhole() const
+{
+    return data_ && time_.begin <= data_->begin && ShowsEnd();
+}
+
+double Viewport::LongestSpan() const
+{
+    // A week may be asked for on a shorter log.
+    return std::max(data_ ? data_->Length() : 0.0, kWeek);
+}
+
+void Viewport::Place(double begin, double length)
+{
+    length = std::clamp(length, kShortestSpan, LongestSpan());
+    if (data_) {
+        // Within the log when shorter than it, around it when longer.
+        const double lowest = std::min(data_->begin, data_->end - length);
+        const double highest = std::max(data_->begin, data_->end - length);
+        begin = std::clamp(begin, lowest, highest);
+    }
+    time_ = {begin, begin + length};
+}
