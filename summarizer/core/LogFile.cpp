@@ -1,93 +1,113 @@
 #include "LogFile.h"
 
 #include "FileDescriptor.h"
-#include "MappedFileGuard.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// A regular file is read where the page cache holds it, through a mapping of
-// half a megabyte at a time: no copy, and the mapped pages, which count as the
-// process's memory, stay few. Larger windows are no faster.
-constexpr size_t kWindowSize = 512 * 1024;
-// Anything else (a pipe, say) is copied in pieces large enough that system
-// calls cost nothing next to the scan, small enough to stay in the cache.
-constexpr size_t kPieceSize = 256 * 1024;
+// The log is copied into one buffer, reused piece after piece: large enough
+// that the system calls cost nothing next to the scan, small enough to stay in
+// the second-level cache while it is scanned.
+constexpr size_t kPieceSize = 128 * 1024;
 
-using Consumer = std::function<bool(std::string_view)>;
+// The logging program holds the lock for one appended line, well under a
+// millisecond, and itself gives up after 300 ms. Asking again every 15 ms for up
+// to a second outlasts any append and keeps no one waiting long for a report
+// when something else holds the log for good.
+constexpr auto kLockRetryInterval = std::chrono::milliseconds(15);
+constexpr auto kLockWaitLimit = std::chrono::seconds(1);
 
-// Nothing when the file could not be mapped, so that it is read instead.
-std::optional<std::optional<SummaryError>> MapFile(std::string_view fileName, int file, const Consumer& consume)
+constexpr std::string_view kNotAFile = "Not a regular file";
+
+// Takes the shared lock, asking again while another program holds it; false
+// with errno set when it cannot be had.
+bool LockShared(int file)
 {
-    struct stat status {};
-    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + kLockWaitLimit;
+    while (::flock(file, LOCK_SH | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kLockRetryInterval);
     }
-    const auto size = static_cast<size_t>(status.st_size);
-    MappedFileGuard guard;
-    for (size_t offset = 0; offset < size; offset += kWindowSize) {
-        const size_t length = std::min(kWindowSize, size - offset);
-        void* const window = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, file,
-            static_cast<off_t>(offset));
-        if (window == MAP_FAILED) {
-            if (offset == 0) {
-                return std::nullopt;
-            }
-            return SummaryError::LogUnreadable(fileName, errno);
-        }
-        guard.Watch(window, length);
-        const bool more = consume({static_cast<const char*>(window), length});
-        guard.Watch(nullptr, 0);
-        ::munmap(window, length);
-        if (guard.Faulted()) {
-            // Shrunk by a writer that ignores the lock, or a page the disk could not give.
-            return SummaryError::LogUnreadable(fileName, EIO);
-        }
-        if (!more) {
-            break;
-        }
-    }
-    return std::optional<SummaryError>();
+    return true;
 }
 
-std::optional<SummaryError> CopyFile(std::string_view fileName, int file, const Consumer& consume)
+} // namespace
+
+std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogConsumer& consume)
 {
-    std::vector<char> piece(kPieceSize);
-    while (true) {
-        const ssize_t got = ::read(file, piece.data(), piece.size());
+    auto read = ReadLogFileFrom(fileName, 0, consume);
+    if (auto* error = std::get_if<SummaryError>(&read)) {
+        return std::move(*error);
+    }
+    return std::nullopt;
+}
+
+std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
+    const LogConsumer& consume)
+{
+    const std::string name(fileName);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    const FileDescriptor log(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!log.IsOpen()) {
+        return SummaryError::LogUnreadable(fileName, errno);
+    }
+    struct stat status {};
+    if (::fstat(log.get(), &status) != 0) {
+        return SummaryError::LogUnreadable(fileName, errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return SummaryError::LogUnreadable(fileName, EISDIR);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return SummaryError::LogUnreadable(fileName, kNotAFile);
+    }
+    if (!LockShared(log.get())) {
+        return SummaryError::LogUnreadable(fileName, errno);
+    }
+    const int noted = ::fstat(log.get(), &status);
+    const int statError = errno;
+    ::flock(log.get(), LOCK_UN);
+    if (noted != 0) {
+        return SummaryError::LogUnreadable(fileName, statError);
+    }
+    const auto end = static_cast<uint64_t>(status.st_size);
+    if (end <= offset) {
+        return end;
+    }
+    ::posix_fadvise(log.get(), static_cast<off_t>(offset), static_cast<off_t>(end - offset), POSIX_FADV_SEQUENTIAL);
+    std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - offset)));
+    while (offset < end) {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(piece.size(), end - offset));
+        const ssize_t got = ::pread(log.get(), piece.data(), wanted, static_cast<off_t>(offset));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return SummaryError::LogUnreadable(fileName, errno);
         }
-        if (got == 0 || !consume({piece.data(), static_cast<size_t>(got)})) {
-            return std::nullopt;
+        if (got == 0) {
+            // Cut below the noted length by a writer that ignores the lock.
+            return SummaryError::LogUnreadable(fileName, EIO);
+        }
+        offset += static_cast<uint64_t>(got);
+        if (!consume({piece.data(), static_cast<size_t>(got)})) {
+            break;
         }
     }
-}
-
-} // namespace
-
-std::optional<SummaryError> ReadLogFile(std::string_view fileName, const Consumer& consume)
-{
-    const std::string name(fileName);
-    const FileDescriptor log(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!log.IsOpen() || ::flock(log.get(), LOCK_EX | LOCK_NB) != 0) {
-        return SummaryError::LogUnreadable(fileName, errno);
-    }
-    if (auto mapped = MapFile(fileName, log.get(), consume)) {
-        return *mapped;
-    }
-    ::posix_fadvise(log.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    return CopyFile(fileName, log.get(), consume);
+    return offset;
 }

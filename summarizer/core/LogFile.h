@@ -2,14 +2,36 @@
 
 #include "SummaryError.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <variant>
 
-// Reads the log in the working directory piece by piece into consume, which
-// returns false to stop early. The log is held under an exclusive, non-waiting
-// flock for the whole load, the same lock the logging program takes for an
-// append: when it holds the log, the load fails at once, as when the log is
-// missing.
-std::optional<SummaryError> ReadLogFile(std::string_view fileName,
-    const std::function<bool(std::string_view)>& consume);
+// Takes the log piece by piece; returns false to stop early.
+using LogConsumer = std::function<bool(std::string_view)>;
+
+// Reads the log fileName (relative to the working directory) whole, piece by
+// piece, into consume.
+//
+// The log's flock is held only to note the log's length; the bytes up to that
+// length are then read without it. The logging program appends whole lines
+// under the same lock and never changes what is already there, so that prefix
+// stays as it was noted, and the logger is kept waiting for an fstat, not a
+// read. While another program holds the lock, the lock is asked for again for
+// a short while before the read fails.
+//
+// Only a regular file is read: a FIFO or a device in the log's place fails at
+// once, without waiting for a writer.
+//
+// Errors name the file with the open error's text ("Cannot open file ...").
+std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogConsumer& consume);
+
+// The same from byte offset on, for following a growing log: reads the bytes
+// from offset to the length noted under the lock and returns that length, the
+// offset to go on from next time. A log now shorter than offset (replaced or
+// cut) is not read, and its length is returned: the caller starts again from 0.
+// When consume stops early, the returned offset is the end of the piece it
+// stopped at.
+std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
+    const LogConsumer& consume);

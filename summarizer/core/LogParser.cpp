@@ -63,9 +63,18 @@ void Prefetch(const char* begin, const char* end)
 
 } // namespace
 
-LogParser::LogParser(TenMinuteAverager& averager)
+LogParser::LogParser(TenMinuteAverager& averager, RecordSink* records)
     : averager_(averager)
+    , recordSink_(records)
 {
+}
+
+void LogParser::HandOver(std::span<const LogRecord> records)
+{
+    if (recordSink_ != nullptr) [[unlikely]] {
+        recordSink_->Records(records);
+    }
+    averager_.Add(records);
 }
 
 bool LogParser::ReadLine(const char* line, size_t length, LogRecord& record)
@@ -119,7 +128,7 @@ bool LogParser::Feed(std::string_view piece)
             afterCr = *lineEnd == '\r';
             lineStart = lineEnd + 1;
         }
-        averager_.Add(std::span<const LogRecord>(records_.data(), recordCount));
+        HandOver(std::span<const LogRecord>(records_.data(), recordCount));
     }
     if (afterCr && lineStart != end && *lineStart == '\n') {
         ++lineStart;
@@ -139,7 +148,7 @@ bool LogParser::Finish()
         if (!EndPartialLine(record)) {
             return false;
         }
-        averager_.Add(std::span<const LogRecord>(&record, 1));
+        HandOver(std::span<const LogRecord>(&record, 1));
     }
     averager_.Finish();
     return true;

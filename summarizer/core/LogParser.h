@@ -2,6 +2,7 @@
 
 #include "LineEndFinder.h"
 #include "LogRecord.h"
+#include "RecordSink.h"
 #include "SummaryError.h"
 #include "TenMinuteAverager.h"
 
@@ -18,9 +19,11 @@
 // 16 the last digit of the minutes, 21-23 (those that exist) the temperature,
 // an integer. An empty or short line has an empty temperature field and stops
 // the log like any other field that is not an integer.
+//
+// records, when given, sees every record just before the averager does.
 class LogParser {
 public:
-    explicit LogParser(TenMinuteAverager& averager);
+    explicit LogParser(TenMinuteAverager& averager, RecordSink* records = nullptr);
 
     // False once a line has failed; the rest of the log need not be read.
     bool Feed(std::string_view piece);
@@ -44,7 +47,11 @@ private:
     bool EndPartialLine(LogRecord& record);
     void KeepPartialLine(const char* begin, const char* end);
 
+    // Records of a batch to the sink, if any, then to the averager.
+    void HandOver(std::span<const LogRecord> records);
+
     TenMinuteAverager& averager_;
+    RecordSink* recordSink_;
     std::optional<SummaryError> error_;
     // A line begun in an earlier piece: its head and its whole length so far.
     std::array<char, kHeadLength> partialHead_{};

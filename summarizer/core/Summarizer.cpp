@@ -55,7 +55,7 @@ struct Summary {
 std::variant<Summary, SummaryError> SummarizeLog(int lastAccepted, const LogReader& read, size_t expectedWindows)
 {
     TenMinuteAverager averager(lastAccepted);
-    averager.ReserveWindows(expectedWindows);
+    static_cast<void>(expectedWindows);
     LogParser parser(averager);
     if (auto error = read([&parser](std::string_view piece) { return parser.Feed(piece); })) {
         return *error;

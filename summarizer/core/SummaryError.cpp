@@ -17,14 +17,19 @@ std::string FullPath(std::string_view fileName)
     return (directory / std::filesystem::path(fileName)).string();
 }
 
-std::string FileMessage(std::string_view head, std::string_view fileName, int errorNumber)
+std::string FileMessage(std::string_view head, std::string_view fileName, std::string_view reason)
 {
     std::string text(head);
     text += '"';
     text += FullPath(fileName);
     text += "\". ";
-    text += std::generic_category().message(errorNumber);
+    text += reason;
     return text;
+}
+
+std::string FileMessage(std::string_view head, std::string_view fileName, int errorNumber)
+{
+    return FileMessage(head, fileName, std::generic_category().message(errorNumber));
 }
 
 } // namespace
@@ -32,6 +37,11 @@ std::string FileMessage(std::string_view head, std::string_view fileName, int er
 SummaryError SummaryError::LogUnreadable(std::string_view fileName, int errorNumber)
 {
     return {Kind::LogUnreadable, FileMessage("Cannot open file ", fileName, errorNumber)};
+}
+
+SummaryError SummaryError::LogUnreadable(std::string_view fileName, std::string_view reason)
+{
+    return {Kind::LogUnreadable, FileMessage("Cannot open file ", fileName, reason)};
 }
 
 SummaryError SummaryError::NotAnInteger(std::string_view field)

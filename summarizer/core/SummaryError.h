@@ -16,6 +16,8 @@ struct SummaryError {
 
     // fileName is relative to the working directory; the text names the full path.
     static SummaryError LogUnreadable(std::string_view fileName, int errorNumber);
+    // For a reason the system has no error number for.
+    static SummaryError LogUnreadable(std::string_view fileName, std::string_view reason);
     // field holds the log's own bytes, which are Windows-1251 text.
     static SummaryError NotAnInteger(std::string_view field);
     static SummaryError ReportUnwritable(std::string_view fileName, int errorNumber);

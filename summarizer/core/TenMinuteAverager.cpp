@@ -15,8 +15,9 @@ bool IsStep(int previous, int temperature)
 
 } // namespace
 
-TenMinuteAverager::TenMinuteAverager(int lastAccepted)
+TenMinuteAverager::TenMinuteAverager(int lastAccepted, WindowSink* windows)
     : lastAccepted_(lastAccepted)
+    , sink_(windows)
 {
 }
 
@@ -60,6 +61,9 @@ const LogRecord* TenMinuteAverager::AddWithinWindow(const LogRecord* record, con
     previousTemperature_ = previous;
     sum_ = sum;
     samples_ += record - first;
+    if (holdingClosed_ && samples_ > 1) {
+        HandOverClosed();
+    }
     return record;
 }
 
@@ -101,12 +105,13 @@ void TenMinuteAverager::Finish()
     }
     if (openedByLast && openedBy_ == Opening::NextWindow) {
         // The last record stays in the window before it.
-        windowStart_ = windows_.back().start;
-        windows_.pop_back();
+        windowStart_ = closed_.start;
+        holdingClosed_ = false;
         sum_ += closedSum_;
         samples_ += closedSamples_;
     }
     Close();
+    HandOverClosed();
     windowOpen_ = false;
 }
 
@@ -135,7 +140,21 @@ void TenMinuteAverager::Close()
 {
     // Divided in extended precision, then stored as a double.
     const long double average = static_cast<long double>(sum_) / static_cast<long double>(samples_);
-    windows_.push_back({windowStart_, static_cast<double>(average)});
+    if (holdingClosed_) {
+        HandOverClosed();
+    }
+    closed_ = {windowStart_, static_cast<double>(average)};
+    holdingClosed_ = true;
     closedSum_ = sum_;
     closedSamples_ = samples_;
+}
+
+void TenMinuteAverager::HandOverClosed()
+{
+    holdingClosed_ = false;
+    if (sink_ != nullptr) {
+        sink_->WindowClosed(closed_);
+    } else {
+        windows_.push_back(closed_);
+    }
 }

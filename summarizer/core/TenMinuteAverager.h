@@ -2,6 +2,7 @@
 
 #include "LogRecord.h"
 #include "WindowAverage.h"
+#include "WindowSink.h"
 
 #include <cstdint>
 #include <span>
@@ -29,20 +30,30 @@
 // sample (which may lie before its window, or in no window) counts as the last
 // accepted value instead. The last accepted value carries over from window to
 // window and is handed in and out, so that it can carry over from run to run.
+//
+// Windows are handed to the window sink as they become final, in log order:
+// a closed window becomes final once the window after it holds a second record
+// (until then the log might end there, and the last record would join it), or at
+// Finish. Without a sink they are kept for TakeWindows.
+//
+// An averager can be copied: finishing a copy (given its own sink first, as
+// it reports to the same one) shows the windows still open, while the original
+// goes on taking records.
 class TenMinuteAverager {
 public:
-    explicit TenMinuteAverager(int lastAccepted);
+    explicit TenMinuteAverager(int lastAccepted, WindowSink* windows = nullptr);
 
-    // Room for count windows at once, so that they are not moved as they come.
-    void ReserveWindows(size_t count) { windows_.reserve(count); }
+    // Where final windows go from now on; nullptr keeps them for TakeWindows.
+    void SetWindowSink(WindowSink* windows) { sink_ = windows; }
 
     // The records' lines need to stay valid only during the call.
     void Add(std::span<const LogRecord> records);
     void Add(const LogRecord& record) { Add(std::span<const LogRecord>(&record, 1)); }
-    // After the last record: closes the open window.
+    // After the last record: closes the open window and hands over the rest.
     void Finish();
 
     int LastAccepted() const { return lastAccepted_; }
+    // The final windows kept while there was no sink.
     std::vector<WindowAverage> TakeWindows() { return std::move(windows_); }
 
 private:
@@ -62,6 +73,7 @@ private:
     void Open(const LogRecord& record, Opening opening);
     void Close();
     void Accumulate(int temperature);
+    void HandOverClosed();
 
     int lastAccepted_;
     bool seenFirst_ = false;
@@ -73,9 +85,13 @@ private:
     LogStamp windowStart_;
     int64_t sum_ = 0;
     int64_t samples_ = 0;
+    WindowSink* sink_;
     std::vector<WindowAverage> windows_;
 
     int lastAcceptedBeforeOpening_ = 0;
-    int64_t closedSum_ = 0; // of the window closed last, to reopen it
+    // The window closed last, not yet final: the last record may join it again.
+    bool holdingClosed_ = false;
+    WindowAverage closed_;
+    int64_t closedSum_ = 0;
     int64_t closedSamples_ = 0;
 };

@@ -89,19 +89,31 @@ TEST_F(LogFileTest, ALogCutShortWhileReadIsAnError)
     EXPECT_NE(error->text.find(std::strerror(EIO)), std::string::npos) << error->text;
 }
 
-TEST_F(LogFileTest, ALogThatIsAPipeIsReadToItsEnd)
+// Something other than a file in the log's place fails at once with the reason
+// (reading a FIFO or a device would wait for a writer or never end).
+TEST_F(LogFileTest, OnlyARegularFileIsRead)
 {
-    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-    const std::string log = RandomLog(1024 * 1024 + 7);
-    std::thread writer([this, &log] { std::ofstream(path_, std::ios::binary) << log; });
-    std::string read;
-    const auto error = ReadLogFile(path_, [&read](std::string_view piece) {
-        read += piece;
-        return true;
-    });
-    writer.join();
-    EXPECT_FALSE(error.has_value());
-    EXPECT_TRUE(read == log) << read.size() << " bytes read";
+    const std::string kNotAFile = "Not a regular file";
+    const struct {
+        const char* name;
+        void (*make)(const std::string& path);
+        std::string reason;
+    } cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, kNotAFile},
+        {"directory", [](const std::string& path) { fs::create_directory(path); }, std::strerror(EISDIR)},
+        {"/dev/null", [](const std::string& path) { fs::create_symlink("/dev/null", path); }, kNotAFile},
+        {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, kNotAFile},
+    };
+    for (const auto& kind : cases) {
+        fs::remove_all(path_);
+        kind.make(path_);
+        bool consumed = false;
+        const auto error = ReadLogFile(path_, [&consumed](std::string_view) { return consumed = true; });
+        ASSERT_TRUE(error.has_value()) << kind.name;
+        EXPECT_FALSE(consumed) << kind.name;
+        EXPECT_EQ(error->kind, SummaryError::Kind::LogUnreadable) << kind.name;
+        EXPECT_EQ(error->text, "Cannot open file \"" + path_ + "\". " + kind.reason) << kind.name;
+    }
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "LogParser.h"
 #include "LogText.h"
+#include "RecordSink.h"
 #include "ReferenceSummary.h"
 #include "Summarizer.h"
 
@@ -75,6 +77,55 @@ TEST(LogParserTest, AgreesWithThePlainReadingOnRandomLogsInRandomPieces)
         const std::string expected = Describe(reference::Summarize(log, lastAccepted));
         ASSERT_EQ(Describe(summarizer.Summarize(pieces)), expected) << "run " << run << ", log:\n" << log;
         ASSERT_EQ(summarizer.LastAccepted(), lastAccepted) << "run " << run;
+    }
+}
+
+class SeenRecords : public RecordSink {
+public:
+    void Records(std::span<const LogRecord> records) override
+    {
+        for (const LogRecord& record : records) {
+            char text[64];
+            std::snprintf(text, sizeof text, " %d %d\n", record.temperature, record.tenMinuteMark ? 1 : 0);
+            seen += std::string(record.line, 19) + text;
+        }
+    }
+    std::string seen;
+};
+
+// The sink sees each line's stamp, temperature and mark, in log order; up to a
+// bad line, which stops the log, it sees a prefix of the good lines before it.
+TEST(LogParserTest, TheRecordSinkSeesEveryRecordInOrder)
+{
+    std::mt19937 random(20050315);
+    for (int run = 0; run < 2000; ++run) {
+        const std::string log = RandomLog(random, run % 3 == 0 ? 400 : 40);
+        std::string expected;
+        bool bad = false;
+        for (const std::string& line : reference::SplitLines(log)) {
+            const auto temperature = ParseInteger(line.size() > 20 ? line.substr(20, 3) : std::string());
+            if (!temperature) {
+                bad = true;
+                break;
+            }
+            char text[64];
+            std::snprintf(text, sizeof text, " %d %d\n", *temperature, line[15] == '0' ? 1 : 0);
+            expected += line.substr(0, 19) + text;
+        }
+        TenMinuteAverager averager(0);
+        SeenRecords sink;
+        LogParser parser(averager, &sink);
+        for (size_t at = 0; at < log.size();) {
+            const size_t size = 1 + random() % 3000;
+            parser.Feed(std::string_view(log).substr(at, size));
+            at += size;
+        }
+        EXPECT_EQ(parser.Finish(), !bad) << "run " << run;
+        if (bad) {
+            ASSERT_EQ(expected.substr(0, sink.seen.size()), sink.seen) << "run " << run << ", log:\n" << log;
+        } else {
+            ASSERT_EQ(sink.seen, expected) << "run " << run << ", log:\n" << log;
+        }
     }
 }
 

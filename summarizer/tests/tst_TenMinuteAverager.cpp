@@ -1,6 +1,7 @@
 #include "LogText.h"
 #include "ReferenceSummary.h"
 #include "TenMinuteAverager.h"
+#include "WindowSink.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,58 @@ TEST(TenMinuteAveragerTest, AgreesWithTheTwoScansOnEveryPatternOfMarks)
             ASSERT_EQ(single.firsts, scans.firsts) << "count " << count << " pattern " << pattern;
             ASSERT_EQ(single.averages, scans.averages) << "count " << count << " pattern " << pattern;
             ASSERT_EQ(single.lastAccepted, scans.lastAccepted) << "count " << count << " pattern " << pattern;
+        }
+    }
+}
+
+class CollectedWindows : public WindowSink {
+public:
+    void WindowClosed(const WindowAverage& window) override { windows.push_back(window); }
+    std::vector<WindowAverage> windows;
+};
+
+// After every record of every pattern of marks up to ten records, the windows
+// handed over so far and those that finishing a copy adds are what the two
+// scans make of the records so far; the original goes on unchanged. So a
+// window is handed over only once no later record can change it, but soon,
+// and a copy shows the windows still open.
+TEST(TenMinuteAveragerTest, AFinishedCopyShowsTheLogSoFar)
+{
+    constexpr size_t kLongest = 10;
+    for (size_t count = 0; count <= kLongest; ++count) {
+        for (uint32_t pattern = 0; pattern < (1u << count); ++pattern) {
+            std::vector<bool> onMark;
+            std::vector<int> temps;
+            std::vector<std::string> lines;
+            CollectedWindows final;
+            TenMinuteAverager averager(7, &final);
+            for (size_t i = 0; i <= count; ++i) {
+                TenMinuteAverager copy = averager;
+                CollectedWindows rest;
+                copy.SetWindowSink(&rest);
+                copy.Finish();
+                // At most the window closed last and the open one are held back.
+                ASSERT_LE(rest.windows.size(), 2u) << "pattern " << pattern << " after " << i;
+                std::vector<size_t> firsts;
+                std::vector<double> averages;
+                for (const auto* windows : {&final.windows, &rest.windows}) {
+                    for (const WindowAverage& window : *windows) {
+                        firsts.push_back(IndexOf(window.start));
+                        averages.push_back(window.average);
+                    }
+                }
+                const Scanned scans = ScannedByReference(onMark, temps, 7);
+                ASSERT_EQ(firsts, scans.firsts) << "pattern " << pattern << " after " << i;
+                ASSERT_EQ(averages, scans.averages) << "pattern " << pattern << " after " << i;
+                ASSERT_EQ(copy.LastAccepted(), scans.lastAccepted) << "pattern " << pattern << " after " << i;
+                if (i == count) {
+                    break;
+                }
+                onMark.push_back((pattern >> i) & 1);
+                temps.push_back(static_cast<int>(i % 5 == 4 ? 40 + i : 10 + (i * 7) % 3));
+                lines.push_back(logtext::Line(TimeOf(i, onMark[i]), std::to_string(temps[i])));
+                averager.Add({lines[i].data(), temps[i], onMark[i]});
+            }
         }
     }
 }
