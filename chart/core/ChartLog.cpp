@@ -1,0 +1,238 @@
+#include "ChartLog.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The logging program's line, "14.03.2005 12:30:05 23" and CR LF, is 24
+// bytes; no line that reads is shorter than 22.
+constexpr uint64_t kShortestLine = 22;
+// More than this is no log of readings; room grows as it comes instead.
+constexpr uint64_t kMostReservedReadings = uint64_t{1} << 28;
+// The report's first run starts from this last accepted value.
+constexpr int kFirstLastAccepted = 0;
+constexpr size_t kTimeColumn = 11;
+
+bool IsLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+} // namespace
+
+ChartLog::ChartLog(LocalClock clock)
+    : clock_(std::move(clock))
+    , averager_(kFirstLastAccepted, this)
+    , parser_(averager_, this)
+{
+}
+
+void ChartLog::ReserveForBytes(uint64_t bytes)
+{
+    readings_.Reserve(static_cast<size_t>(std::min(bytes / kShortestLine + 1, kMostReservedReadings)));
+}
+
+std::optional<TimeSpan> ChartLog::Extent() const
+{
+    if (readings_.Empty()) {
+        return std::nullopt;
+    }
+    return TimeSpan{static_cast<double>(readings_.Time(0)), static_cast<double>(readings_.Time(readings_.Size() - 1))};
+}
+
+double ChartLog::AveragesEnd() const
+{
+    if (averages_.Empty()) {
+        return 0.0;
+    }
+    const uint32_t start = averages_.Time(averages_.Size() - 1);
+    const uint32_t lastReading = readings_.Empty() ? start : readings_.Time(readings_.Size() - 1);
+    return static_cast<double>(std::clamp<int64_t>(lastReading, start, int64_t{start} + kWindowLength));
+}
+
+size_t ChartLog::MemoryBytes() const
+{
+    return sizeof(*this) + readings_.MemoryBytes() + averages_.MemoryBytes() + tail_.capacity();
+}
+
+void ChartLog::Append(std::string_view bytes)
+{
+    Retract();
+    // The parser gets whole lines only, so that the lines before a bad one
+    // all lie in the piece it came in; the rest waits for its line break.
+    while (!bytes.empty() && !problem_) {
+        if (!tail_.empty()) {
+            const auto firstBreak = std::find_if(bytes.begin(), bytes.end(), IsLineBreak);
+            if (firstBreak == bytes.end()) {
+                KeepTail(bytes);
+                break;
+            }
+            KeepTail(bytes.substr(0, static_cast<size_t>(firstBreak - bytes.begin()) + 1));
+            bytes.remove_prefix(static_cast<size_t>(firstBreak - bytes.begin()) + 1);
+            std::string line;
+            line.swap(tail_);
+            FeedWholeLines(line);
+            continue;
+        }
+        const auto lastBreak = std::find_if(bytes.rbegin(), bytes.rend(), IsLineBreak);
+        const auto whole = static_cast<size_t>(bytes.rend() - lastBreak);
+        if (whole > 0) {
+            FeedWholeLines(bytes.substr(0, whole));
+        }
+        if (!problem_) {
+            KeepTail(bytes.substr(whole));
+        }
+        break;
+    }
+    committedReadings_ = readings_.Size();
+    committedAverages_ = averages_.Size();
+    committedState_ = state_;
+}
+
+void ChartLog::KeepTail(std::string_view bytes)
+{
+    // The parser reads a line only in its first characters and by whether it
+    // is longer than they are: a line still being written is kept that far,
+    // and gets its line break once that comes.
+    const bool ended = !bytes.empty() && IsLineBreak(bytes.back());
+    const std::string_view line = ended ? bytes.substr(0, bytes.size() - 1) : bytes;
+    tail_.append(line.substr(0, kKeptHead - std::min(tail_.size(), kKeptHead)));
+    if (ended) {
+        tail_.push_back(bytes.back());
+    }
+}
+
+void ChartLog::Commit()
+{
+    Retract();
+    // A copy of the averager, finished, shows the windows still open, as if
+    // the log ended here or before its bad line; it reports to this log like
+    // the original.
+    TenMinuteAverager open = averager_;
+    if (problem_) {
+        open.Finish();
+    } else {
+        if (!tail_.empty()) {
+            LogParser lastLine(open, this);
+            if (!lastLine.Feed(tail_) || !lastLine.Finish()) {
+                provisionalProblem_ = LogProblem{state_.lines + 1, lastLine.Error()->text};
+                open.Finish();
+            }
+        } else {
+            open.Finish();
+        }
+    }
+    readings_.Commit();
+    averages_.Commit();
+}
+
+void ChartLog::Retract()
+{
+    readings_.Truncate(committedReadings_);
+    averages_.Truncate(committedAverages_);
+    state_ = committedState_;
+    provisionalProblem_.reset();
+}
+
+void ChartLog::FeedWholeLines(std::string_view lines)
+{
+    piece_ = lines;
+    lastLineInPiece_ = nullptr;
+    const bool afterCr = fedEndsInCr_;
+    fedEndsInCr_ = lines.back() == '\r';
+    if (!parser_.Feed(lines)) {
+        FindBadLine(lines, afterCr);
+    }
+    piece_ = {};
+}
+
+void ChartLog::FindBadLine(std::string_view lines, bool afterCr)
+{
+    // The parser hands over a batch of records at a time: the lines after
+    // the last record handed over, up to the bad one, are read again one by
+    // one, so that they are drawn and the bad line's number is known.
+    const char* start = lines.data();
+    if (lastLineInPiece_ != nullptr) {
+        start = std::find_if(lastLineInPiece_, lines.data() + lines.size(), IsLineBreak);
+        afterCr = *start == '\r';
+        ++start;
+    }
+    const char* const end = lines.data() + lines.size();
+    if (afterCr && start != end && *start == '\n') {
+        ++start;
+    }
+    LogParser oneByOne(averager_, this);
+    while (start != end) {
+        const char* lineEnd = std::find_if(start, end, IsLineBreak) + 1;
+        if (lineEnd[-1] == '\r' && lineEnd != end && *lineEnd == '\n') {
+            ++lineEnd;
+        }
+        if (!oneByOne.Feed({start, static_cast<size_t>(lineEnd - start)})) {
+            problem_ = LogProblem{state_.lines + 1, oneByOne.Error()->text};
+            break;
+        }
+        start = lineEnd;
+    }
+    if (!problem_) {
+        problem_ = LogProblem{state_.lines + 1, parser_.Error()->text};
+    }
+    tail_.clear();
+}
+
+void ChartLog::Records(std::span<const LogRecord> records)
+{
+    for (const LogRecord& record : records) {
+        ++state_.lines;
+        const std::optional<int64_t> local = state_.readingStamps.Read(record.line);
+        if (!local) {
+            if (state_.undated++ == 0) {
+                state_.firstUndated = state_.lines;
+            }
+            continue;
+        }
+        const auto temperature = static_cast<int16_t>(record.temperature);
+        if (!state_.haveBase) {
+            const int64_t instant = clock_.Instant(*local, std::numeric_limits<int64_t>::min());
+            state_.haveBase = true;
+            state_.base = instant;
+            state_.lastInstant = instant;
+            readings_.Append(0, temperature, true);
+            continue;
+        }
+        const int64_t instant = clock_.Instant(*local, state_.lastInstant);
+        const bool startsStroke = instant - state_.lastInstant > kLongestStep || instant < state_.lastInstant;
+        state_.lastOffset = OffsetOf(instant, state_.lastOffset);
+        state_.lastInstant = instant;
+        readings_.Append(state_.lastOffset, temperature, startsStroke);
+    }
+    if (!records.empty() && records.back().line >= piece_.data() && records.back().line < piece_.data() + piece_.size()) {
+        lastLineInPiece_ = records.back().line;
+    }
+}
+
+void ChartLog::WindowClosed(const WindowAverage& window)
+{
+    std::array<char, StampReader::kStampLength> stamp{};
+    std::memcpy(stamp.data(), window.start.date.data(), window.start.date.size());
+    stamp[window.start.date.size()] = ' ';
+    std::memcpy(stamp.data() + kTimeColumn, window.start.time.data(), window.start.time.size());
+    const std::optional<int64_t> local = state_.windowStamps.Read(stamp.data());
+    if (!local || !state_.haveBase) {
+        return; // undated: not drawn
+    }
+    const bool first = averages_.Empty();
+    const int64_t previous = state_.base + state_.lastWindowOffset;
+    const int64_t instant = clock_.Instant(*local, first ? std::numeric_limits<int64_t>::min() : previous);
+    const uint32_t offset = OffsetOf(instant, first ? 0 : state_.lastWindowOffset);
+    const bool startsStroke = first || instant < previous || instant - previous > kWindowLength + kLongestStep;
+    state_.lastWindowOffset = offset;
+    averages_.Append(offset, window.average, startsStroke);
+}
+
+uint32_t ChartLog::OffsetOf(int64_t instant, uint32_t floor) const
+{
+    return static_cast<uint32_t>(std::clamp<int64_t>(instant - state_.base, floor, std::numeric_limits<uint32_t>::max()));
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "LocalClock.h"
+#include "LogParser.h"
+#include "RecordSink.h"
+#include "StampReader.h"
+#include "TenMinuteAverager.h"
+#include "TimeSeries.h"
+#include "TimeSpan.h"
+#include "WindowSink.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A line the log stopped at, with the report routine's own text for it.
+struct LogProblem {
+    size_t line = 0; // 1-based
+    std::string text;
+
+    bool operator==(const LogProblem&) const = default;
+};
+
+// The log as the chart shows it: each reading at its instant, and the
+// ten-minute averages. Both come from the report's own routine: its parser
+// hands every record to this log before its averager takes it, and the
+// averager hands over each window once it is final. The log may come in
+// pieces of any size, as a growing log does; Commit then shows it as if it
+// ended there (a last line without a line break, the windows still open),
+// and takes that back before more comes.
+//
+// Times are seconds after the first reading's instant. A stretch of more
+// than kLongestStep seconds without a reading is drawn as a gap, and so is a
+// clock set back, whose readings are held at the last time reached.
+class ChartLog : private RecordSink, private WindowSink {
+public:
+    using Readings = TimeSeries<int16_t, int64_t>;
+    using Averages = TimeSeries<double, double>;
+
+    // The logging program writes a reading about every 10.5 s; an append
+    // that finds the log held by another program is retried for up to 0.3 s,
+    // and one that fails loses a reading. Three cycles without one mean the
+    // logger stopped, not a late or lost line: the next reading starts a new
+    // stroke. In whole seconds, as the stamps have them: more than 31.5 s.
+    static constexpr int64_t kLongestStep = 31;
+    // A window normally starts ten minutes after the one before.
+    static constexpr int64_t kWindowLength = 10 * 60;
+
+    explicit ChartLog(LocalClock clock = LocalClock());
+
+    // Room for the readings of a log of that many bytes, taken at once so
+    // that a long log is not copied as it grows; pages never reached cost no
+    // memory.
+    void ReserveForBytes(uint64_t bytes);
+    // The next bytes of the log.
+    void Append(std::string_view bytes);
+    // Shows the log as it stands, and brings the summaries up to date.
+    void Commit();
+
+    const Readings& ReadingSeries() const { return readings_; }
+    const Averages& AverageSeries() const { return averages_; }
+    // The first reading's instant, seconds since the epoch (UTC).
+    int64_t Base() const { return state_.base; }
+    // From the first reading to the last; nothing without readings.
+    std::optional<TimeSpan> Extent() const;
+    // Where the last window's step ends: at its last reading, at most ten
+    // minutes after it began.
+    double AveragesEnd() const;
+
+    // The bad line the log stopped at, if any.
+    const std::optional<LogProblem>& Problem() const { return problem_ ? problem_ : provisionalProblem_; }
+    // Lines read, bad line excluded.
+    size_t Lines() const { return state_.lines; }
+    // Lines whose date and time could not be read: counted, not drawn.
+    size_t UndatedLines() const { return state_.undated; }
+    size_t FirstUndatedLine() const { return state_.firstUndated; }
+
+    size_t MemoryBytes() const;
+
+private:
+    // Everything a provisional tail changes, kept to take it back.
+    struct FeedState {
+        StampReader readingStamps;
+        StampReader windowStamps;
+        bool haveBase = false;
+        int64_t base = 0;
+        int64_t lastInstant = 0;
+        uint32_t lastOffset = 0;
+        uint32_t lastWindowOffset = 0;
+        size_t lines = 0;
+        size_t undated = 0;
+        size_t firstUndated = 0;
+    };
+
+    void Records(std::span<const LogRecord> records) override;
+    void WindowClosed(const WindowAverage& window) override;
+    void Retract();
+    void KeepTail(std::string_view bytes);
+    void FeedWholeLines(std::string_view lines);
+    void FindBadLine(std::string_view lines, bool afterCr);
+    uint32_t OffsetOf(int64_t instant, uint32_t floor) const;
+
+    LocalClock clock_;
+    TenMinuteAverager averager_;
+    LogParser parser_;
+    Readings readings_;
+    Averages averages_;
+    FeedState state_;
+    FeedState committedState_;
+    size_t committedReadings_ = 0;
+    size_t committedAverages_ = 0;
+    std::optional<LogProblem> problem_;
+    std::optional<LogProblem> provisionalProblem_;
+    // A line still being written: its head, and its line break once it came.
+    static constexpr size_t kKeptHead = 24;
+    std::string tail_;
+    bool fedEndsInCr_ = false;
+    // The piece being parsed, and the start of its last line handed over.
+    std::string_view piece_;
+    const char* lastLineInPiece_ = nullptr;
+};
