@@ -12,18 +12,23 @@ packages=(
   libsimpleini-dev libcanberra-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils openbox imagemagick xdotool fonts-dejavu-core
-  dbus dbus-daemon time strace
+  dbus dbus-daemon time strace locales
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
 if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# Locales whose decimal comma the Averlin tests check, generated when missing.
+for name in ru_RU de_DE; do
+  locale -a | grep -qx "$name.utf8" || $sudo localedef -i "$name" -f UTF-8 "$name.UTF-8"
+done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build"
