@@ -71,6 +71,7 @@ LogParser::LogParser(TenMinuteAverager& averager, RecordSink* records)
 
 void LogParser::HandOver(std::span<const LogRecord> records)
 {
+    linesRead_ += records.size();
     if (recordSink_ != nullptr) [[unlikely]] {
         recordSink_->Records(records);
     }
@@ -113,7 +114,7 @@ bool LogParser::Feed(std::string_view piece)
             const char* const lineEnd = batch + ends[0];
             KeepPartialLine(lineStart, lineEnd);
             if (!EndPartialLine(records_[recordCount++])) {
-                return false;
+                return FailedAt(recordCount);
             }
             afterCr = *lineEnd == '\r';
             lineStart = lineEnd + 1;
@@ -123,7 +124,7 @@ bool LogParser::Feed(std::string_view piece)
             // Within bounds: the LF after a CR ends no line, so lineStart < lineEnd then.
             lineStart += afterCr && *lineStart == '\n';
             if (!ReadLine(lineStart, static_cast<size_t>(lineEnd - lineStart), records_[recordCount++])) {
-                return false;
+                return FailedAt(recordCount);
             }
             afterCr = *lineEnd == '\r';
             lineStart = lineEnd + 1;
@@ -146,7 +147,7 @@ bool LogParser::Finish()
     if (partialLength_ > 0) {
         LogRecord record;
         if (!EndPartialLine(record)) {
-            return false;
+            return FailedAt(1);
         }
         HandOver(std::span<const LogRecord>(&record, 1));
     }
@@ -164,6 +165,12 @@ bool LogParser::EndPartialLine(LogRecord& record)
 bool LogParser::Fail(std::string_view field)
 {
     error_ = SummaryError::NotAnInteger(field);
+    return false;
+}
+
+bool LogParser::FailedAt(size_t linesInBatch)
+{
+    error_->line = linesRead_ + linesInBatch;
     return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -44,6 +45,8 @@ private:
     [[gnu::always_inline]] inline bool ReadLine(const char* line, size_t length, LogRecord& record);
     // Out of the line's way, so that the common path stays small.
     [[gnu::noinline, gnu::cold]] bool Fail(std::string_view field);
+    // The line that failed was the linesInBatch-th of its batch.
+    [[gnu::cold]] bool FailedAt(size_t linesInBatch);
     bool EndPartialLine(LogRecord& record);
     void KeepPartialLine(const char* begin, const char* end);
 
@@ -52,6 +55,8 @@ private:
 
     TenMinuteAverager& averager_;
     RecordSink* recordSink_;
+    // Lines of earlier batches, so that an error names its line.
+    uint64_t linesRead_ = 0;
     std::optional<SummaryError> error_;
     // A line begun in an earlier piece: its head and its whole length so far.
     std::array<char, kHeadLength> partialHead_{};

@@ -16,6 +16,8 @@ class Summarizer {
 public:
     using Outcome = std::variant<std::vector<WindowAverage>, SummaryError>;
 
+    static constexpr std::string_view kLogFileName = "История.txt";
+
     // A log held in memory, given whole or as consecutive pieces.
     Outcome Summarize(std::string_view log);
     Outcome Summarize(std::span<const std::string_view> pieces);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ struct SummaryError {
 
     Kind kind;
     std::string text;
+    // Of a NotAnInteger error: the log's line, counted from 1; 0 otherwise.
+    uint64_t line = 0;
 
     // fileName is relative to the working directory; the text names the full path.
     static SummaryError LogUnreadable(std::string_view fileName, int errorNumber);

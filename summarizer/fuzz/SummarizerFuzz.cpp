@@ -23,7 +23,8 @@ bool Same(const Summarizer::Outcome& outcome,
         return false;
     }
     if (const auto* error = std::get_if<SummaryError>(&outcome)) {
-        return error->text == std::get<SummaryError>(expected).text;
+        return error->text == std::get<SummaryError>(expected).text
+            && error->line == std::get<SummaryError>(expected).line;
     }
     const auto& windows = std::get<std::vector<WindowAverage>>(outcome);
     const auto& expectedWindows = std::get<std::vector<WindowAverage>>(expected);

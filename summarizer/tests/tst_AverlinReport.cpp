@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -74,7 +77,15 @@ protected:
         return names;
     }
 
-    Outcome Run(const RunOptions& options = {}) const
+    // A run started, its standard error still to be read.
+    struct Started {
+        pid_t child = -1;
+        int errors = -1;
+    };
+
+    Outcome Run(const RunOptions& options = {}) const { return Wait(Start(options)); }
+
+    Started Start(const RunOptions& options = {}) const
     {
         int errors[2];
         if (::pipe(errors) != 0) {
@@ -102,15 +113,23 @@ protected:
             ::_exit(127);
         }
         ::close(errors[1]);
+        return {child, errors[0]};
+    }
+
+    static Outcome Wait(Started run)
+    {
+        if (run.child < 0) {
+            return {};
+        }
         Outcome outcome;
         char buffer[512];
         ssize_t got = 0;
-        while ((got = ::read(errors[0], buffer, sizeof buffer)) > 0) {
+        while ((got = ::read(run.errors, buffer, sizeof buffer)) > 0) {
             outcome.standardError.append(buffer, static_cast<size_t>(got));
         }
-        ::close(errors[0]);
+        ::close(run.errors);
         int status = 0;
-        ::waitpid(child, &status, 0);
+        ::waitpid(run.child, &status, 0);
         outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return outcome;
     }
@@ -120,11 +139,28 @@ protected:
 
 const std::string kLog = Log({Line("12:29:55", "20"), Line("12:30:05", "21"), Line("12:30:16", "22")});
 
+// Whether the system has the locale; the set-up script generates those the
+// tests use.
+bool Installed(const char* locale)
+{
+    const locale_t found = ::newlocale(LC_ALL_MASK, locale, nullptr);
+    if (found == nullptr) {
+        return false;
+    }
+    ::freelocale(found);
+    return true;
+}
+
 TEST_F(AverlinReportTest, WritesTheReportWithTheLocaleDecimalSeparator)
 {
     Write(kLogName, kLog);
     Write(kReportName, kOldReport);
-    for (const auto& [locale, average] : {std::pair{"ru_RU.UTF-8", "21,5"}, std::pair{"C", "21.5"}}) {
+    for (const auto& [locale, average] : {std::pair{"ru_RU.UTF-8", "21,5"}, std::pair{"C", "21.5"},
+             std::pair{"de_DE.UTF-8", "21,5"}, std::pair{"C.UTF-8", "21.5"}}) {
+        if (!Installed(locale)) {
+            ADD_FAILURE() << "locale " << locale << " is not installed: run scripts/setup.sh";
+            continue;
+        }
         const Outcome outcome = Run({.locale = locale});
         EXPECT_EQ(outcome.exitStatus, 0) << locale;
         EXPECT_EQ(outcome.standardError, "") << locale;
@@ -164,12 +200,12 @@ TEST_F(AverlinReportTest, BadFieldLeavesThePreviousReport)
     Write(kReportName, kOldReport);
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.standardError, "'2x' is not a valid integer value.\n");
+    EXPECT_EQ(outcome.standardError, "'2x' is not a valid integer value.\nLine 4 of \"" + LogPath() + "\".\n");
     EXPECT_EQ(Read(kReportName), kOldReport);
 }
 
-// The logging program holds the log for an append: the run fails at once, as
-// for a missing log.
+// Another program keeps the log's lock: after asking for it for a while, the
+// run fails as for a missing log.
 TEST_F(AverlinReportTest, LogHeldByAnotherProcessFailsTheRun)
 {
     Write(kLogName, kLog);
@@ -185,6 +221,99 @@ TEST_F(AverlinReportTest, LogHeldByAnotherProcessFailsTheRun)
     EXPECT_EQ(Read(kReportName), kOldReport);
 
     EXPECT_EQ(Run().exitStatus, 0) << "the lock is gone with the holder";
+}
+
+// The logging program holds the lock for an append, here a long one: the run
+// waits for it and reads the log.
+TEST_F(AverlinReportTest, LogHeldForAWhileIsReadWhenReleased)
+{
+    constexpr auto kHeldFor = std::chrono::milliseconds(300);
+    Write(kLogName, kLog);
+    // Not inherited by the run, which would then hold the lock itself.
+    const int held = ::open(LogPath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const Started run = Start();
+    std::this_thread::sleep_for(kHeldFor);
+    ::close(held);
+    const Outcome outcome = Wait(run);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.standardError, "");
+    EXPECT_EQ(Read(kReportName), ReportLine("12:30:05", "21.5"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kHeldFor);
+}
+
+// Runs that overlap (two crontab lines, say) share the log and each puts its
+// whole report in place.
+TEST_F(AverlinReportTest, OverlappingRunsAllSucceed)
+{
+    constexpr int kRuns = 4;
+    constexpr int kRounds = 3;
+    // Long enough that each run reads for several milliseconds.
+    std::vector<std::string> lines;
+    for (int second = 0; second < 200000; ++second) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", second / 3600 % 24, second / 60 % 60, second % 60);
+        lines.push_back(Line(time, second % 7 == 0 ? "21" : "20"));
+    }
+    Write(kLogName, Log(lines));
+    ASSERT_EQ(Run().exitStatus, 0);
+    const std::string expected = Read(kReportName);
+    ASSERT_FALSE(expected.empty());
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<Started> runs;
+        for (int i = 0; i < kRuns; ++i) {
+            runs.push_back(Start());
+        }
+        for (const Started& run : runs) {
+            const Outcome outcome = Wait(run);
+            EXPECT_EQ(outcome.exitStatus, 0) << "round " << round;
+            EXPECT_EQ(outcome.standardError, "") << "round " << round;
+        }
+        EXPECT_TRUE(Read(kReportName) == expected) << "round " << round;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{kReportName, kLogName}));
+}
+
+// Something other than a file in the log's place (a FIFO or a device would
+// make a plain read wait or never end): the run fails at once.
+TEST_F(AverlinReportTest, LogThatIsNotAFileFailsTheRun)
+{
+    const struct {
+        const char* name;
+        void (*make)(const std::string& path);
+        std::string reason;
+    } cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "Not a regular file"},
+        {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, "Not a regular file"},
+        {"directory", [](const std::string& path) { fs::create_directory(path); }, std::strerror(EISDIR)},
+    };
+    Write(kReportName, kOldReport);
+    for (const auto& kind : cases) {
+        fs::remove_all(LogPath());
+        kind.make(LogPath());
+        const Outcome outcome = Run();
+        EXPECT_EQ(outcome.exitStatus, 1) << kind.name;
+        EXPECT_EQ(outcome.standardError, "Cannot open file \"" + LogPath() + "\". " + kind.reason + ".\n")
+            << kind.name;
+        EXPECT_EQ(Read(kReportName), kOldReport) << kind.name;
+    }
+}
+
+// The user's language changes the decimal separator only: the system's error
+// texts stay as the window shows them.
+TEST_F(AverlinReportTest, ErrorTextsStayTheSameInAnyLocale)
+{
+    for (const char* locale : {"ru_RU.UTF-8", "de_DE.UTF-8"}) {
+        if (!Installed(locale)) {
+            ADD_FAILURE() << "locale " << locale << " is not installed: run scripts/setup.sh";
+            continue;
+        }
+        const Outcome outcome = Run({.locale = locale});
+        EXPECT_EQ(outcome.standardError, "Cannot open file \"" + LogPath() + "\". " + std::strerror(ENOENT) + ".\n")
+            << locale;
+    }
 }
 
 TEST_F(AverlinReportTest, ReportThatCannotBeWrittenLeavesTheOldOneWhole)

@@ -45,7 +45,7 @@ std::string RandomLog(std::mt19937& random, size_t longest)
 std::string Describe(const std::variant<std::vector<WindowAverage>, SummaryError>& outcome)
 {
     if (const auto* error = std::get_if<SummaryError>(&outcome)) {
-        return "error: " + error->text;
+        return "error at line " + std::to_string(error->line) + ": " + error->text;
     }
     std::string text;
     for (const WindowAverage& window : std::get<std::vector<WindowAverage>>(outcome)) {

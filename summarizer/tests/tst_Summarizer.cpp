@@ -44,6 +44,7 @@ struct LogRow {
     std::string log;
     std::string report; // with a decimal comma, when error is empty
     std::string error;
+    uint64_t errorLine = 0; // counted from 1
 };
 
 void PrintTo(const LogRow& row, std::ostream* out)
@@ -54,7 +55,7 @@ void PrintTo(const LogRow& row, std::ostream* out)
 std::string ReportOrError(Summarizer::Outcome outcome, char separator)
 {
     if (const auto* error = std::get_if<SummaryError>(&outcome)) {
-        return "error: " + error->text;
+        return "error at line " + std::to_string(error->line) + ": " + error->text;
     }
     return ReportText(std::get<std::vector<WindowAverage>>(outcome), separator);
 }
@@ -62,7 +63,7 @@ std::string ReportOrError(Summarizer::Outcome outcome, char separator)
 std::string Expected(const LogRow& row, char separator)
 {
     if (!row.error.empty()) {
-        return "error: " + row.error;
+        return "error at line " + std::to_string(row.errorLine) + ": " + row.error;
     }
     std::string report = row.report;
     for (size_t at = report.find(','); at != std::string::npos; at = report.find(',', at + 1)) {
@@ -166,19 +167,19 @@ INSTANTIATE_TEST_SUITE_P(LinesAndErrors, SummarizerTableTest,
             ReportLine("12:30:05", "21,3"), ""},
         LogRow{"FinalBreakAddsNoLine", Line("12:29:55", "20") + "\r" + Line("12:30:05", "21") + "\r",
             ReportLine("12:30:05", "21,0"), ""},
-        LogRow{"OnlyALineBreakIsAnEmptyLine", "\r\n", "", "'' is not a valid integer value"},
+        LogRow{"OnlyALineBreakIsAnEmptyLine", "\r\n", "", "'' is not a valid integer value", 1},
         LogRow{"EmptyLineInTheMiddle", Log({Line("12:29:55", "20"), "", Line("12:30:05", "20")}), "",
-            "'' is not a valid integer value"},
+            "'' is not a valid integer value", 2},
         LogRow{"EmptyLastLine", Log({Line("12:29:55", "20"), Line("12:30:05", "20")}) + "\r\n", "",
-            "'' is not a valid integer value"},
+            "'' is not a valid integer value", 3},
         LogRow{"CrCrLfHoldsAnEmptyLine", Line("12:29:55", "20") + "\r\r\n" + Line("12:30:05", "20"), "",
-            "'' is not a valid integer value"},
+            "'' is not a valid integer value", 2},
         LogRow{"BadFieldEvenInTheFirstLine", Log({Line("12:29:55", "2x"), Line("12:30:05", "20")}), "",
-            "'2x' is not a valid integer value"},
+            "'2x' is not a valid integer value", 1},
         LogRow{"FirstBadFieldStopsTheLog", Log({Line("12:29:55", "20"), Line("12:30:05", "5 "),
                                                Line("12:30:06", "zz")}), "",
-            "'5 ' is not a valid integer value"},
-        LogRow{"ShortLine", Log({Line("12:29:55", "20"), "14.03.2005 12:30"}), "", "'' is not a valid integer value"}));
+            "'5 ' is not a valid integer value", 2},
+        LogRow{"ShortLine", Log({Line("12:29:55", "20"), "14.03.2005 12:30"}), "", "'' is not a valid integer value", 2}));
 
 TEST(SummarizerTest, LastAcceptedCarriesFromWindowToWindow)
 {
@@ -198,7 +199,7 @@ TEST(SummarizerTest, LastAcceptedCarriesFromRunToRunButNotThroughAFailedRun)
     EXPECT_EQ(summarizer.LastAccepted(), 30);
 
     EXPECT_EQ(ReportOrError(summarizer.Summarize(Samples("20", {"2x"})), ','),
-        "error: '2x' is not a valid integer value");
+        "error at line 2: '2x' is not a valid integer value");
     EXPECT_EQ(summarizer.LastAccepted(), 30);
 
     // The first window opens with a rejected sample and counts 30 from the earlier run.

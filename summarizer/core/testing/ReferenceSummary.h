@@ -106,7 +106,9 @@ inline std::variant<std::vector<WindowAverage>, SummaryError> Summarize(std::str
         const std::string field = line.size() > 20 ? line.substr(20, 3) : std::string();
         const auto temperature = ParseInteger(field);
         if (!temperature) {
-            return SummaryError::NotAnInteger(field);
+            SummaryError error = SummaryError::NotAnInteger(field);
+            error.line = temps.size() + 1;
+            return error;
         }
         temps.push_back(*temperature);
         onMark.push_back(line[15] == '0');
