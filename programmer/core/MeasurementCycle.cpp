@@ -1,17 +1,15 @@
 #include "MeasurementCycle.h"
 
-#include "ChipCommands.h"
-#include "LinkTiming.h"
 #include "LogLineFormatter.h"
-#include "OneWireLink.h"
 #include "ProgrammerState.h"
 #include "TemperatureLog.h"
+#include "ThermometerChip.h"
 
 #include <utility>
 
-MeasurementCycle::MeasurementCycle(OneWireLink& link, ProgrammerState& state, TemperatureLog& log,
+MeasurementCycle::MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, TemperatureLog& log,
                                    DateTimeSource now)
-    : link_(link), state_(state), log_(log), now_(std::move(now))
+    : chip_(chip), state_(state), log_(log), now_(std::move(now))
 {
 }
 
@@ -23,16 +21,16 @@ CycleTickResult MeasurementCycle::Tick()
 
     switch (state_.CycleStep) {
     case ResetStep:
-        if (!link_.OneWireReset())
+        if (!chip_.Reset())
             Blank(result);
         break;
     case ConvertStep:
-        link_.OneWireByte(ChipCommands::StartConvert);
+        chip_.StartConversion();
         break;
     case CheckStep:
         // No fresh reset when the last one (perhaps a device command's)
         // already found no chip.
-        if (!state_.DevicePresent || !link_.OneWireReset())
+        if (!state_.DevicePresent || !chip_.Reset())
             Blank(result);
         break;
     case ReadStep:
@@ -52,8 +50,7 @@ void MeasurementCycle::Blank(CycleTickResult& result)
 
 void MeasurementCycle::ReadAndLog(CycleTickResult& result)
 {
-    link_.OneWireByte(ChipCommands::ReadTemperature);
-    const uint8_t raw = link_.OneWireByte(LinkTiming::ReadSlotByte);
+    const uint8_t raw = chip_.ReadTemperature();
     result.display = TemperatureDisplay::FromReading(raw);
     result.logLine = LogLineFormatter::Format(now_(), *result.display);
 

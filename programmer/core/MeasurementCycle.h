@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-class OneWireLink;
 class TemperatureLog;
+class ThermometerChip;
 struct ProgrammerState;
 
 // What one tick of the measurement asks of the window.
@@ -42,7 +42,7 @@ public:
 
     using DateTimeSource = std::function<QDateTime()>;
 
-    MeasurementCycle(OneWireLink& link, ProgrammerState& state, TemperatureLog& log, DateTimeSource now);
+    MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, TemperatureLog& log, DateTimeSource now);
 
     // Counts CycleStep on (wrapping 255 -> 0) and does that step's bus work.
     CycleTickResult Tick();
@@ -51,7 +51,7 @@ private:
     void Blank(CycleTickResult& result);
     void ReadAndLog(CycleTickResult& result);
 
-    OneWireLink& link_;
+    ThermometerChip& chip_;
     ProgrammerState& state_;
     TemperatureLog& log_;
     DateTimeSource now_;

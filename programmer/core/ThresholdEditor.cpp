@@ -38,13 +38,3 @@ ThresholdEditOutcome ThresholdEditor::ApplyDec(const QString& typed, uint8_t& b)
     outcome.decText = outcome.accepted ? typed : Decimal(b);
     return outcome;
 }
-
-QString ThresholdEditor::RestoreHex(uint8_t b)
-{
-    return Hex(b);
-}
-
-QString ThresholdEditor::RestoreDec(uint8_t b)
-{
-    return Decimal(b);
-}

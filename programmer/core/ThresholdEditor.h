@@ -44,8 +44,4 @@ public:
     // keeps the text exactly as typed; on failure b keeps its old value,
     // which both fields show again.
     static ThresholdEditOutcome ApplyDec(const QString& typed, uint8_t& b);
-
-    // Escape: the stored value again, without any message.
-    static QString RestoreHex(uint8_t b);
-    static QString RestoreDec(uint8_t b);
 };

@@ -17,13 +17,16 @@ constexpr int DecimalBase = 10;
 // Only ASCII letters are raised: full Unicode upper-casing can change the
 // length of the text (a ligature becomes two letters), and no other letter
 // could be a digit anyway.
+QChar AsciiUpper(QChar c)
+{
+    return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+}
+
 QString AsciiUpper(const QString& text)
 {
     QString upper = text;
-    for (QChar& c : upper) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
+    for (QChar& c : upper)
+        c = AsciiUpper(c);
     return upper;
 }
 
@@ -32,17 +35,11 @@ bool IsHexPrefixLetter(QChar c)
     return c == u'x' || c == u'X';
 }
 
+// A digit of either case in the given base; -1 for any other character.
 int DigitValue(QChar c, int base)
 {
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (base == HexBase) {
-        if (c >= u'A' && c <= u'F')
-            return c.unicode() - u'A' + 10;
-        if (c >= u'a' && c <= u'f')
-            return c.unicode() - u'a' + 10;
-    }
-    return -1;
+    const int value = ThresholdParser::HexDigitValue(AsciiUpper(c));
+    return value < base ? value : -1;
 }
 
 }  // namespace

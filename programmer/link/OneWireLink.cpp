@@ -2,12 +2,12 @@
 
 #include "Clock.h"
 #include "LinkTiming.h"
-#include "ProgrammerState.h"
+#include "ChipState.h"
 #include "SerialAdapter.h"
 
 using namespace LinkTiming;
 
-OneWireLink::OneWireLink(SerialAdapter& adapter, Clock& clock, ProgrammerState& state)
+OneWireLink::OneWireLink(SerialAdapter& adapter, Clock& clock, ChipState& state)
     : adapter_(adapter), clock_(clock), state_(state)
 {
 }
@@ -53,4 +53,19 @@ uint8_t OneWireLink::OneWireByte(uint8_t value)
             value |= 0x80;
     }
     return value;
+}
+
+void OneWireLink::SetSupply(uint32_t baud, bool on)
+{
+    adapter_.SetModCOM(baud, DataBits, NoParity, OneStopBit, DtrOn, on ? SupplyOn : SupplyOff);
+}
+
+void OneWireLink::Purge()
+{
+    adapter_.PurgeCOM();
+}
+
+void OneWireLink::SendRaw(std::span<const uint8_t> bytes)
+{
+    adapter_.TxDataCOM(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }

@@ -1,25 +1,28 @@
 #include "ThermometerChip.h"
 
 #include "ChipCommands.h"
+#include "ChipState.h"
 #include "Clock.h"
 #include "LinkTiming.h"
 #include "OneWireLink.h"
-#include "ProgrammerState.h"
-#include "SerialAdapter.h"
 
 #include <utility>
 
 using namespace LinkTiming;
 
-ThermometerChip::ThermometerChip(OneWireLink& link, SerialAdapter& adapter, Clock& clock,
-                                 ProgrammerState& state)
-    : link_(link), adapter_(adapter), clock_(clock), state_(state)
+ThermometerChip::ThermometerChip(OneWireLink& link, Clock& clock, ChipState& state)
+    : link_(link), clock_(clock), state_(state)
 {
 }
 
 uint8_t ThermometerChip::PolarityFor(uint8_t th, uint8_t tl)
 {
     return static_cast<int8_t>(th) > static_cast<int8_t>(tl) ? ChipCommands::StatusPOL : 0;
+}
+
+bool ThermometerChip::Reset()
+{
+    return link_.OneWireReset();
 }
 
 uint8_t ThermometerChip::ReadRegister(uint8_t command)
@@ -46,29 +49,24 @@ bool ThermometerChip::ReadChipSettings()
     return true;
 }
 
-void ThermometerChip::SetSupply(uint32_t baud, uint32_t rts)
-{
-    adapter_.SetModCOM(baud, DataBits, NoParity, OneStopBit, DtrOn, rts);
-}
-
 void ThermometerChip::RestoreOneWireMode()
 {
     const auto& pattern = ChipCommands::ModeExitPattern;
 
-    SetSupply(SlotBaud, SupplyOff);
+    link_.SetSupply(SlotBaud, false);
     clock_.Sleep(RecoveryStepWaitMs);
-    SetSupply(SlotBaud, SupplyOn);
+    link_.SetSupply(SlotBaud, true);
     clock_.Sleep(RecoveryStepWaitMs);
     // A chip whose TR bit is clear comes up in one-wire mode by itself.
     if (link_.OneWireReset())
         return;
 
-    SetSupply(SlotBaud, SupplyOff);
-    adapter_.PurgeCOM();
+    link_.SetSupply(SlotBaud, false);
+    link_.Purge();
     clock_.Sleep(RecoveryStepWaitMs);
-    adapter_.TxDataCOM(pattern.data(), static_cast<uint32_t>(pattern.size()));
+    link_.SendRaw(pattern);
     clock_.Sleep(RecoveryStepWaitMs);
-    SetSupply(ResetBaud, SupplyOn);
+    link_.SetSupply(ResetBaud, true);
     clock_.Sleep(RecoveryStepWaitMs);
 }
 
@@ -98,4 +96,14 @@ void ThermometerChip::ReturnToOneWire()
 {
     link_.OneWireByte(ChipCommands::WriteStatus);
     link_.OneWireByte(PolarityFor(state_.TH, state_.TL));
+}
+
+void ThermometerChip::StartConversion()
+{
+    link_.OneWireByte(ChipCommands::StartConvert);
+}
+
+uint8_t ThermometerChip::ReadTemperature()
+{
+    return ReadRegister(ChipCommands::ReadTemperature);
 }

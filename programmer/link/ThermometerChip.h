@@ -4,16 +4,18 @@
 
 class Clock;
 class OneWireLink;
-class SerialAdapter;
-struct ProgrammerState;
+struct ChipState;
 
-// The chip's command sequences, written only in terms of the two bus
-// primitives; only the mode recovery drives the port directly as well.
+// The chip's command sequences, written only in terms of the link: the two bus
+// primitives, and the supply line and raw pattern for the mode recovery.
 class ThermometerChip {
 public:
-    ThermometerChip(OneWireLink& link, SerialAdapter& adapter, Clock& clock, ProgrammerState& state);
+    ThermometerChip(OneWireLink& link, Clock& clock, ChipState& state);
 
-    // Brings TH and TL into ProgrammerState in user order. False when a reset
+    // A bus reset; true when the chip answered with its presence pulse.
+    bool Reset();
+
+    // Brings TH and TL into the state in user order. False when a reset
     // finds no chip; values read before that failure stay stored.
     bool ReadChipSettings();
 
@@ -26,16 +28,19 @@ public:
     void ProgramThermostat();
     void ReturnToOneWire();
 
+    // Measurement, each right after its own reset: start a conversion, and
+    // read the converted temperature (the signed byte as the chip sends it).
+    void StartConversion();
+    uint8_t ReadTemperature();
+
     // Status POL value for the current thresholds: set when TH lies above TL
     // as signed temperatures.
     static uint8_t PolarityFor(uint8_t th, uint8_t tl);
 
 private:
     uint8_t ReadRegister(uint8_t command);
-    void SetSupply(uint32_t baud, uint32_t rts);
 
     OneWireLink& link_;
-    SerialAdapter& adapter_;
     Clock& clock_;
-    ProgrammerState& state_;
+    ChipState& state_;
 };

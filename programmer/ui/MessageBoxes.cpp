@@ -66,6 +66,8 @@ MessageBoxes::Answer MessageBoxes::Show(const Request& request, QWidget* parent)
         return CurrentResponder()(request);
 
     ScreenCentredBox box(IconOf(request.kind), request.caption, request.text, QMessageBox::NoButton, parent);
+    if (!request.detail.isEmpty())
+        box.setInformativeText(request.detail);
     if (request.kind == Kind::Confirm) {
         QPushButton* yes = box.addButton(QString::fromLatin1(YesText), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QString::fromLatin1(NoText), QMessageBox::NoRole);
@@ -81,9 +83,9 @@ MessageBoxes::Answer MessageBoxes::Show(const Request& request, QWidget* parent)
     return Answer::Ok;
 }
 
-void MessageBoxes::Error(QWidget* parent, const QString& text)
+void MessageBoxes::Error(QWidget* parent, const QString& text, const QString& detail)
 {
-    Show({Kind::Error, QString::fromLatin1(ErrorCaption), text}, parent);
+    Show({Kind::Error, QString::fromLatin1(ErrorCaption), text, detail}, parent);
 }
 
 bool MessageBoxes::Confirm(QWidget* parent, const QString& text)
@@ -96,7 +98,8 @@ void MessageBoxes::Information(QWidget* parent, const QString& text)
     Show({Kind::Information, QString::fromLatin1(InformationCaption), text}, parent);
 }
 
-void MessageBoxes::StandardError(QWidget* parent, const QString& errorText)
+void MessageBoxes::StandardError(QWidget* parent, const QString& errorText, const QString& detail)
 {
-    Show({Kind::StandardError, QCoreApplication::applicationName(), ErrorText::ForDisplay(errorText)}, parent);
+    Show({Kind::StandardError, QCoreApplication::applicationName(), ErrorText::ForDisplay(errorText), detail},
+         parent);
 }

@@ -19,6 +19,7 @@ public:
         Kind kind;
         QString caption;
         QString text;
+        QString detail = {};  // second line, under the text; empty for none
     };
     using Responder = std::function<Answer(const Request&)>;
 
@@ -29,8 +30,8 @@ public:
     static constexpr const char* YesText = "&Yes";
     static constexpr const char* NoText = "&No";
 
-    // "Error", error icon, "OK".
-    static void Error(QWidget* parent, const QString& text);
+    // "Error", error icon, "OK"; detail, when given, is a second line.
+    static void Error(QWidget* parent, const QString& text, const QString& detail = {});
     // "Confirm", question icon, "&Yes" (default) and "&No" (Escape and
     // closing the box). True only for Yes.
     static bool Confirm(QWidget* parent, const QString& text);
@@ -38,7 +39,7 @@ public:
     static void Information(QWidget* parent, const QString& text);
     // For an error that ends a handler: the application title as caption,
     // error icon, "OK", and the error's text with a full stop where due.
-    static void StandardError(QWidget* parent, const QString& errorText);
+    static void StandardError(QWidget* parent, const QString& errorText, const QString& detail = {});
 
     // Runs a handler body so that no exception reaches the event loop: one
     // that escapes is shown by the standard error display.

@@ -1,19 +1,13 @@
 #include "Tervalo_Main.h"
 
 #include "AboutBox.h"
-#include "AlertSound.h"
 #include "ByteDisplay.h"
-#include "ComChangeNotifier.h"
-#include "LinkTiming.h"
 #include "MessageBoxes.h"
 #include "PortName.h"
-#include "SerialAdapter.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
-#include "TemperatureDisplay.h"
 #include "Tervalo_Sch.h"
-#include "ThresholdEditor.h"
-#include "WaitCursor.h"
+#include "WindowFonts.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -31,59 +25,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <utility>
 
 namespace {
 
-const QString ThermostatQuestion = QStringLiteral("Write NVM and enter thermostat mode ?");
-const QString OneWireQuestion = QStringLiteral("Return to 1-Wire mode?");
-
-// Text and reading fonts: the desktop's sans-serif face at fixed pixel
-// heights, so the captions keep the sizes the layout was drawn for.
-constexpr int TextPixelSize = 11;
-constexpr int DigitPixelSize = 27;
-constexpr int UnitPixelSize = 13;
 constexpr int DigitWidth = 16;
-const QColor DigitColor = Qt::red;
-const QColor UnitColor = QColor(0, 0, 128);  // navy
-
-// Narrower widths of the same face, tried in turn for a caption that is
-// wider than its button: the desktop's face may run wider than the one the
-// layout was drawn with, and the sizes are fixed.
-constexpr std::array<int, 3> NarrowerStretches = {QFont::SemiCondensed, QFont::Condensed, QFont::ExtraCondensed};
-// Free pixels kept on each side of a caption, so it does not touch the frame.
-constexpr int CaptionPadding = 3;
-
-QFont SansSerif(int pixelSize, bool bold = false)
-{
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-void SetTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
-void SetWhiteBackground(QWidget* widget)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
 
 QLabel* AutoSizedLabel(QWidget* parent, const QString& text, int left, int top, const QFont& font)
 {
@@ -92,48 +43,6 @@ QLabel* AutoSizedLabel(QWidget* parent, const QString& text, int left, int top, 
     label->move(left, top);
     label->adjustSize();
     return label;
-}
-
-void FitCaption(QPushButton* button)
-{
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width()
-                     - 2 * CaptionPadding;
-    const QString caption = QString(button->text()).remove(QLatin1Char('&'));
-    QFont font = button->font();
-    for (const int stretch : NarrowerStretches) {
-        if (QFontMetrics(font).horizontalAdvance(caption) <= room)
-            return;
-        font.setStretch(stretch);
-        button->setFont(font);
-    }
-}
-
-// The same for a reading label: each character it can show is centred on
-// its advance, and its ink must stay inside the label.
-bool GlyphsFit(const QFont& font, int width)
-{
-    const QFontMetrics metrics(font);
-    for (const QChar c : QStringLiteral("-0123456789")) {
-        const QRect ink = metrics.boundingRect(c);
-        const int left = (width - metrics.horizontalAdvance(c)) / 2 + ink.left();
-        if (left < 0 || left + ink.width() > width)
-            return false;
-    }
-    return true;
-}
-
-QFont DigitFont(int width)
-{
-    QFont font = SansSerif(DigitPixelSize, true);
-    for (const int stretch : NarrowerStretches) {
-        if (GlyphsFit(font, width))
-            break;
-        font.setStretch(stretch);
-    }
-    return font;
 }
 
 void SetEnabled(std::initializer_list<QWidget*> widgets, bool enabled)
@@ -156,21 +65,22 @@ bool LeavesField(Qt::FocusReason reason)
            && reason != Qt::MenuBarFocusReason;
 }
 
+ProgrammerSession::Services SessionServices(const MainFormServices& services, CycleTimers& timers)
+{
+    return {services.adapter, services.clock, services.notifier, timers, services.logDir, services.now};
+}
+
 }  // namespace
 
 TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                               | Qt::MSWindowsFixedSizeDialogHint),
-      Link(services.adapter, services.clock, State),
-      Chip(Link, services.adapter, services.clock, State),
       Timer1(new QTimer(this)),
       PauseTimer(new QTimer(this)),
-      Log(services.clock, services.logDir),
-      Cycle(Link, State, Log,
-            services.now ? services.now : MeasurementCycle::DateTimeSource(&QDateTime::currentDateTime)),
       CycleTimers(*Timer1, *PauseTimer),
-      Scheduler(Cycle, State, CycleTimers),
+      Session(SessionServices(services, CycleTimers), *this),
+      State(Session.State()),
       services_(std::move(services))
 {
     setWindowTitle(ApplicationTitle());
@@ -178,6 +88,8 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     FramePlacementTimer->setInterval(FramePlacementPollMs);
     BuildControls();
     BuildMenu();
+    thPair_.emplace(ETh, EUsr1, State.TH, services_.alert, this);
+    tlPair_.emplace(ETl, EUsr2, State.TL, services_.alert, this);
     ConnectHandlers();
     // Fixed size: the client area plus whatever height the menu bar takes.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -190,7 +102,7 @@ void TMainForm::BuildControls()
 {
     auto* client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
-    const QFont textFont = SansSerif(TextPixelSize);
+    const QFont textFont = WindowFonts::SansSerif(WindowFonts::TextPixelSize);
     client->setFont(textFont);
     setCentralWidget(client);
 
@@ -203,7 +115,7 @@ void TMainForm::BuildControls()
     ETh->setGeometry(32, 8, 41, 21);
     ETh->setToolTip(QStringLiteral("Output goes high at this point"));
     Label10 = AutoSizedLabel(client, QStringLiteral("\u00B0C"), 79, 12, textFont);
-    SetTextColor(Label10, Qt::black);
+    WindowFonts::SetTextColor(Label10, Qt::black);
     EUsr1 = new QLineEdit(QStringLiteral("FFH"), client);
     EUsr1->setGeometry(104, 8, 41, 21);
     EUsr1->setToolTip(QStringLiteral("Hexadecimal value"));
@@ -213,7 +125,7 @@ void TMainForm::BuildControls()
     ETl->setGeometry(32, 40, 41, 21);
     ETl->setToolTip(QStringLiteral("Output goes low at this point"));
     Label11 = AutoSizedLabel(client, QStringLiteral("\u00B0C"), 78, 44, textFont);
-    SetTextColor(Label11, Qt::black);
+    WindowFonts::SetTextColor(Label11, Qt::black);
     EUsr2 = new QLineEdit(QStringLiteral("FFH"), client);
     EUsr2->setGeometry(104, 40, 41, 21);
     EUsr2->setToolTip(QStringLiteral("Hexadecimal value"));
@@ -240,7 +152,7 @@ void TMainForm::BuildControls()
     ExitB->setToolTip(QStringLiteral("Exit"));
 
     for (QPushButton* button : {WireB, ThB, StartB, ExitB})
-        FitCaption(button);
+        WindowFonts::FitCaption(button);
 
     Panel3 = new QFrame(client);
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -250,23 +162,23 @@ void TMainForm::BuildControls()
     Panel2->setFrameStyle(QFrame::Box | QFrame::Plain);
     Panel2->setGeometry(16, 8, 73, 39);
     Panel2->setToolTip(QStringLiteral("Actual temperature"));
-    SetWhiteBackground(Panel2);
+    WindowFonts::SetWhiteBackground(Panel2);
 
-    const QFont digitFont = DigitFont(DigitWidth);
+    const QFont digitFont = WindowFonts::DigitFont(DigitWidth);
     const std::array<std::pair<QLabel**, int>, 3> digits = {{{&TEd0, 8}, {&TEd1, 26}, {&TEd2, 44}}};
     for (const auto& [label, left] : digits) {
         *label = new QLabel(Panel2);
         (*label)->setGeometry(left, 2, DigitWidth, 32);
         (*label)->setAlignment(Qt::AlignCenter);
         (*label)->setFont(digitFont);
-        SetTextColor(*label, DigitColor);
-        SetWhiteBackground(*label);
+        WindowFonts::SetTextColor(*label, WindowFonts::DigitColor);
+        WindowFonts::SetWhiteBackground(*label);
     }
 
-    Label4 = AutoSizedLabel(Panel3, QStringLiteral("\u00B0C"), 93, 9, SansSerif(UnitPixelSize, true));
-    SetTextColor(Label4, UnitColor);
+    Label4 = AutoSizedLabel(Panel3, QStringLiteral("\u00B0C"), 93, 9, WindowFonts::SansSerif(WindowFonts::UnitPixelSize, true));
+    WindowFonts::SetTextColor(Label4, WindowFonts::UnitColor);
 
-    Timer1->setInterval(Timer1IntervalMs);
+    Timer1->setInterval(static_cast<int>(MeasurementCycle::TickIntervalMs));
 
     // Controls carry their names, so tests and accessibility tools find them.
     const std::initializer_list<std::pair<QWidget*, const char*>> names = {
@@ -375,7 +287,7 @@ QAction* TMainForm::PortEntry(int port) const
 void TMainForm::DisableDeviceControls()
 {
     // The pause timer too, or a pending pause would restart the ticks.
-    Scheduler.Stop();
+    Session.StopMeasuring();
     StartB->setChecked(false);
     SetEnabled({StartB, WireB, ThB, EUsr1, EUsr2, ETh, ETl}, false);
     SetEnabled({MClosePort, MRecall, MStart, M1Wire, MThermo}, false);
@@ -397,74 +309,70 @@ void TMainForm::ClearReadings()
 
 bool TMainForm::RecallNVM()
 {
-    ClearReadings();
-    if (!Chip.ReadChipSettings())
-        return false;
-    EUsr1->setText(ByteDisplay::Hex(State.TH));
-    EUsr2->setText(ByteDisplay::Hex(State.TL));
-    ETh->setText(ByteDisplay::Decimal(State.TH));
-    ETl->setText(ByteDisplay::Decimal(State.TL));
-    SetEnabled({EUsr1, EUsr2, ETh, ETl, WireB, ThB}, true);
-    SetEnabled({M1Wire, MThermo}, true);
-    return true;
-}
-
-void TMainForm::PostComChange()
-{
-    services_.notifier.Post();
-}
-
-void TMainForm::UncheckPortEntries()
-{
-    for (int port = PortName::FirstPort; port <= PortName::LastPort; ++port)
-        PortEntry(port)->setChecked(false);
-}
-
-void TMainForm::ShowPortChecks()
-{
-    for (int port = PortName::FirstPort; port <= PortName::LastPort; ++port)
-        PortEntry(port)->setChecked(port == State.CurrentPort);
-}
-
-void TMainForm::EnableFreePorts(int except)
-{
-    for (int port = PortName::FirstPort; port <= PortName::LastPort; ++port) {
-        if (port != except)
-            PortEntry(port)->setEnabled(services_.adapter.AccessCOM(PortName::Of(port)));
-    }
+    return Session.RecallNVM();
 }
 
 void TMainForm::OpenPort(int n)
 {
-    services_.adapter.CloseCOM();
-    State.CurrentPort = PortName::NoPort;
-    PostComChange();
-    UncheckPortEntries();
-    DisableDeviceControls();
-    if (!PortName::IsPort(n))
-        return;
+    Session.OpenPort(n);
+}
 
-    const std::string name = PortName::Of(n);
-    const QString portText = QString::fromStdString(name);
-    if (!services_.adapter.OpenCOM(name)) {
-        MessageBoxes::Error(this, QStringLiteral("Port %1 is not available.").arg(portText));
-        return;
-    }
-    State.CurrentPort = n;
-    PortEntry(n)->setChecked(true);
+void TMainForm::SetPortAvailable(int port, bool available)
+{
+    PortEntry(port)->setEnabled(available);
+}
+
+void TMainForm::MarkPort(int port)
+{
+    for (int entry = PortName::FirstPort; entry <= PortName::LastPort; ++entry)
+        PortEntry(entry)->setChecked(entry == port);
+}
+
+void TMainForm::ShowPortOpened(int port)
+{
     MClosePort->setEnabled(true);
-    PostComChange();
-    setWindowTitle(ApplicationTitle() + QStringLiteral(" on ") + portText);
-    services_.adapter.SetCOMTo(LinkTiming::ReadIntervalImmediate, 0, 0, 0, 0);
+    setWindowTitle(ApplicationTitle() + QStringLiteral(" on ") + QString::fromStdString(PortName::Of(port)));
     SetEnabled({MRecall, MStart, M1Wire, MThermo}, true);
     SetEnabled({StartB, WireB, ThB}, true);
+}
 
-    WaitCursor wait;
-    if (!RecallNVM()) {
-        wait.Restore();
-        MessageBoxes::Error(this, QStringLiteral("Device is not found on %1.").arg(portText));
-        ClearReadings();
-    }
+void TMainForm::ShowThresholds(uint8_t th, uint8_t tl)
+{
+    EUsr1->setText(ByteDisplay::Hex(th));
+    EUsr2->setText(ByteDisplay::Hex(tl));
+    ETh->setText(ByteDisplay::Decimal(th));
+    ETl->setText(ByteDisplay::Decimal(tl));
+    SetEnabled({EUsr1, EUsr2, ETh, ETl, WireB, ThB}, true);
+    SetEnabled({M1Wire, MThermo}, true);
+}
+
+void TMainForm::BusWorkStarted()
+{
+    // Where a box was is painted now: the bus work blocks the thread.
+    repaint();
+    if (!std::exchange(busy_, true))
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TMainForm::BusWorkEnded()
+{
+    if (std::exchange(busy_, false))
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool TMainForm::Confirm(const QString& question)
+{
+    return MessageBoxes::Confirm(this, question);
+}
+
+void TMainForm::Error(const QString& text, const QString& detail)
+{
+    MessageBoxes::Error(this, text, detail);
+}
+
+void TMainForm::Information(const QString& text)
+{
+    MessageBoxes::Information(this, text);
 }
 
 void TMainForm::LoadSettings()
@@ -499,26 +407,21 @@ void TMainForm::FormShow()
 {
     State.ExeDir = services_.exeDir;
     settingsPath_ = SettingsLocation::Choose(State.ExeDir, services_.userConfigDir, ApplicationTitle().toStdString());
-    State.ComChangeMsg = services_.notifier.Register([this] { AppMessage(); });
+    Session.ListenForPortChanges();
     setWindowTitle(ApplicationTitle());
     LoadSettings();
-    EnableFreePorts(PortName::NoPort);
-    State.DevicePresent = false;
-    ClearReadings();
-    OpenPort(State.SavedPort);
+    Session.StartUp();
 }
 
 bool TMainForm::FormClose()
 {
     bool closed = false;
     MessageBoxes::Guard(this, [&] {
-        Scheduler.Stop();
+        Session.StopMeasuring();
         State.SavedPort = State.CurrentPort;
         // A failed save throws: the port stays open and the window with it.
         SaveSettings();
-        services_.adapter.CloseCOM();
-        State.CurrentPort = PortName::NoPort;
-        PostComChange();
+        Session.Shutdown();
         closed = true;
     });
     return closed;
@@ -529,25 +432,13 @@ void TMainForm::MCOM1Click(QAction* sender)
     MessageBoxes::Guard(this, [&] {
         // Entries 0..3 of the Port menu are COM1..COM4.
         const int index = static_cast<int>(MPort->actions().indexOf(sender));
-        const int n = index >= 0 && index < PortName::LastPort ? index + PortName::FirstPort : PortName::NoPort;
-        if (n != State.CurrentPort)
-            OpenPort(n);
-        // A checkable entry toggles itself when chosen; the mark belongs to
-        // the port that is open.
-        ShowPortChecks();
+        Session.ChoosePort(index >= 0 && index < PortName::LastPort ? index + PortName::FirstPort : PortName::NoPort);
     });
 }
 
 void TMainForm::MClosePortClick()
 {
-    MessageBoxes::Guard(this, [&] {
-        services_.adapter.CloseCOM();
-        State.CurrentPort = PortName::NoPort;
-        PostComChange();
-        UncheckPortEntries();
-        DisableDeviceControls();
-        ClearReadings();
-    });
+    MessageBoxes::Guard(this, [&] { Session.ClosePort(); });
 }
 
 void TMainForm::MExitClick()
@@ -573,11 +464,7 @@ void TMainForm::MAboutClick()
 
 void TMainForm::AppMessage()
 {
-    MessageBoxes::Guard(this, [&] {
-        // The entry of the port held here stays as it is: the library would
-        // report that port busy.
-        EnableFreePorts(State.CurrentPort);
-    });
+    MessageBoxes::Guard(this, [&] { Session.PortsChanged(); });
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -624,9 +511,9 @@ void TMainForm::StartBClick()
         ThB->setEnabled(!down);
         MThermo->setEnabled(!down);
         if (down)
-            Scheduler.Start();
+            Session.StartMeasuring();
         else
-            Scheduler.Stop();
+            Session.StopMeasuring();
     });
 }
 
@@ -640,12 +527,12 @@ void TMainForm::MStartClick()
 
 void TMainForm::Timer1Timer()
 {
-    MessageBoxes::Guard(this, [&] { ShowTick(Scheduler.OnTick()); });
+    MessageBoxes::Guard(this, [&] { ShowTick(Session.Tick()); });
 }
 
 void TMainForm::PauseTimerTimer()
 {
-    MessageBoxes::Guard(this, [&] { ShowTick(Scheduler.OnPauseEnded()); });
+    MessageBoxes::Guard(this, [&] { ShowTick(Session.PauseEnded()); });
 }
 
 void TMainForm::ShowTick(const CycleTickResult& result)
@@ -660,100 +547,73 @@ void TMainForm::ShowTick(const CycleTickResult& result)
         // The ticks go on behind the box; the scheduler keeps any further
         // failure from opening a second one meanwhile.
         MessageBoxes::StandardError(this, result.error);
-        Scheduler.ErrorReportClosed();
+        Session.ErrorReportClosed();
     }
 }
 
-TMainForm::ThresholdField TMainForm::FieldOf(QLineEdit* edit)
+ThresholdFieldPair& TMainForm::PairOf(const QLineEdit* edit)
 {
-    if (edit == ETh)
-        return {ETh, EUsr1, &State.TH, false};
-    if (edit == EUsr1)
-        return {EUsr1, ETh, &State.TH, true};
-    if (edit == ETl)
-        return {ETl, EUsr2, &State.TL, false};
-    return {EUsr2, ETl, &State.TL, true};
+    return thPair_->Holds(edit) ? *thPair_ : *tlPair_;
 }
 
-void TMainForm::ApplyField(const ThresholdField& field)
+TMainForm::FieldHandlers TMainForm::HandlersOf(const QObject* edit) const
 {
-    const QString typed = field.edit->text();
-    const ThresholdEditOutcome outcome =
-        field.hex ? ThresholdEditor::ApplyHex(typed, *field.byte) : ThresholdEditor::ApplyDec(typed, *field.byte);
-    if (!outcome.accepted) {
-        services_.alert.StopAlert();
-        MessageBoxes::Error(this, outcome.error);
+    const std::array<FieldHandlers, 4> fields = {{{ETh, &TMainForm::EThExit, &TMainForm::EThKeyPress},
+                                                  {ETl, &TMainForm::ETlExit, &TMainForm::ETlKeyPress},
+                                                  {EUsr1, &TMainForm::EUsr1Exit, &TMainForm::EUsr1KeyPress},
+                                                  {EUsr2, &TMainForm::EUsr2Exit, &TMainForm::EUsr2KeyPress}}};
+    for (const FieldHandlers& field : fields) {
+        if (field.edit == edit)
+            return field;
     }
-    field.edit->setText(field.hex ? outcome.hexText : outcome.decText);
-    field.partner->setText(field.hex ? outcome.decText : outcome.hexText);
-    if (!outcome.accepted) {
-        field.edit->setFocus();
-        field.edit->selectAll();
-    }
-}
-
-bool TMainForm::FieldKeyPress(const ThresholdField& field, QChar key)
-{
-    switch (ThresholdEditor::ActionForKey(key)) {
-    case ThresholdEditor::KeyAction::Apply:
-        ApplyField(field);
-        break;
-    case ThresholdEditor::KeyAction::Restore:
-        field.edit->setText(field.hex ? ThresholdEditor::RestoreHex(*field.byte)
-                                      : ThresholdEditor::RestoreDec(*field.byte));
-        break;
-    case ThresholdEditor::KeyAction::None:
-        return false;
-    }
-    field.edit->selectAll();
-    return true;
+    return {nullptr, nullptr, nullptr};
 }
 
 void TMainForm::EThExit()
 {
-    MessageBoxes::Guard(this, [&] { ApplyField(FieldOf(ETh)); });
+    MessageBoxes::Guard(this, [&] { PairOf(ETh).Apply(ETh); });
 }
 
 void TMainForm::ETlExit()
 {
-    MessageBoxes::Guard(this, [&] { ApplyField(FieldOf(ETl)); });
+    MessageBoxes::Guard(this, [&] { PairOf(ETl).Apply(ETl); });
 }
 
 void TMainForm::EUsr1Exit()
 {
-    MessageBoxes::Guard(this, [&] { ApplyField(FieldOf(EUsr1)); });
+    MessageBoxes::Guard(this, [&] { PairOf(EUsr1).Apply(EUsr1); });
 }
 
 void TMainForm::EUsr2Exit()
 {
-    MessageBoxes::Guard(this, [&] { ApplyField(FieldOf(EUsr2)); });
+    MessageBoxes::Guard(this, [&] { PairOf(EUsr2).Apply(EUsr2); });
 }
 
 bool TMainForm::EThKeyPress(QChar key)
 {
     bool used = false;
-    MessageBoxes::Guard(this, [&] { used = FieldKeyPress(FieldOf(ETh), key); });
+    MessageBoxes::Guard(this, [&] { used = PairOf(ETh).KeyPress(ETh, key); });
     return used;
 }
 
 bool TMainForm::ETlKeyPress(QChar key)
 {
     bool used = false;
-    MessageBoxes::Guard(this, [&] { used = FieldKeyPress(FieldOf(ETl), key); });
+    MessageBoxes::Guard(this, [&] { used = PairOf(ETl).KeyPress(ETl, key); });
     return used;
 }
 
 bool TMainForm::EUsr1KeyPress(QChar key)
 {
     bool used = false;
-    MessageBoxes::Guard(this, [&] { used = FieldKeyPress(FieldOf(EUsr1), key); });
+    MessageBoxes::Guard(this, [&] { used = PairOf(EUsr1).KeyPress(EUsr1, key); });
     return used;
 }
 
 bool TMainForm::EUsr2KeyPress(QChar key)
 {
     bool used = false;
-    MessageBoxes::Guard(this, [&] { used = FieldKeyPress(FieldOf(EUsr2), key); });
+    MessageBoxes::Guard(this, [&] { used = PairOf(EUsr2).KeyPress(EUsr2, key); });
     return used;
 }
 
@@ -762,14 +622,7 @@ bool TMainForm::LeaveField(QLineEdit* edit, Qt::FocusReason reason)
     // A field switched off with its port is not applied on the way out.
     if (!LeavesField(reason) || !edit->isEnabled())
         return false;
-    if (edit == ETh)
-        EThExit();
-    else if (edit == ETl)
-        ETlExit();
-    else if (edit == EUsr1)
-        EUsr1Exit();
-    else
-        EUsr2Exit();
+    (this->*HandlersOf(edit).exit)();
     // The window's focus field, not hasFocus(): after a box the window may
     // not be active again yet.
     if (focusWidget() != edit)
@@ -783,30 +636,18 @@ bool TMainForm::LeaveField(QLineEdit* edit, Qt::FocusReason reason)
     return true;
 }
 
-bool TMainForm::KeyInField(QLineEdit* edit, QChar key)
-{
-    if (edit == ETh)
-        return EThKeyPress(key);
-    if (edit == ETl)
-        return ETlKeyPress(key);
-    if (edit == EUsr1)
-        return EUsr1KeyPress(key);
-    return EUsr2KeyPress(key);
-}
-
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    const std::array<QObject*, 4> fields = {ETh, ETl, EUsr1, EUsr2};
-    if (std::find(fields.begin(), fields.end(), watched) != fields.end()) {
-        auto* edit = static_cast<QLineEdit*>(watched);
+    const FieldHandlers field = HandlersOf(watched);
+    if (field.edit != nullptr) {
         if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
-            return !text.isEmpty() && KeyInField(edit, text.front());
+            return !text.isEmpty() && (this->*field.keyPress)(text.front());
         }
         // A refused field has its focus back already; the edit must not
         // act on the stale focus loss (it would drop the selection).
         if (event->type() == QEvent::FocusOut)
-            return LeaveField(edit, static_cast<QFocusEvent*>(event)->reason());
+            return LeaveField(field.edit, static_cast<QFocusEvent*>(event)->reason());
         return false;
     }
 
@@ -824,50 +665,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QString TMainForm::DeviceNotFoundText() const
-{
-    return QStringLiteral("Device is not found on %1.").arg(QString::fromStdString(PortName::Of(State.CurrentPort)));
-}
-
 void TMainForm::MRecallClick()
 {
-    MessageBoxes::Guard(this, [&] {
-        WaitCursor wait;
-        if (!RecallNVM()) {
-            wait.Restore();
-            MessageBoxes::Error(this, DeviceNotFoundText());
-            ClearReadings();
-        }
-        State.CycleStep = 0;
-    });
+    MessageBoxes::Guard(this, [&] { Session.Recall(); });
 }
 
 void TMainForm::ThBClick()
 {
-    MessageBoxes::Guard(this, [&] { RunModeCommand(ThermostatQuestion, &ThermometerChip::ProgramThermostat); });
+    MessageBoxes::Guard(this, [&] { Session.Thermostat(); });
 }
 
 void TMainForm::M1WireClick()
 {
-    MessageBoxes::Guard(this, [&] { RunModeCommand(OneWireQuestion, &ThermometerChip::ReturnToOneWire); });
-}
-
-void TMainForm::RunModeCommand(const QString& question, void (ThermometerChip::*write)())
-{
-    if (!MessageBoxes::Confirm(this, question))
-        return;
-    // Where the box was is painted now: the bus work blocks the thread.
-    repaint();
-    WaitCursor wait;
-    Chip.RestoreOneWireMode();
-    if (!Link.OneWireReset()) {
-        wait.Restore();
-        MessageBoxes::Error(this, DeviceNotFoundText());
-        ClearReadings();
-        return;
-    }
-    (Chip.*write)();
-    // Shows what the chip holds now; a failure leaves the fields blank.
-    RecallNVM();
-    State.CycleStep = 0;
+    MessageBoxes::Guard(this, [&] { Session.OneWire(); });
 }

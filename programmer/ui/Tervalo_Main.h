@@ -1,20 +1,15 @@
 #pragma once
 
-#include "CycleScheduler.h"
 #include "MainFormServices.h"
-#include "MeasurementCycle.h"
-#include "OneWireLink.h"
-#include "ProgrammerState.h"
+#include "ProgrammerSession.h"
 #include "QtCycleTimers.h"
-#include "TemperatureLog.h"
-#include "ThermometerChip.h"
+#include "SessionView.h"
+#include "ThresholdFieldPair.h"
 
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
 
-#include <array>
-#include <cstdint>
 #include <optional>
 
 class QAction;
@@ -29,18 +24,15 @@ class QPushButton;
 class QShowEvent;
 class QTimer;
 
-// The programmer's only window. Controls and menu entries are public under
-// their own names, so handlers of every part of the window and the tests
-// reach them directly.
-class TMainForm final : public QMainWindow {
+// The programmer's only window, a shell over its session. Controls and menu
+// entries are public under their own names, so handlers of every part of the
+// window and the tests reach them directly.
+class TMainForm final : public QMainWindow, public SessionView {
     Q_OBJECT
 
 public:
     explicit TMainForm(MainFormServices services, QWidget* parent = nullptr);
     ~TMainForm() override;
-
-    // Interval of the measurement timer.
-    static constexpr int Timer1IntervalMs = 300;
 
     // Client area below the menu bar.
     static constexpr int ClientWidth = 233;
@@ -48,9 +40,9 @@ public:
 
     // The no-port state of the device controls; the caption becomes the
     // application title.
-    void DisableDeviceControls();
+    void DisableDeviceControls() override;
     // Blanks the four fields and the reading, repainting them at once.
-    void ClearReadings();
+    void ClearReadings() override;
     // Reads the chip's thresholds and shows them; false when it did not answer.
     bool RecallNVM();
 
@@ -88,20 +80,11 @@ public:
     void ThBClick();
     void M1WireClick();
 
-    // The injected services, for the handlers of the other parts of the window.
-    SerialAdapter& Adapter() const { return services_.adapter; }
-    Clock& ClockSource() const { return services_.clock; }
-    AlertSound& Alert() const { return services_.alert; }
-
     // Menu entry of port 1..4.
     QAction* PortEntry(int port) const;
     // The settings file: the application title and ".INI" in ExeDir, or in
     // the user's configuration folder when ExeDir cannot take it.
     std::string SettingsPath() const;
-
-    ProgrammerState State;
-    OneWireLink Link;
-    ThermometerChip Chip;
 
     QFrame* Panel1 = nullptr;
     QLabel* Label7 = nullptr;
@@ -143,10 +126,12 @@ public:
     QAction* MCircuit = nullptr;
     QAction* MAbout = nullptr;
 
-    TemperatureLog Log;
-    MeasurementCycle Cycle;
+private:
     QtCycleTimers CycleTimers;
-    CycleScheduler Scheduler;
+
+public:
+    ProgrammerSession Session;
+    ProgrammerState& State;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -156,48 +141,48 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the session shows through the window.
+    void SetPortAvailable(int port, bool available) override;
+    void MarkPort(int port) override;
+    void ShowPortOpened(int port) override;
+    void ShowThresholds(uint8_t th, uint8_t tl) override;
+    void BusWorkStarted() override;
+    void BusWorkEnded() override;
+    bool Confirm(const QString& question) override;
+    void Error(const QString& text, const QString& detail) override;
+    void Information(const QString& text) override;
+
     void BuildControls();
     void BuildMenu();
     void ConnectHandlers();
 
     void LoadSettings();
     void SaveSettings();
-    // Tells every copy, this one included, that a port may have changed hands.
-    void PostComChange();
-    void UncheckPortEntries();
-    void ShowPortChecks();
-    // Enables the entries of ports 1..4, except the one held here, that
-    // another program does not hold.
-    void EnableFreePorts(int except);
 
-    // One threshold field with its partner showing the same byte.
-    struct ThresholdField {
+    // The plumbing of the four threshold fields: which pair a field
+    // belongs to, and its named exit and key handlers.
+    struct FieldHandlers {
         QLineEdit* edit;
-        QLineEdit* partner;
-        uint8_t* byte;
-        bool hex;
+        void (TMainForm::*exit)();
+        bool (TMainForm::*keyPress)(QChar);
     };
-    ThresholdField FieldOf(QLineEdit* edit);
-    void ApplyField(const ThresholdField& field);
-    bool FieldKeyPress(const ThresholdField& field, QChar key);
+    FieldHandlers HandlersOf(const QObject* edit) const;
+    ThresholdFieldPair& PairOf(const QLineEdit* edit);
     // The field's exit handler, when focus leaves it for another control of
     // the window; true when a refused entry took the focus back.
     bool LeaveField(QLineEdit* edit, Qt::FocusReason reason);
-    // The field's key handler; true when the key was used up.
-    bool KeyInField(QLineEdit* edit, QChar key);
 
     // Puts a tick's reading on screen and reports its error.
     void ShowTick(const CycleTickResult& result);
-    // Thermostat and 1-Wire: confirmation, mode recovery, the write, the
-    // read-back.
-    void RunModeCommand(const QString& question, void (ThermometerChip::*write)());
-    QString DeviceNotFoundText() const;
 
     static QString ApplicationTitle();
 
     MainFormServices services_;
+    std::optional<ThresholdFieldPair> thPair_;
+    std::optional<ThresholdFieldPair> tlPair_;
     std::string settingsPath_;
     bool shown_ = false;
+    bool busy_ = false;
     // Where the frame must go once the window manager has framed the window;
     // looked for every FramePlacementPollMs, FramePlacementChecks times at most.
     void PlaceFrame();

@@ -1,11 +1,12 @@
 #include "CycleScheduler.h"
 
-#include "CycleTimers.h"
 #include "FakeClock.h"
 #include "OneWireLink.h"
 #include "ProgrammerState.h"
 #include "TemperatureLog.h"
+#include "ThermometerChip.h"
 #include "VirtualComPort.h"
+#include "VirtualCycleTimers.h"
 #include "VirtualSerialAdapter.h"
 
 #include <QTemporaryDir>
@@ -25,24 +26,6 @@ namespace {
 constexpr int Port = 1;
 const QDateTime Origin = QDateTime(QDate(2005, 3, 14), QTime(12, 30, 0));
 
-// Timers on a virtual time line, fired in order by the test.
-class VirtualTimers final : public CycleTimers {
-public:
-    uint64_t now = 0;
-    std::optional<uint64_t> nextTick;
-    std::optional<uint64_t> pauseEnd;
-    uint32_t interval = 0;
-
-    void StartTicking(uint32_t intervalMs) override
-    {
-        interval = intervalMs;
-        nextTick = now + intervalMs;
-    }
-    void StopTicking() override { nextTick.reset(); }
-    void StartPause(uint32_t milliseconds) override { pauseEnd = now + milliseconds; }
-    void StopPause() override { pauseEnd.reset(); }
-};
-
 struct Event {
     uint64_t at;
     CycleTickResult result;
@@ -57,9 +40,10 @@ struct SchedulerFixture {
     VirtualSerialAdapter adapter{ports};
     ProgrammerState state;
     OneWireLink link{adapter, clock, state};
+    ThermometerChip chip{link, clock, state};
     TemperatureLog log{clock, dir.path().toStdString()};
-    VirtualTimers timers;
-    MeasurementCycle cycle{link, state, log,
+    VirtualCycleTimers timers;
+    MeasurementCycle cycle{chip, state, log,
                            [this] { return Origin.addMSecs(static_cast<qint64>(timers.now)); }};
     CycleScheduler scheduler{cycle, state, timers};
     std::vector<Event> events;

@@ -4,6 +4,7 @@
 #include "OneWireLink.h"
 #include "ProgrammerState.h"
 #include "TemperatureLog.h"
+#include "ThermometerChip.h"
 #include "VirtualComPort.h"
 #include "VirtualSerialAdapter.h"
 
@@ -33,8 +34,9 @@ struct CycleFixture {
     VirtualSerialAdapter adapter{ports};
     ProgrammerState state;
     OneWireLink link{adapter, clock, state};
+    ThermometerChip chip{link, clock, state};
     TemperatureLog log{clock, dir.path().toStdString()};
-    MeasurementCycle cycle{link, state, log, [] { return ReadingTime; }};
+    MeasurementCycle cycle{chip, state, log, [] { return ReadingTime; }};
 
     CycleFixture()
     {

@@ -1,5 +1,7 @@
 #include "ThresholdEditor.h"
 
+#include "ByteDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,12 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DecEmpty", Field::Dec, "", 0x16, false, 0x16, "16H", "22"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Escape shows the stored byte again in the field's own form.
 TEST(ThresholdEditorRestore, ShowsTheStoredValueAgain)
 {
-    EXPECT_EQ(ThresholdEditor::RestoreHex(0xF6), "F6H");
-    EXPECT_EQ(ThresholdEditor::RestoreDec(0xF6), "-10");
-    EXPECT_EQ(ThresholdEditor::RestoreHex(0x05), "05H");
-    EXPECT_EQ(ThresholdEditor::RestoreDec(0x05), "5");
+    EXPECT_EQ(ByteDisplay::Hex(0xF6), "F6H");
+    EXPECT_EQ(ByteDisplay::Decimal(0xF6), "-10");
+    EXPECT_EQ(ByteDisplay::Hex(0x05), "05H");
+    EXPECT_EQ(ByteDisplay::Decimal(0x05), "5");
 }
 
 struct KeyCase {

@@ -2,7 +2,7 @@
 
 #include "ComApiSerialAdapter.h"
 #include "OneWireLink.h"
-#include "ProgrammerState.h"
+#include "ChipState.h"
 #include "PtyChipEmulator.h"
 #include "SteadyClock.h"
 #include "ThermometerChip.h"
@@ -30,7 +30,7 @@ private:
     PtyChipEmulator emulator_;
     ComApiSerialAdapter adapter_;
     SteadyClock clock_;
-    ProgrammerState state_;
+    ChipState state_;
     OneWireLink link_{adapter_, clock_, state_};
-    ThermometerChip chip_{link_, adapter_, clock_, state_};
+    ThermometerChip chip_{link_, clock_, state_};
 };

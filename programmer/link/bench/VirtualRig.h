@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OneWireLink.h"
-#include "ProgrammerState.h"
+#include "ChipState.h"
 #include "SteadyClock.h"
 #include "ThermometerChip.h"
 #include "VirtualComPort.h"
@@ -32,7 +32,7 @@ private:
     SteadyClock clock_;
     comvirt::VirtualComPort ports_{[this] { return clock_.TickCount(); }};
     VirtualSerialAdapter adapter_{ports_};
-    ProgrammerState state_;
+    ChipState state_;
     OneWireLink link_{adapter_, clock_, state_};
-    ThermometerChip chip_{link_, adapter_, clock_, state_};
+    ThermometerChip chip_{link_, clock_, state_};
 };

@@ -1,7 +1,7 @@
 #include "OneWireLink.h"
 
 #include "FakeClock.h"
-#include "ProgrammerState.h"
+#include "ChipState.h"
 #include "ScriptedAdapter.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ using Echo = ScriptedAdapter::Echo;
 struct LinkFixture {
     FakeClock clock;
     ScriptedAdapter adapter{clock};
-    ProgrammerState state;
+    ChipState state;
     OneWireLink link{adapter, clock, state};
 };
 
@@ -68,7 +68,7 @@ TEST(OneWireResetTimeout, SurvivesTheTickCounterWrapping)
 {
     FakeClock clock(0xFFFFFFF0u);
     ScriptedAdapter adapter(clock);
-    ProgrammerState state;
+    ChipState state;
     OneWireLink link(adapter, clock, state);
     adapter.Script({Echo{0xE0, 30}});
     EXPECT_TRUE(link.OneWireReset());

@@ -3,7 +3,7 @@
 #include "ChipCommands.h"
 #include "FakeClock.h"
 #include "OneWireLink.h"
-#include "ProgrammerState.h"
+#include "ChipState.h"
 #include "VirtualComPort.h"
 #include "VirtualSerialAdapter.h"
 
@@ -26,9 +26,9 @@ struct ChipFixture {
     FakeClock clock;
     comvirt::VirtualComPort ports{[this] { return clock.Now(); }};
     VirtualSerialAdapter adapter{ports};
-    ProgrammerState state;
+    ChipState state;
     OneWireLink link{adapter, clock, state};
-    ThermometerChip chip{link, adapter, clock, state};
+    ThermometerChip chip{link, clock, state};
 
     explicit ChipFixture(ChipMemory memory = {})
     {
@@ -118,7 +118,7 @@ struct ProgramCase {
     int8_t th;
     int8_t tl;
     ChipMemory chipAfter;
-    uint8_t stateTh;  // ProgrammerState after the write, in chip-register order
+    uint8_t stateTh;  // ChipState after the write, in chip-register order
     uint8_t stateTl;
 };
 

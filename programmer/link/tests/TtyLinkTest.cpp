@@ -5,7 +5,7 @@
 #include "LinkTiming.h"
 #include "OneWireLink.h"
 #include "ProcessPortMap.h"
-#include "ProgrammerState.h"
+#include "ChipState.h"
 #include "PtyChipEmulator.h"
 #include "ThermometerChip.h"
 #include "YieldingClock.h"
@@ -60,9 +60,9 @@ protected:
     PtyChipEmulator emulator_;
     ComApiSerialAdapter adapter_;
     YieldingClock clock_;
-    ProgrammerState state_;
+    ChipState state_;
     OneWireLink link_{adapter_, clock_, state_};
-    ThermometerChip chip_{link_, adapter_, clock_, state_};
+    ThermometerChip chip_{link_, clock_, state_};
 };
 
 struct SettingsRow {

@@ -1,0 +1,12 @@
+# Fails when the binary named by TARGET_FILE needs Qt Gui or Qt Widgets.
+execute_process(COMMAND readelf -d ${TARGET_FILE} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${TARGET_FILE}")
+endif()
+string(REGEX MATCHALL "NEEDED[^\n]*" needed "${dynamic}")
+foreach(line IN LISTS needed)
+  if(line MATCHES "libQt6(Gui|Widgets)")
+    message(FATAL_ERROR "${TARGET_FILE} needs Qt Gui or Widgets: ${line}")
+  endif()
+endforeach()
+message(STATUS "${TARGET_FILE}: ${needed}")

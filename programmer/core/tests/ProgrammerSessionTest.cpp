@@ -1,0 +1,234 @@
+#include "ProgrammerSession.h"
+
+#include "ChipCommands.h"
+#include "FakeClock.h"
+#include "RecordingNotifier.h"
+#include "RecordingView.h"
+#include "VirtualComPort.h"
+#include "VirtualCycleTimers.h"
+#include "VirtualSerialAdapter.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using comvirt::ChipMemory;
+using comvirt::TrafficEvent;
+
+constexpr ChipMemory ActiveHigh{25, 18, ChipCommands::StatusPOL};
+
+// The session over the emulated ports (COM1 and COM2 with a chip, COM3 an
+// adapter without one, COM4 nothing plugged in), with no window at all.
+struct SessionFixture {
+    QTemporaryDir dir;
+    FakeClock clock;
+    comvirt::VirtualComPort ports{[this] { return clock.Now(); }};
+    VirtualSerialAdapter adapter{ports};
+    RecordingNotifier notifier;
+    VirtualCycleTimers timers;
+    RecordingView view;
+    ProgrammerSession session{{adapter, clock, notifier, timers, dir.path().toStdString()}, view};
+
+    SessionFixture()
+    {
+        ports.Chip(1).Memory() = ActiveHigh;
+        ports.Chip(2).Memory() = ActiveHigh;
+        ports.Setup(3).chipPresent = false;
+        ports.Setup(4).adapterPresent = false;
+    }
+
+    // Opens port n and forgets what that showed.
+    void Open(int n)
+    {
+        session.OpenPort(n);
+        view.Take();
+        notifier.posts = 0;
+        ports.ClearTraffic();
+    }
+
+    bool SentAnything() const
+    {
+        for (const auto& e : ports.Traffic()) {
+            if (e.kind == TrafficEvent::Kind::Tx)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST(ProgrammerSessionStartUp, OffersFreePortsThenOpensTheSavedOne)
+{
+    SessionFixture f;
+    f.ports.Setup(2).heldElsewhere = true;
+    f.session.State().SavedPort = 1;
+    f.session.ListenForPortChanges();
+    f.session.StartUp();
+
+    EXPECT_EQ(f.session.State().ComChangeMsg, RecordingNotifier::Id);
+    EXPECT_EQ(f.session.State().CurrentPort, 1);
+    EXPECT_EQ(f.view.Take(), (QStringList{"port 1 free", "port 2 busy", "port 3 free", "port 4 free", "clear",
+                                          "mark 0", "disable", "mark 1", "opened 1", "busy", "clear",
+                                          "thresholds 25 18", "idle"}));
+    // Once for the release before opening, once for the port taken.
+    EXPECT_EQ(f.notifier.posts, 2);
+}
+
+TEST(ProgrammerSessionStartUp, SavedPortNoneOpensNothingAndSaysNothing)
+{
+    SessionFixture f;
+    f.session.StartUp();
+    EXPECT_EQ(f.session.State().CurrentPort, 0);
+    EXPECT_TRUE(f.view.Filtered("error").isEmpty());
+    EXPECT_TRUE(f.view.Filtered("opened").isEmpty());
+}
+
+struct OpenCase {
+    const char* name;
+    int port;
+    bool heldElsewhere;
+    int currentAfter;
+    QStringList afterDisable;  // what follows "mark 0", "disable"
+};
+
+class ProgrammerSessionOpenTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(ProgrammerSessionOpenTest, ShowsThePortsOutcome)
+{
+    SessionFixture f;
+    f.Open(1);
+    if (GetParam().heldElsewhere)
+        f.ports.Setup(GetParam().port).heldElsewhere = true;
+    f.session.OpenPort(GetParam().port);
+
+    EXPECT_EQ(f.session.State().CurrentPort, GetParam().currentAfter);
+    QStringList expected{"mark 0", "disable"};
+    expected += GetParam().afterDisable;
+    EXPECT_EQ(f.view.Take(), expected);
+    // The port left is always released and announced; one taken is too.
+    EXPECT_EQ(f.notifier.posts, GetParam().currentAfter != 0 ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, ProgrammerSessionOpenTest,
+    ::testing::Values(
+        OpenCase{"ChipFound", 2, false, 2, {"mark 2", "opened 2", "busy", "clear", "thresholds 25 18", "idle"}},
+        // The port stays open so the user can retry; the box comes after the
+        // hourglass.
+        OpenCase{"NoChip", 3, false, 3,
+                 {"mark 3", "opened 3", "busy", "clear", "idle", "error Device is not found on COM3.", "clear"}},
+        OpenCase{"NoAdapter", 4, false, 4,
+                 {"mark 4", "opened 4", "busy", "clear", "idle", "error Device is not found on COM4.", "clear"}},
+        // Fields and digits keep what the last port showed: no clear.
+        OpenCase{"HeldElsewhere", 2, true, 0, {"error Port COM2 is not available."}},
+        OpenCase{"None", 0, false, 0, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgrammerSessionPorts, ChoosingTheOpenPortLeavesItAlone)
+{
+    SessionFixture f;
+    f.Open(1);
+    f.session.ChoosePort(1);
+    EXPECT_EQ(f.view.Take(), QStringList{"mark 1"});
+    EXPECT_EQ(f.notifier.posts, 0);
+    EXPECT_FALSE(f.SentAnything());
+}
+
+TEST(ProgrammerSessionPorts, CloseReleasesAndBlanks)
+{
+    SessionFixture f;
+    f.Open(1);
+    f.session.ClosePort();
+    EXPECT_EQ(f.session.State().CurrentPort, 0);
+    EXPECT_EQ(f.view.Take(), (QStringList{"mark 0", "disable", "clear"}));
+    EXPECT_EQ(f.notifier.posts, 1);
+    EXPECT_TRUE(f.adapter.AccessCOM("COM1"));
+}
+
+TEST(ProgrammerSessionPorts, NoticeRechecksAllButTheHeldPort)
+{
+    SessionFixture f;
+    f.session.ListenForPortChanges();
+    f.Open(2);
+    f.ports.Setup(3).heldElsewhere = true;
+    f.notifier.Deliver();
+    EXPECT_EQ(f.view.Take(), (QStringList{"port 1 free", "port 3 busy", "port 4 free"}));
+}
+
+TEST(ProgrammerSessionPorts, ShutdownReleasesThePortAndStopsMeasuring)
+{
+    SessionFixture f;
+    f.Open(1);
+    f.session.StartMeasuring();
+    f.session.Shutdown();
+    EXPECT_FALSE(f.session.Measuring());
+    EXPECT_FALSE(f.timers.nextTick.has_value());
+    EXPECT_EQ(f.session.State().CurrentPort, 0);
+    EXPECT_EQ(f.notifier.posts, 1);
+    EXPECT_TRUE(f.adapter.AccessCOM("COM1"));
+}
+
+TEST(ProgrammerSessionRecall, RestartsTheCycleWhetherOrNotTheChipAnswers)
+{
+    for (const bool chip : {true, false}) {
+        SCOPED_TRACE(chip ? "chip" : "no chip");
+        SessionFixture f;
+        f.ports.Setup(1).chipPresent = chip;
+        f.Open(1);
+        f.session.State().CycleStep = 4;
+        f.session.Recall();
+        EXPECT_EQ(f.session.State().CycleStep, 0);
+        const QStringList expected = chip ? QStringList{"busy", "clear", "thresholds 25 18", "idle"}
+                                          : QStringList{"busy", "clear", "idle",
+                                                        "error Device is not found on COM1.", "clear"};
+        EXPECT_EQ(f.view.Take(), expected);
+    }
+}
+
+TEST(ProgrammerSessionModeCommands, NoSendsNothing)
+{
+    for (const bool thermostat : {true, false}) {
+        SessionFixture f;
+        f.Open(1);
+        f.view.answerYes = false;
+        thermostat ? f.session.Thermostat() : f.session.OneWire();
+        EXPECT_FALSE(f.SentAnything());
+        const QString question = thermostat ? ProgrammerSession::ThermostatQuestion : ProgrammerSession::OneWireQuestion;
+        EXPECT_EQ(f.view.Take(), QStringList{"confirm " + question});
+    }
+}
+
+TEST(ProgrammerSessionModeCommands, ThermostatWritesReadsBackAndRestartsTheCycle)
+{
+    SessionFixture f;
+    f.Open(1);
+    f.session.State().TH = 18;
+    f.session.State().TL = 25;
+    f.session.State().CycleStep = 3;
+    f.session.Thermostat();
+
+    const ChipMemory expected{25, 18, ChipCommands::StatusTR};
+    EXPECT_EQ(f.ports.Chip(1).Memory(), expected);
+    EXPECT_EQ(f.view.Take(), (QStringList{"confirm " + ProgrammerSession::ThermostatQuestion, "busy", "clear",
+                                          "thresholds 18 25", "idle"}));
+    EXPECT_EQ(f.session.State().CycleStep, 0);
+}
+
+TEST(ProgrammerSessionModeCommands, MissingChipIsReportedAndTheCycleGoesOn)
+{
+    for (const bool thermostat : {true, false}) {
+        SessionFixture f;
+        f.Open(3);
+        f.session.State().CycleStep = 3;
+        thermostat ? f.session.Thermostat() : f.session.OneWire();
+        const QStringList calls = f.view.Take();
+        EXPECT_EQ(calls.mid(1), (QStringList{"busy", "idle", "error Device is not found on COM3.", "clear"}));
+        EXPECT_EQ(f.session.State().CycleStep, 3);
+        EXPECT_FALSE(f.session.State().DevicePresent);
+    }
+}
+
+}  // namespace
