@@ -71,6 +71,22 @@ public:
             - times_.begin());
     }
 
+    // The same from index from on, for bounds that only grow: a look a few
+    // places ahead, widening, keeps the search near where it starts.
+    size_t LowerBoundFrom(size_t from, double time) const
+    {
+        size_t step = 1;
+        size_t low = from;
+        while (low + step < times_.size() && times_[low + step] < time) {
+            low += step;
+            step *= 2;
+        }
+        const auto end = times_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, times_.size()));
+        return static_cast<size_t>(std::lower_bound(times_.begin() + static_cast<std::ptrdiff_t>(low), end, time,
+                                       [](uint32_t element, double bound) { return element < bound; })
+            - times_.begin());
+    }
+
     // Over the committed values in [begin, end).
     Range Summary(size_t begin, size_t end) const { return pyramid_.Query(values_, begin, end); }
 

@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kAverageMonth = 365.2425 / 12 * civil::kSecondsPerDay;
 constexpr int64_t kDaysPerWeek = 7;
+// 28.09.2005 22:58:58: two-digit day, month and hours, and a long month's name.
+constexpr CivilDate kWideSample{2005, 9, 28};
+constexpr int64_t kWideSampleSecond = 22 * 3600 + 58 * 60 + 58;
 // Beyond the last step the years go on in tens.
 constexpr int64_t kLongestStepYears = 1000;
 
@@ -50,11 +53,18 @@ TimeTicks::TimeTicks(LocalClock clock, const QLocale& locale)
     , timeFormat_(locale.timeFormat(QLocale::ShortFormat))
     , firstDayOfWeek_(locale.firstDayOfWeek())
 {
-    // The locale's short time with the seconds after the minutes.
-    secondsFormat_ = timeFormat_;
-    if (!secondsFormat_.contains(QLatin1String("ss"))) {
-        const qsizetype minutes = secondsFormat_.indexOf(QLatin1String("mm"));
-        secondsFormat_ = minutes < 0 ? QStringLiteral("HH:mm:ss") : secondsFormat_.insert(minutes + 2, QLatin1String(":ss"));
+    // The locale's short time, without seconds for steps of minutes and with
+    // them after the minutes for steps of seconds.
+    const qsizetype minutes = timeFormat_.indexOf(QLatin1String("mm"));
+    const qsizetype seconds = timeFormat_.indexOf(QLatin1String("ss"));
+    if (minutes < 0) {
+        timeFormat_ = QStringLiteral("HH:mm");
+        secondsFormat_ = QStringLiteral("HH:mm:ss");
+    } else if (seconds < 0) {
+        secondsFormat_ = QString(timeFormat_).insert(minutes + 2, QLatin1String(":ss"));
+    } else {
+        secondsFormat_ = timeFormat_;
+        timeFormat_.remove(minutes + 2, seconds + 2 - (minutes + 2));
     }
 }
 
@@ -141,7 +151,7 @@ QString TimeTicks::DateLabel(int64_t localSeconds) const
     return locale_.toString(ToQDate(civil::DateFromDays(DayOf(localSeconds))), QLocale::ShortFormat);
 }
 
-TimeTicks::Axis TimeTicks::Place(int64_t base, TimeSpan view, double pixels, double minSpacing)
+TimeTicks::Axis TimeTicks::Place(int64_t base, TimeSpan view, double pixels, const LabelWidth& labelWidth, double gap)
 {
     static constexpr std::array kSteps = {
         Step{Unit::Second, 1}, Step{Unit::Second, 2}, Step{Unit::Second, 5}, Step{Unit::Second, 10},
@@ -157,23 +167,28 @@ TimeTicks::Axis TimeTicks::Place(int64_t base, TimeSpan view, double pixels, dou
         return axis;
     }
     const double secondsPerPixel = view.Length() / pixels;
+    // Labels are about as wide at any time: one late in a long month stands
+    // for them all.
+    const int64_t sample = civil::DaysFromDate(kWideSample) * civil::kSecondsPerDay + kWideSampleSecond;
+    const auto spacing = [&](Step step) { return labelWidth(Label(step, sample)) + gap; };
     Step step = kSteps.back();
     for (const Step candidate : kSteps) {
-        if (NominalSeconds(candidate) / secondsPerPixel >= minSpacing) {
+        if (NominalSeconds(candidate) / secondsPerPixel >= spacing(candidate)) {
             step = candidate;
             break;
         }
     }
-    while (NominalSeconds(step) / secondsPerPixel < minSpacing && step.count < kLongestStepYears * 12) {
+    while (NominalSeconds(step) / secondsPerPixel < spacing(step) && step.count < kLongestStepYears * 12) {
         step.count *= 10;
     }
     axis.nominalStep = NominalSeconds(step);
+    const double minSpacing = std::max(spacing(step), 1.0);
 
     const auto first = static_cast<int64_t>(std::floor(view.begin)) + base;
     const auto last = static_cast<int64_t>(std::ceil(view.end)) + base;
     int64_t previousDay = 0;
     int64_t previousInstant = first - 1;
-    const auto most = static_cast<size_t>(pixels / std::max(minSpacing, 1.0)) + 2;
+    const auto most = static_cast<size_t>(pixels / minSpacing) + 2;
     for (int64_t local = FirstAtOrAfter(step, clock_.LocalSeconds(first)); axis.ticks.size() <= most;
          local = Next(step, local)) {
         const int64_t instant = clock_.Instant(local, previousInstant);

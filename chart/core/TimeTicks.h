@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct AxisTick {
@@ -29,9 +30,12 @@ public:
 
     TimeTicks(LocalClock clock, const QLocale& locale);
 
-    // minSpacing: the fewest pixels between two ticks, wide enough for the
-    // widest label.
-    Axis Place(int64_t base, TimeSpan view, double pixels, double minSpacing);
+    // The pixels a label takes.
+    using LabelWidth = std::function<double(const QString&)>;
+
+    // The shortest step whose ticks lie at least gap pixels further apart
+    // than its labels are wide.
+    Axis Place(int64_t base, TimeSpan view, double pixels, const LabelWidth& labelWidth, double gap);
 
 private:
     enum class Unit { Second, Day, Week, Month };

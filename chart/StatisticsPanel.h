@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ChartLog.h"
+#include "LocalClock.h"
+#include "TimeSpan.h"
+
+#include <QWidget>
+
+class QLabel;
+
+// Beside the chart: the stretch shown, and the minimum, maximum and mean of
+// the readings and of the averages within it.
+class StatisticsPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    StatisticsPanel(LocalClock clock, QWidget* parent = nullptr);
+
+    // Nothing shown without a log.
+    void Show(const ChartLog* log, TimeSpan span);
+
+    // The figures as shown, for tests: "from", "to", then for each series
+    // "count", "minimum", "maximum", "mean".
+    QString Text(const QString& name) const;
+
+private:
+    QLabel* AddRow(class QFormLayout* form, const QString& title, const QString& name);
+
+    LocalClock clock_;
+    QLabel* from_;
+    QLabel* to_;
+    QLabel* readingsCount_;
+    QLabel* readingsMinimum_;
+    QLabel* readingsMaximum_;
+    QLabel* readingsMean_;
+    QLabel* averagesCount_;
+    QLabel* averagesMinimum_;
+    QLabel* averagesMaximum_;
+    QLabel* averagesMean_;
+};

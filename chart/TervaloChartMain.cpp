@@ -1,0 +1,133 @@
+// tervalo-chart: the temperature log as a chart, in a window, or written to a
+// PNG or SVG file with no display at all (--export).
+
+#include "ChartCommandLine.h"
+#include "ChartExporter.h"
+#include "ChartPainter.h"
+#include "ChartVersion.h"
+#include "ChartWindow.h"
+#include "LogFollower.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kFontPixels = 13;
+
+const QString kDefaultLog = QStringLiteral("История.txt");
+
+void Print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+void PrintError(const QString& text)
+{
+    Print(stderr, QStringLiteral("tervalo-chart: %1\n").arg(text));
+}
+
+int Export(const ChartRequest& request, const char* program)
+{
+    // Drawn off screen: no display is needed, or asked for.
+    std::vector<char*> arguments = {const_cast<char*>(program), const_cast<char*>("-platform"),
+        const_cast<char*>("offscreen")};
+    int count = static_cast<int>(arguments.size());
+    QGuiApplication application(count, arguments.data());
+
+    const QString fileName = request.logFile.isEmpty() ? kDefaultLog : request.logFile;
+    const LocalClock clock;
+    LoadedLog loaded = LogFollower::Load(fileName, clock);
+    if (loaded.error) {
+        PrintError(*loaded.error);
+        return kFailed;
+    }
+    const ChartLog& log = *loaded.log;
+    Viewport view;
+    view.SetData(log.Extent());
+    if ((request.from || request.to) && log.Extent()) {
+        const int64_t least = std::numeric_limits<int64_t>::min();
+        LocalClock convert = clock;
+        const double begin = request.from
+            ? static_cast<double>(convert.Instant(request.from->localSeconds, least) - log.Base())
+            : log.Extent()->begin;
+        const double end =
+            request.to ? static_cast<double>(convert.Instant(request.to->EndSeconds(), least) - log.Base()) : log.Extent()->end;
+        view.ZoomTo({begin, end}, std::nullopt);
+    }
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(kFontPixels);
+    ChartPainter painter(log, clock, QLocale(), font);
+    ChartOptions options;
+    options.title = QFileInfo(fileName).fileName();
+    if (const auto error = ChartExporter::Export(request.exportFile, request.size, painter, view, options)) {
+        PrintError(*error);
+        return kFailed;
+    }
+    if (log.Problem()) {
+        PrintError(QStringLiteral("%1: line %2: %3")
+                       .arg(fileName)
+                       .arg(log.Problem()->line)
+                       .arg(QString::fromStdString(ShownErrorText(log.Problem()->text))));
+        return kFailed;
+    }
+    return kDone;
+}
+
+int ShowWindow(const ChartRequest& request, int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tervalo-chart"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kChartVersion));
+    QApplication::setDesktopFileName(QStringLiteral("tervalo-chart"));
+    ChartWindow window;
+    window.OpenLog(request.logFile.isEmpty() ? kDefaultLog : request.logFile, request.from, request.to);
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const auto parsed = ChartCommandLine::Parse(arguments);
+    if (const auto* problem = std::get_if<QString>(&parsed)) {
+        PrintError(*problem);
+        Print(stderr, QStringLiteral("Try 'tervalo-chart --help'.\n"));
+        return kUsage;
+    }
+    const ChartRequest& request = std::get<ChartRequest>(parsed);
+    try {
+        switch (request.mode) {
+        case ChartRequest::Mode::Help:
+            Print(stdout, ChartCommandLine::Usage());
+            return std::fflush(stdout) == 0 ? kDone : kFailed;
+        case ChartRequest::Mode::Version:
+            Print(stdout, QStringLiteral("tervalo-chart %1\n").arg(QString::fromLatin1(kChartVersion)));
+            return std::fflush(stdout) == 0 ? kDone : kFailed;
+        case ChartRequest::Mode::Export:
+            return Export(request, argv[0]);
+        case ChartRequest::Mode::Window:
+            break;
+        }
+        // Options the window does not take, such as -platform, go to Qt.
+        return ShowWindow(request, argc, argv);
+    } catch (const std::exception& exception) {
+        PrintError(QString::fromLocal8Bit(exception.what()));
+        return kFailed;
+    }
+}

@@ -1,0 +1,194 @@
+#include "ChartCommandLine.h"
+
+#include <array>
+
+namespace {
+
+const QString kHelp = QStringLiteral("--help");
+const QString kShortHelp = QStringLiteral("-h");
+const QString kVersion = QStringLiteral("--version");
+const QString kExport = QStringLiteral("--export");
+const QString kFrom = QStringLiteral("--from");
+const QString kTo = QStringLiteral("--to");
+const QString kLog = QStringLiteral("--log");
+const QString kSize = QStringLiteral("--size");
+const QString kEndOfOptions = QStringLiteral("--");
+
+} // namespace
+
+QString ChartCommandLine::Usage()
+{
+    return QStringLiteral(
+        "Usage: tervalo-chart [FILE]\n"
+        "       tervalo-chart --export FILE.png|FILE.svg [--from DATE] [--to DATE] [--log FILE] [--size WxH]\n"
+        "\n"
+        "Shows the temperature log and its ten-minute averages as a chart, and follows\n"
+        "the log as it grows. The log is FILE, or \"История.txt\" in the working directory.\n"
+        "\n"
+        "  --export FILE   write the chart to FILE, PNG or SVG by its suffix, with no\n"
+        "                  display, and exit\n"
+        "  --from DATE     start the chart at DATE (default: the log's first reading)\n"
+        "  --to DATE       end the chart at DATE (default: the log's last reading);\n"
+        "                  a date alone means the end of that day\n"
+        "  --log FILE      the log to read\n"
+        "  --size WxH      the picture's size in pixels (default: 1200x600)\n"
+        "  -h, --help      show this help and exit\n"
+        "  --version       show the version and exit\n"
+        "\n"
+        "DATE is local time: 14.03.2005, 14.03.2005 12:30 or 14.03.2005 12:30:05, or\n"
+        "2005-03-14, 2005-03-14 12:30 or 2005-03-14T12:30:05.\n"
+        "\n"
+        "Exit status: 0 done; 1 the log could not be read or had a bad line (the lines\n"
+        "before it are drawn and the picture is written), or the picture could not be\n"
+        "written; 2 wrong usage.\n");
+}
+
+std::optional<QSize> ChartCommandLine::ParseSize(QStringView text)
+{
+    const qsizetype cross = text.indexOf(u'x');
+    if (cross <= 0) {
+        return std::nullopt;
+    }
+    const QStringView width = text.left(cross);
+    const QStringView height = text.mid(cross + 1);
+    const auto plainNumber = [](QStringView digits) {
+        if (digits.isEmpty() || digits.size() > 5) {
+            return -1;
+        }
+        int value = 0;
+        for (const QChar c : digits) {
+            if (!c.isDigit() || c.unicode() > u'9') {
+                return -1;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    const int w = plainNumber(width);
+    const int h = plainNumber(height);
+    if (w < kSmallestSide || w > kLargestSide || h < kSmallestSide || h > kLargestSide) {
+        return std::nullopt;
+    }
+    return QSize(w, h);
+}
+
+std::variant<ChartRequest, QString> ChartCommandLine::Parse(const QStringList& arguments)
+{
+    ChartRequest request;
+    std::optional<QString> exportFile;
+    std::optional<QString> from;
+    std::optional<QString> to;
+    std::optional<QString> log;
+    std::optional<QString> size;
+    std::optional<QString> positional;
+    bool help = false;
+    bool version = false;
+    const std::array<std::pair<const QString*, std::optional<QString>*>, 5> valued = {{
+        {&kExport, &exportFile}, {&kFrom, &from}, {&kTo, &to}, {&kLog, &log}, {&kSize, &size},
+    }};
+
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(u'-') || argument == QLatin1String("-")) {
+            if (positional) {
+                return QStringLiteral("more than one log file given");
+            }
+            positional = argument;
+            continue;
+        }
+        if (argument == kEndOfOptions) {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == kHelp || argument == kShortHelp) {
+            help = true;
+            continue;
+        }
+        if (argument == kVersion) {
+            version = true;
+            continue;
+        }
+        bool known = false;
+        for (const auto& [name, value] : valued) {
+            const bool joined = argument.startsWith(*name + u'=');
+            if (argument != *name && !joined) {
+                continue;
+            }
+            known = true;
+            if (*value) {
+                return QStringLiteral("%1 given twice").arg(*name);
+            }
+            if (joined) {
+                *value = argument.mid(name->size() + 1);
+            } else if (i + 1 < arguments.size()) {
+                *value = arguments[++i];
+            } else {
+                return QStringLiteral("%1 needs a value").arg(*name);
+            }
+            break;
+        }
+        if (!known) {
+            return QStringLiteral("unknown option %1").arg(argument);
+        }
+    }
+
+    if (help) {
+        request.mode = ChartRequest::Mode::Help;
+        return request;
+    }
+    if (version) {
+        request.mode = ChartRequest::Mode::Version;
+        return request;
+    }
+    if (log && positional) {
+        return QStringLiteral("the log given both with --log and as a file name");
+    }
+    request.logFile = log ? *log : positional.value_or(QString());
+    if (log && log->isEmpty()) {
+        return QStringLiteral("--log needs a file name");
+    }
+    if (from) {
+        request.from = DateArgument::Parse(*from);
+        if (!request.from) {
+            return QStringLiteral("--from: \"%1\" is no date").arg(*from);
+        }
+    }
+    if (to) {
+        request.to = DateArgument::Parse(*to);
+        if (!request.to) {
+            return QStringLiteral("--to: \"%1\" is no date").arg(*to);
+        }
+    }
+    if (request.from && request.to && request.from->localSeconds >= request.to->EndSeconds()) {
+        return QStringLiteral("--from is not before --to");
+    }
+    if (exportFile) {
+        request.mode = ChartRequest::Mode::Export;
+        request.exportFile = *exportFile;
+        const bool png = exportFile->endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+        const bool svg = exportFile->endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+        if (!png && !svg) {
+            return QStringLiteral("--export: \"%1\" ends in neither .png nor .svg").arg(*exportFile);
+        }
+        if (positional) {
+            return QStringLiteral("with --export, the log is given with --log");
+        }
+    }
+    if (size) {
+        if (!exportFile) {
+            return QStringLiteral("--size is for --export");
+        }
+        const std::optional<QSize> parsed = ParseSize(*size);
+        if (!parsed) {
+            return QStringLiteral("--size: \"%1\" is not WxH with sides from %2 to %3")
+                .arg(*size)
+                .arg(kSmallestSide)
+                .arg(kLargestSide);
+        }
+        request.size = *parsed;
+    } else {
+        request.size = QSize(kDefaultWidth, kDefaultHeight);
+    }
+    return request;
+}

@@ -1,0 +1,342 @@
+#include "ChartPainter.h"
+
+#include "SeriesTrace.h"
+#include "SpanStatistics.h"
+#include "ValueTicks.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Room around the plot, in lines of text or pixels.
+constexpr double kLegendLines = 1.6; // the legend's row
+constexpr double kUnitLines = 1.2; // the row of the temperature axis's unit
+constexpr double kTimeLabelLines = 2.0;
+constexpr double kLabelGap = 6.0;
+constexpr double kRightMargin = 18.0;
+// Ticks on the temperature axis at least this many lines apart.
+constexpr double kValueTickLines = 2.4;
+// Time labels at least this far apart beside their own width.
+constexpr double kTimeLabelGap = 28.0;
+// A fitted temperature axis reaches this share of the values' range beyond
+// them, and at least a degree, so that a flat line does not sit on the frame.
+constexpr double kFitMargin = 0.08;
+constexpr double kLeastFitMargin = 1.0;
+// Shown when there is nothing to fit to.
+constexpr TimeSpan kEmptyTemperatures{15.0, 25.0};
+
+constexpr double kReadingsWidth = 1.3;
+constexpr double kAveragesWidth = 2.4;
+constexpr double kThresholdWidth = 1.5;
+constexpr double kDotWidth = 4.0;
+constexpr double kMarkWidth = 3.5;
+constexpr double kMarkedReadingSpacing = 8.0;
+constexpr double kLegendSample = 22.0;
+
+const QColor kBackground(Qt::white);
+const QColor kGrid(226, 226, 226);
+const QColor kFrame(150, 150, 150);
+const QColor kText(60, 60, 60);
+const QColor kProblem(190, 20, 20);
+
+void DrawStrokes(QPainter& painter, const std::vector<SeriesTrace::Stroke>& strokes, const QColor& color, double width)
+{
+    QPen line(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen dot(color, kDotWidth, Qt::SolidLine, Qt::RoundCap);
+    for (const SeriesTrace::Stroke& stroke : strokes) {
+        if (stroke.size() == 1) {
+            painter.setPen(dot);
+            painter.drawPoint(stroke.front());
+        } else {
+            painter.setPen(line);
+            painter.drawPolyline(stroke.data(), static_cast<int>(stroke.size()));
+        }
+    }
+}
+
+} // namespace
+
+ChartPainter::ChartPainter(const ChartLog& log, LocalClock clock, const QLocale& locale, const QFont& font)
+    : log_(log)
+    , clock_(clock)
+    , timeTicks_(std::move(clock), locale)
+    , locale_(locale)
+    , font_(font)
+{
+}
+
+QColor ChartPainter::ReadingsColor()
+{
+    return {31, 110, 180};
+}
+
+QColor ChartPainter::AveragesColor()
+{
+    return {232, 112, 0};
+}
+
+QColor ChartPainter::ThresholdColor(size_t index)
+{
+    return index == 0 ? QColor(170, 30, 140) : QColor(20, 140, 70);
+}
+
+PlotMapping ChartPainter::Mapping(const QRectF& area, const Viewport& view, const ChartOptions& options) const
+{
+    const QFontMetricsF metrics(font_);
+    const double left = metrics.horizontalAdvance(locale_.toString(-88.8, 'f', 1)) + 2 * kLabelGap;
+    const double top = metrics.height() * (kLegendLines + kUnitLines);
+    const double bottom = metrics.height() * kTimeLabelLines + kLabelGap;
+    PlotMapping mapping;
+    mapping.plot = area.adjusted(left, top, -kRightMargin, -bottom);
+    mapping.time = view.Time();
+    mapping.values = view.Temperatures() ? *view.Temperatures() : FittedTemperatures(mapping.time, options);
+    return mapping;
+}
+
+TimeSpan ChartPainter::FittedTemperatures(TimeSpan time, const ChartOptions& options) const
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    const auto include = [&](const SpanStatistics& statistics) {
+        if (statistics.count > 0) {
+            low = std::min(low, statistics.minimum);
+            high = std::max(high, statistics.maximum);
+        }
+    };
+    if (options.readings) {
+        include(SpanStatistics::Of(log_.ReadingSeries(), time));
+    }
+    if (options.averages) {
+        include(SpanStatistics::Of(log_.AverageSeries(), time));
+    }
+    for (const std::optional<double>& threshold : options.thresholds) {
+        if (threshold) {
+            low = std::min(low, *threshold);
+            high = std::max(high, *threshold);
+        }
+    }
+    if (low > high) {
+        return kEmptyTemperatures;
+    }
+    const double margin = std::max((high - low) * kFitMargin, kLeastFitMargin);
+    return {low - margin, high + margin};
+}
+
+void ChartPainter::Paint(QPainter& painter, const QRectF& area, const Viewport& view, const ChartOptions& options)
+{
+    painter.save();
+    painter.setFont(font_);
+    painter.fillRect(area, kBackground);
+    const PlotMapping mapping = Mapping(area, view, options);
+    if (!(mapping.plot.width() > 1.0) || !(mapping.plot.height() > 1.0)) {
+        painter.restore();
+        return;
+    }
+    const QFontMetricsF metrics(font_);
+    TimeTicks::Axis timeAxis;
+    if (view.Data()) {
+        timeAxis = timeTicks_.Place(log_.Base(), mapping.time, mapping.plot.width(),
+            [&metrics](const QString& label) { return metrics.horizontalAdvance(label); }, kTimeLabelGap);
+    }
+    const std::vector<AxisTick> valueTicks =
+        ValueTicks::Place(mapping.values, mapping.plot.height(), metrics.height() * kValueTickLines, locale_);
+
+    PaintGrid(painter, mapping, timeAxis, valueTicks);
+    painter.save();
+    painter.setClipRect(mapping.plot);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    PaintThresholds(painter, mapping, options);
+    PaintSeries(painter, mapping, options);
+    painter.restore();
+    painter.setPen(QPen(kFrame, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(mapping.plot);
+    PaintAxes(painter, mapping, timeAxis, valueTicks);
+    PaintLegend(painter, area, mapping, options);
+    PaintNotes(painter, mapping);
+    painter.restore();
+}
+
+void ChartPainter::PaintGrid(QPainter& painter, const PlotMapping& mapping, const TimeTicks::Axis& timeAxis,
+    const std::vector<AxisTick>& valueTicks) const
+{
+    painter.setPen(QPen(kGrid, 1.0));
+    for (const AxisTick& tick : timeAxis.ticks) {
+        const double x = std::round(mapping.X(tick.at)) + 0.5;
+        painter.drawLine(QPointF(x, mapping.plot.top()), QPointF(x, mapping.plot.bottom()));
+    }
+    for (const AxisTick& tick : valueTicks) {
+        const double y = std::round(mapping.Y(tick.at)) + 0.5;
+        painter.drawLine(QPointF(mapping.plot.left(), y), QPointF(mapping.plot.right(), y));
+    }
+}
+
+void ChartPainter::PaintAxes(QPainter& painter, const PlotMapping& mapping, const TimeTicks::Axis& timeAxis,
+    const std::vector<AxisTick>& valueTicks) const
+{
+    const QFontMetricsF metrics(font_);
+    painter.setPen(kText);
+    for (const AxisTick& tick : valueTicks) {
+        const double y = mapping.Y(tick.at);
+        const QRectF box(0, y - metrics.height() / 2, mapping.plot.left() - kLabelGap, metrics.height());
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, tick.label);
+    }
+    painter.drawText(QRectF(0, mapping.plot.top() - metrics.height() - kLabelGap / 2, mapping.plot.left() - kLabelGap,
+                         metrics.height()),
+        Qt::AlignRight | Qt::AlignBottom, QStringLiteral("°C"));
+
+    // Each row's labels centred under their tick, kept within the plot's
+    // width and apart from the one before.
+    const auto row = [&](const std::vector<AxisTick>& ticks, double top) {
+        double free = -std::numeric_limits<double>::infinity();
+        for (const AxisTick& tick : ticks) {
+            const double width = metrics.horizontalAdvance(tick.label);
+            double left = mapping.X(tick.at) - width / 2;
+            left = std::clamp(left, mapping.plot.left() - kLabelGap, mapping.plot.right() + kRightMargin - width);
+            if (left < free) {
+                continue;
+            }
+            painter.drawText(QRectF(left, top, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignTop, tick.label);
+            free = left + width + kLabelGap;
+        }
+    };
+    const double top = mapping.plot.bottom() + kLabelGap / 2;
+    row(timeAxis.ticks, top);
+    row(timeAxis.dates, top + metrics.height());
+}
+
+void ChartPainter::PaintThresholds(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const
+{
+    const QFontMetricsF metrics(font_);
+    for (size_t i = 0; i < options.thresholds.size(); ++i) {
+        if (!options.thresholds[i]) {
+            continue;
+        }
+        const double y = mapping.Y(*options.thresholds[i]);
+        painter.setPen(QPen(ThresholdColor(i), kThresholdWidth, Qt::DashLine));
+        painter.drawLine(QPointF(mapping.plot.left(), y), QPointF(mapping.plot.right(), y));
+        const QString label = locale_.toString(*options.thresholds[i], 'g', 4) + QStringLiteral(" °C");
+        const double width = metrics.horizontalAdvance(label);
+        painter.drawText(QRectF(mapping.plot.right() - width - kLabelGap, y - metrics.height() - 1, width + 1,
+                             metrics.height()),
+            Qt::AlignRight | Qt::AlignBottom, label);
+    }
+}
+
+void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const
+{
+    if (options.readings) {
+        const auto strokes = SeriesTrace::Strokes(log_.ReadingSeries(), mapping, SeriesTrace::Shape::Line);
+        DrawStrokes(painter, strokes, ReadingsColor(), kReadingsWidth);
+        // Readings far enough apart to tell are marked each, so that a line
+        // is not taken for a measurement between them.
+        if (SpanStatistics::Of(log_.ReadingSeries(), mapping.time).count * kMarkedReadingSpacing <= mapping.plot.width()) {
+            painter.setPen(QPen(ReadingsColor(), kMarkWidth, Qt::SolidLine, Qt::RoundCap));
+            for (const SeriesTrace::Stroke& stroke : strokes) {
+                painter.drawPoints(stroke.data(), static_cast<int>(stroke.size()));
+            }
+        }
+    }
+    if (options.averages) {
+        DrawStrokes(painter,
+            SeriesTrace::Strokes(log_.AverageSeries(), mapping, SeriesTrace::Shape::Steps, log_.AveragesEnd()),
+            AveragesColor(), kAveragesWidth);
+    }
+}
+
+void ChartPainter::PaintLegend(QPainter& painter, const QRectF& area, const PlotMapping& mapping,
+    const ChartOptions& options) const
+{
+    const QFontMetricsF metrics(font_);
+    const double y = area.top() + (metrics.height() * kLegendLines - metrics.height()) / 2 + kLabelGap / 2;
+    double x = area.left() + 2 * kLabelGap;
+    if (!options.title.isEmpty()) {
+        QFont bold = font_;
+        bold.setBold(true);
+        painter.setFont(bold);
+        painter.setPen(kText);
+        const double width = QFontMetricsF(bold).horizontalAdvance(options.title);
+        painter.drawText(QRectF(x, y, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, options.title);
+        painter.setFont(font_);
+        x += width + 3 * kLabelGap;
+    }
+    const auto item = [&](const QPen& pen, const QString& text) {
+        painter.setPen(pen);
+        const double middle = y + metrics.height() / 2;
+        painter.drawLine(QPointF(x, middle), QPointF(x + kLegendSample, middle));
+        x += kLegendSample + kLabelGap;
+        painter.setPen(kText);
+        const double width = metrics.horizontalAdvance(text);
+        painter.drawText(QRectF(x, y, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += width + 3 * kLabelGap;
+    };
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (options.readings) {
+        item(QPen(ReadingsColor(), kReadingsWidth), QStringLiteral("Readings"));
+    }
+    if (options.averages) {
+        item(QPen(AveragesColor(), kAveragesWidth), QStringLiteral("Ten-minute averages"));
+    }
+    for (size_t i = 0; i < options.thresholds.size(); ++i) {
+        if (options.thresholds[i]) {
+            item(QPen(ThresholdColor(i), kThresholdWidth, Qt::DashLine),
+                QStringLiteral("Threshold %1 °C").arg(locale_.toString(*options.thresholds[i], 'g', 4)));
+        }
+    }
+    if (!log_.ReadingSeries().Empty()) {
+        const QString span = SpanText(mapping.time);
+        const double width = metrics.horizontalAdvance(span);
+        const double left = std::max(x, mapping.plot.right() - width);
+        painter.setPen(kText);
+        painter.drawText(QRectF(left, y, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, span);
+    }
+}
+
+void ChartPainter::PaintNotes(QPainter& painter, const PlotMapping& mapping) const
+{
+    const QFontMetricsF metrics(font_);
+    QStringList notes;
+    if (log_.ReadingSeries().Empty() && !log_.Problem()) {
+        painter.setPen(kText);
+        painter.drawText(mapping.plot, Qt::AlignCenter, QStringLiteral("No readings in the log"));
+    }
+    if (log_.Problem()) {
+        notes << QStringLiteral("Line %1: %2. The lines before it are shown.")
+                     .arg(log_.Problem()->line)
+                     .arg(QString::fromStdString(log_.Problem()->text));
+    }
+    if (log_.UndatedLines() > 0) {
+        notes << QStringLiteral("%1 lines without a readable date and time are not drawn (the first is line %2).")
+                     .arg(log_.UndatedLines())
+                     .arg(log_.FirstUndatedLine());
+    }
+    double y = mapping.plot.top() + kLabelGap;
+    for (const QString& note : notes) {
+        const double width = std::min(metrics.horizontalAdvance(note) + 2 * kLabelGap, mapping.plot.width() - 2 * kLabelGap);
+        const QRectF box(mapping.plot.left() + kLabelGap, y, width, metrics.height() + kLabelGap);
+        painter.fillRect(box, QColor(255, 255, 255, 230));
+        painter.setPen(kProblem);
+        painter.drawText(box.adjusted(kLabelGap, 0, -kLabelGap, 0), Qt::AlignLeft | Qt::AlignVCenter,
+            metrics.elidedText(note, Qt::ElideRight, box.width() - 2 * kLabelGap));
+        y += box.height() + 2;
+    }
+}
+
+QString ChartPainter::SpanText(TimeSpan time) const
+{
+    const auto local = [this](double seconds) {
+        const int64_t instant = log_.Base() + static_cast<int64_t>(std::floor(seconds));
+        return QDateTime::fromSecsSinceEpoch(clock_.LocalSeconds(instant), Qt::UTC);
+    };
+    const QDateTime from = local(time.begin);
+    const QDateTime to = local(time.end);
+    return locale_.toString(from, QLocale::ShortFormat) + QStringLiteral(" – ") + locale_.toString(to, QLocale::ShortFormat);
+}
