@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kThresholdFieldWidth = 64;
 constexpr int kPanelWidth = 220;
+// Room for the tool bar's buttons and fields in one row.
+constexpr QSize kInitialSize(1140, 640);
 
 QString ShortName(const QString& fileName)
 {
@@ -50,6 +52,7 @@ ChartWindow::ChartWindow(LocalClock clock, QWidget* parent)
     BuildToolBar();
     Connect();
     UpdateStatus();
+    resize(kInitialSize);
 }
 
 ChartWindow::~ChartWindow()

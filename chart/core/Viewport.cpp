@@ -5,7 +5,10 @@
 void Viewport::SetData(std::optional<TimeSpan> data)
 {
     const std::optional<TimeSpan> before = data_;
-    const bool whole = !before || ShowsWhole();
+    // A view of the whole log, not one of a longer span that holds it (the
+    // last week of a day's log), grows with it.
+    const bool whole = !before
+        || (ShowsWhole() && time_.Length() <= std::max(before->Length(), kShortestSpan) + kEndTolerance);
     const bool end = before && ShowsEnd();
     data_ = data;
     if (!data_) {
@@ -41,7 +44,9 @@ void Viewport::ShowLast(double seconds)
 
 void Viewport::ZoomAt(double factor, double anchor)
 {
-    const double length = std::clamp(time_.Length() * factor, kShortestSpan, LongestSpan());
+    // Zooming out stops at the whole log, or at a longer span already shown.
+    const double longest = std::max(data_ ? data_->Length() : 0.0, time_.Length());
+    const double length = std::clamp(time_.Length() * factor, kShortestSpan, std::max(longest, kShortestSpan));
     const double at = time_.begin + anchor * time_.Length();
     Place(at - anchor * length, length);
 }

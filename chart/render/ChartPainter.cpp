@@ -46,6 +46,7 @@ const QColor kGrid(226, 226, 226);
 const QColor kFrame(150, 150, 150);
 const QColor kText(60, 60, 60);
 const QColor kProblem(190, 20, 20);
+const QColor kLabelBackground(255, 255, 255, 220); // lets the lines below show faintly
 
 void DrawStrokes(QPainter& painter, const std::vector<SeriesTrace::Stroke>& strokes, const QColor& color, double width)
 {
@@ -225,9 +226,10 @@ void ChartPainter::PaintThresholds(QPainter& painter, const PlotMapping& mapping
         painter.drawLine(QPointF(mapping.plot.left(), y), QPointF(mapping.plot.right(), y));
         const QString label = locale_.toString(*options.thresholds[i], 'g', 4) + QStringLiteral(" °C");
         const double width = metrics.horizontalAdvance(label);
-        painter.drawText(QRectF(mapping.plot.right() - width - kLabelGap, y - metrics.height() - 1, width + 1,
-                             metrics.height()),
-            Qt::AlignRight | Qt::AlignBottom, label);
+        const QRectF box(mapping.plot.right() - width - 2 * kLabelGap, y - metrics.height() - 2, width + kLabelGap,
+            metrics.height());
+        painter.fillRect(box, kLabelBackground);
+        painter.drawText(box, Qt::AlignCenter, label);
     }
 }
 
@@ -291,12 +293,15 @@ void ChartPainter::PaintLegend(QPainter& painter, const QRectF& area, const Plot
                 QStringLiteral("Threshold %1 °C").arg(locale_.toString(*options.thresholds[i], 'g', 4)));
         }
     }
+    // The stretch shown, where the legend leaves room for it.
     if (!log_.ReadingSeries().Empty()) {
         const QString span = SpanText(mapping.time);
         const double width = metrics.horizontalAdvance(span);
-        const double left = std::max(x, mapping.plot.right() - width);
-        painter.setPen(kText);
-        painter.drawText(QRectF(left, y, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, span);
+        if (x + width <= area.right() - kLabelGap) {
+            painter.setPen(kText);
+            painter.drawText(QRectF(mapping.plot.right() - width, y, width + 1, metrics.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, span);
+        }
     }
 }
 
@@ -322,7 +327,7 @@ void ChartPainter::PaintNotes(QPainter& painter, const PlotMapping& mapping) con
     for (const QString& note : notes) {
         const double width = std::min(metrics.horizontalAdvance(note) + 2 * kLabelGap, mapping.plot.width() - 2 * kLabelGap);
         const QRectF box(mapping.plot.left() + kLabelGap, y, width, metrics.height() + kLabelGap);
-        painter.fillRect(box, QColor(255, 255, 255, 230));
+        painter.fillRect(box, kLabelBackground);
         painter.setPen(kProblem);
         painter.drawText(box.adjusted(kLabelGap, 0, -kLabelGap, 0), Qt::AlignLeft | Qt::AlignVCenter,
             metrics.elidedText(note, Qt::ElideRight, box.width() - 2 * kLabelGap));

@@ -129,6 +129,7 @@ TEST_P(ChartLogTest, SameAsTheReportRoutine)
         if (const auto* error = std::get_if<SummaryError>(&outcome)) {
             ASSERT_TRUE(chart.Problem().has_value());
             EXPECT_EQ(chart.Problem()->text, error->text);
+            EXPECT_EQ(chart.Problem()->line, error->line);
             good = FirstLines(log, chart.Problem()->line - 1);
         } else {
             EXPECT_FALSE(chart.Problem().has_value()) << chart.Problem()->text;
@@ -206,7 +207,10 @@ TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
     std::string good = log;
     if (chart.Problem()) {
         EXPECT_EQ(full.exitCode, 1);
-        EXPECT_EQ(full.standardError, ShownErrorText(chart.Problem()->text) + "\n");
+        // The command names the line too, as the chart does.
+        EXPECT_EQ(full.standardError.substr(0, full.standardError.find('\n') + 1), ShownErrorText(chart.Problem()->text) + "\n");
+        EXPECT_NE(full.standardError.find("Line " + std::to_string(chart.Problem()->line) + " of "), std::string::npos)
+            << full.standardError;
         good = FirstLines(log, chart.Problem()->line - 1);
     }
     const CommandRun run = RunReport(good);
