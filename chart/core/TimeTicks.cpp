@@ -201,11 +201,13 @@ TimeTicks::Axis TimeTicks::Place(int64_t base, TimeSpan view, double pixels, con
         }
         previousInstant = instant;
         const double at = static_cast<double>(instant - base);
-        axis.ticks.push_back({at, Label(step, local)});
-        if (step.unit == Unit::Second && (axis.dates.empty() || DayOf(local) != previousDay)) {
-            axis.dates.push_back({at, DateLabel(local)});
+        // A time the clock skipped is labelled as the clock showed it.
+        const int64_t shown = clock_.LocalSeconds(instant);
+        axis.ticks.push_back({at, Label(step, shown)});
+        if (step.unit == Unit::Second && (axis.dates.empty() || DayOf(shown) != previousDay)) {
+            axis.dates.push_back({at, DateLabel(shown)});
         }
-        previousDay = DayOf(local);
+        previousDay = DayOf(shown);
     }
     return axis;
 }
