@@ -37,8 +37,19 @@ void PrintError(const QString& text)
     Print(stderr, QStringLiteral("tervalo-chart: %1\n").arg(text));
 }
 
+// Qt's own warnings (about the runtime folder of a user without a session,
+// say) are no concern of a picture written from cron: the command's errors
+// are its own. Critical messages still go through.
+void KeepQuietButCritical(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        PrintError(message);
+    }
+}
+
 int Export(const ChartRequest& request, const char* program)
 {
+    qInstallMessageHandler(KeepQuietButCritical);
     // Drawn off screen: no display is needed, or asked for.
     std::vector<char*> arguments = {const_cast<char*>(program), const_cast<char*>("-platform"),
         const_cast<char*>("offscreen")};

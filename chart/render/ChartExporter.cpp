@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int kSvgDotsPerInch = 96;
+
 QString WriteError(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("Cannot write \"%1\": %2").arg(fileName, reason);
@@ -50,6 +52,9 @@ std::optional<QString> ChartExporter::Export(const QString& fileName, QSize size
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
         svg.setSize(size);
+        // Written in millimetres: at the web's 96 dots an inch a browser
+        // shows the asked size in pixels.
+        svg.setResolution(kSvgDotsPerInch);
         svg.setViewBox(area);
         svg.setTitle(options.title);
         svg.setDescription(QStringLiteral("Temperature readings and their ten-minute averages"));

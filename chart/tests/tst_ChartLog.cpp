@@ -192,15 +192,23 @@ CommandRun RunReport(const std::string& log)
     report.start(QStringLiteral(AVERLIN_REPORT_PATH), {});
     report.waitForFinished();
     QFile written(QDir(directory.path()).filePath(QStringLiteral("t.txt")));
-    written.open(QIODevice::ReadOnly);
-    return {report.exitCode(), written.readAll().toStdString(), report.readAllStandardError().toStdString()};
+    const std::string bytes = written.open(QIODevice::ReadOnly) ? written.readAll().toStdString() : std::string();
+    return {report.exitCode(), bytes, report.readAllStandardError().toStdString()};
+}
+
+// The averages of each report line, without the stamps.
+std::vector<std::string> Averages(const std::string& report)
+{
+    static const std::string kWord = " \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0: ";
+    std::vector<std::string> averages;
+    for (size_t at = report.find(kWord); at != std::string::npos; at = report.find(kWord, at + 1)) {
+        averages.push_back(report.substr(at + kWord.size(), report.find('\r', at) - at - kWord.size()));
+    }
+    return averages;
 }
 
 TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
 {
-    if (std::string(GetParam().name) == "ClockSetBack") {
-        GTEST_SKIP() << "window stamps of a clock set back are held at the last time reached";
-    }
     const std::string log = GetParam().log();
     const ChartLog chart = Fed(log, 4096);
     const CommandRun full = RunReport(log);
@@ -215,7 +223,15 @@ TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
     }
     const CommandRun run = RunReport(good);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
-    EXPECT_EQ(run.report, ReportText(WindowsOf(chart, LocalClock(QTimeZone::utc())), '.'));
+    const std::string charted = ReportText(WindowsOf(chart, LocalClock(QTimeZone::utc())), '.');
+    if (std::string(GetParam().name) == "ClockSetBack") {
+        // The chart holds the stamps of a clock set back at the last time
+        // reached; the averages are the report's all the same.
+        EXPECT_EQ(Averages(run.report), Averages(charted));
+        EXPECT_GE(Averages(run.report).size(), 6U);
+    } else {
+        EXPECT_EQ(run.report, charted);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, ChartLogAgainstCommand, testing::ValuesIn(kLogCases),
