@@ -23,8 +23,8 @@ void ComApiSerialAdapter::SetCOMTo(uint32_t readInterval, uint32_t readMultiplie
     ::SetCOMTo(readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant);
 }
 
-void ComApiSerialAdapter::SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits,
-                                    uint32_t dtr, uint32_t rts)
+void ComApiSerialAdapter::SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
+                                    uint32_t rts)
 {
     // The result is of no use to the caller: a failed mode change shows up as
     // a missing or wrong echo, which the link already handles.

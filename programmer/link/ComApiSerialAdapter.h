@@ -9,10 +9,10 @@ public:
     bool AccessCOM(const std::string& portName) override;
     bool OpenCOM(const std::string& portName) override;
     void CloseCOM() override;
-    void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
-                  uint32_t writeMultiplier, uint32_t writeConstant) override;
-    void SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits,
-                   uint32_t dtr, uint32_t rts) override;
+    void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant, uint32_t writeMultiplier,
+                  uint32_t writeConstant) override;
+    void SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
+                   uint32_t rts) override;
     void PurgeCOM() override;
     void TxByteCOM(uint8_t value) override;
     void TxDataCOM(const uint8_t* data, uint32_t length) override;

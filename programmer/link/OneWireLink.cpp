@@ -1,8 +1,8 @@
 #include "OneWireLink.h"
 
+#include "ChipState.h"
 #include "Clock.h"
 #include "LinkTiming.h"
-#include "ChipState.h"
 #include "SerialAdapter.h"
 
 using namespace LinkTiming;

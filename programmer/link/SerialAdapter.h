@@ -14,8 +14,8 @@ public:
     virtual void CloseCOM() = 0;
     virtual void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
                           uint32_t writeMultiplier, uint32_t writeConstant) = 0;
-    virtual void SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits,
-                           uint32_t dtr, uint32_t rts) = 0;
+    virtual void SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
+                           uint32_t rts) = 0;
     virtual void PurgeCOM() = 0;
     virtual void TxByteCOM(uint8_t value) = 0;
     virtual void TxDataCOM(const uint8_t* data, uint32_t length) = 0;

@@ -24,8 +24,7 @@ SystemAlertSound::~SystemAlertSound()
 void SystemAlertSound::StopAlert()
 {
     // The sound plays asynchronously; the box that follows is not held up.
-    if (context_ != nullptr
-        && ca_context_play(context_, 0, CA_PROP_EVENT_ID, ErrorSoundEvent, nullptr) == CA_SUCCESS)
+    if (context_ != nullptr && ca_context_play(context_, 0, CA_PROP_EVENT_ID, ErrorSoundEvent, nullptr) == CA_SUCCESS)
         return;
     QApplication::beep();
 }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int SpaceAboveButtons = 8;
 
-} // namespace
+}  // namespace
 
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint

@@ -100,6 +100,5 @@ void MessageBoxes::Information(QWidget* parent, const QString& text)
 
 void MessageBoxes::StandardError(QWidget* parent, const QString& errorText, const QString& detail)
 {
-    Show({Kind::StandardError, QCoreApplication::applicationName(), ErrorText::ForDisplay(errorText), detail},
-         parent);
+    Show({Kind::StandardError, QCoreApplication::applicationName(), ErrorText::ForDisplay(errorText), detail}, parent);
 }

@@ -14,7 +14,7 @@ namespace {
 // Every net runs along a row, and the connector's pins sit on those rows, so
 // each signal leaves the connector as one straight wire.
 constexpr qreal RowRts = 28;
-constexpr qreal RowSupply = 93; // DTR left of the 1K0, the supply node right of it
+constexpr qreal RowSupply = 93;  // DTR left of the 1K0, the supply node right of it
 constexpr qreal RowDq = 140;
 constexpr qreal RowRxd = 160;
 constexpr qreal RowTxd = 225;
@@ -27,24 +27,24 @@ constexpr qreal ConnectorRight = 108;
 constexpr qreal ConnectorTop = 4;
 constexpr qreal ConnectorHeaderRule = 19;
 constexpr qreal ConnectorBottom = 300;
-constexpr qreal ColumnDb25 = 26; // centre of the number column
+constexpr qreal ColumnDb25 = 26;  // centre of the number column
 constexpr qreal ColumnDb9 = 57;
-constexpr qreal ColumnSignal = 74; // left edge of the signal names
+constexpr qreal ColumnSignal = 74;  // left edge of the signal names
 constexpr qreal ColConnectorGround = 124;
 
 // Columns where parts hang from the rows.
-constexpr qreal ColDtrTap = 128; // 4K7 from DTR down to RXD
-constexpr qreal ColFeedEnd = 200; // supply node end of the 1K0
+constexpr qreal ColDtrTap = 128;   // 4K7 from DTR down to RXD
+constexpr qreal ColFeedEnd = 200;  // supply node end of the 1K0
 constexpr qreal ColZener = 210;
 constexpr qreal ColDqPullUp = 256;
 constexpr qreal ColGatePullUp = 290;
 constexpr qreal ColSwitchSource = 315;
 constexpr qreal ColTxdPullDown = 250;
-constexpr qreal ColReceiver = 276; // drain and source leads of the receiving transistor
+constexpr qreal ColReceiver = 276;  // drain and source leads of the receiving transistor
 constexpr qreal ColDriverGate = 330;
 constexpr qreal ColContact = 420;
 
-constexpr qreal ZenerLength = 32; // terminal to terminal
+constexpr qreal ZenerLength = 32;  // terminal to terminal
 constexpr qreal PullDownLength = 40;
 
 constexpr qreal ChipLeft = 452;
@@ -68,19 +68,19 @@ constexpr qreal DotRadius = 2.5;
 constexpr qreal GroundLead = 6;
 constexpr qreal GroundBarStep = 3;
 constexpr qreal GroundBarHalfWidths[] = {8, 5, 2};
-constexpr qreal LabelGap = 6; // between a part and its label
+constexpr qreal LabelGap = 6;  // between a part and its label
 constexpr int FontPixels = 11;
 
 // A MOSFET in its own frame: channel on the y axis, centred at the origin,
 // gate to the left, drain up, source down; parts are placed by rotating or
 // mirroring this frame.
 constexpr qreal MosChannelHalf = 12;
-constexpr qreal MosChannelGap = 3; // half the gap between the channel's three pieces
+constexpr qreal MosChannelGap = 3;  // half the gap between the channel's three pieces
 constexpr qreal MosGatePlate = -5;
-constexpr qreal MosGateReach = -20; // gate terminal
-constexpr qreal MosLeadColumn = 12; // drain, source and body leads
-constexpr qreal MosLeadRow = 9; // drain above, source below the body line
-constexpr qreal MosReach = 20; // drain and source terminals
+constexpr qreal MosGateReach = -20;  // gate terminal
+constexpr qreal MosLeadColumn = 12;  // drain, source and body leads
+constexpr qreal MosLeadRow = 9;      // drain above, source below the body line
+constexpr qreal MosReach = 20;       // drain and source terminals
 constexpr qreal MosArrowLength = 6;
 constexpr qreal MosArrowHalfWidth = 3;
 
@@ -94,11 +94,8 @@ struct ConnectorPin {
 };
 
 constexpr ConnectorPin ConnectorPins[] = {
-    {"RTS", "4", "7", RowRts},
-    {"DTR", "20", "4", RowSupply},
-    {"RXD", "3", "2", RowRxd},
-    {"TXD", "2", "3", RowTxd},
-    {"GND", "7", "5", RowGnd},
+    {"RTS", "4", "7", RowRts}, {"DTR", "20", "4", RowSupply}, {"RXD", "3", "2", RowRxd},
+    {"TXD", "2", "3", RowTxd}, {"GND", "7", "5", RowGnd},
 };
 
 QFont LabelFont()
@@ -271,8 +268,7 @@ void DrawSupply(QPainter& p)
     Resistor(p, dtrTap, feedEnd);
     Label(p, Middle(dtrTap, feedEnd) - QPointF(0, LabelGap), Qt::AlignHCenter | Qt::AlignBottom, "1K0");
 
-    const QTransform switchFrame =
-        MosfetFrame({ColSwitchSource + MosReach, RowSupply - MosLeadColumn}, 90, false);
+    const QTransform switchFrame = MosfetFrame({ColSwitchSource + MosReach, RowSupply - MosLeadColumn}, 90, false);
     const QPointF source = MosfetSource(switchFrame);
     Wire(p, {feedEnd, source});
 
@@ -367,7 +363,7 @@ void DrawChip(QPainter& p)
     Ground(p, {ColChipGround, RowChipGnd});
 }
 
-} // namespace
+}  // namespace
 
 QImage SchematicPainter::Render(qreal scale)
 {

@@ -61,8 +61,7 @@ void SetEnabled(std::initializer_list<QAction*> actions, bool enabled)
 // the field: it has not been left.
 bool LeavesField(Qt::FocusReason reason)
 {
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-           && reason != Qt::MenuBarFocusReason;
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason;
 }
 
 ProgrammerSession::Services SessionServices(const MainFormServices& services, CycleTimers& timers)
@@ -73,9 +72,8 @@ ProgrammerSession::Services SessionServices(const MainFormServices& services, Cy
 }  // namespace
 
 TMainForm::TMainForm(MainFormServices services, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                              | Qt::MSWindowsFixedSizeDialogHint),
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Timer1(new QTimer(this)),
       PauseTimer(new QTimer(this)),
       CycleTimers(*Timer1, *PauseTimer),
@@ -175,17 +173,18 @@ void TMainForm::BuildControls()
         WindowFonts::SetWhiteBackground(*label);
     }
 
-    Label4 = AutoSizedLabel(Panel3, QStringLiteral("\u00B0C"), 93, 9, WindowFonts::SansSerif(WindowFonts::UnitPixelSize, true));
+    Label4 = AutoSizedLabel(Panel3, QStringLiteral("\u00B0C"), 93, 9,
+                            WindowFonts::SansSerif(WindowFonts::UnitPixelSize, true));
     WindowFonts::SetTextColor(Label4, WindowFonts::UnitColor);
 
     Timer1->setInterval(static_cast<int>(MeasurementCycle::TickIntervalMs));
 
     // Controls carry their names, so tests and accessibility tools find them.
     const std::initializer_list<std::pair<QWidget*, const char*>> names = {
-        {Panel1, "Panel1"}, {Label7, "Label7"}, {ETh, "ETh"},       {Label10, "Label10"}, {EUsr1, "EUsr1"},
-        {Label8, "Label8"}, {ETl, "ETl"},       {Label11, "Label11"}, {EUsr2, "EUsr2"},   {WireB, "WireB"},
-        {ThB, "ThB"},       {StartB, "StartB"}, {ExitB, "ExitB"},   {Panel3, "Panel3"},   {Panel2, "Panel2"},
-        {TEd0, "TEd0"},     {TEd1, "TEd1"},     {TEd2, "TEd2"},     {Label4, "Label4"}};
+        {Panel1, "Panel1"}, {Label7, "Label7"}, {ETh, "ETh"},         {Label10, "Label10"}, {EUsr1, "EUsr1"},
+        {Label8, "Label8"}, {ETl, "ETl"},       {Label11, "Label11"}, {EUsr2, "EUsr2"},     {WireB, "WireB"},
+        {ThB, "ThB"},       {StartB, "StartB"}, {ExitB, "ExitB"},     {Panel3, "Panel3"},   {Panel2, "Panel2"},
+        {TEd0, "TEd0"},     {TEd1, "TEd1"},     {TEd2, "TEd2"},       {Label4, "Label4"}};
     for (const auto& [widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -17,14 +17,14 @@ constexpr QRect Button1Geometry(459, 344, 75, 25);
 constexpr QRect Panel1Geometry(8, 8, 535, 324);
 constexpr QPoint Image1Position(2, 2);
 
-} // namespace
+}  // namespace
 
 TSchForm::TSchForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
-    , Button1(new QPushButton(QStringLiteral("OK"), this))
-    , Panel1(new QFrame(this))
-    , Image1(new QLabel(Panel1))
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      Button1(new QPushButton(QStringLiteral("OK"), this)),
+      Panel1(new QFrame(this)),
+      Image1(new QLabel(Panel1))
 {
     setWindowTitle(QStringLiteral("RS-232C Adapter Circuit"));
     setFixedSize(ClientWidth, ClientHeight);

@@ -22,8 +22,8 @@ void ThresholdFieldPair::Apply(QLineEdit* edit)
 {
     const bool hex = IsHex(edit);
     const QString typed = edit->text();
-    const ThresholdEditOutcome outcome = hex ? ThresholdEditor::ApplyHex(typed, byte_)
-                                             : ThresholdEditor::ApplyDec(typed, byte_);
+    const ThresholdEditOutcome outcome =
+        hex ? ThresholdEditor::ApplyHex(typed, byte_) : ThresholdEditor::ApplyDec(typed, byte_);
     if (!outcome.accepted) {
         alert_.StopAlert();
         MessageBoxes::Error(boxParent_, outcome.error);

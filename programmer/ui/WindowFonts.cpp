@@ -61,8 +61,8 @@ void FitCaption(QPushButton* button)
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = button->text();
-    const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width()
-                     - 2 * CaptionPadding;
+    const int room =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() - 2 * CaptionPadding;
     const QString caption = QString(button->text()).remove(QLatin1Char('&'));
     QFont font = button->font();
     for (const int stretch : NarrowerStretches) {

@@ -20,8 +20,8 @@ void Check(bool condition)
 
 bool IsNormalHex(const QString& text)
 {
-    return text.size() == 3 && ThresholdParser::HexDigitValue(text.at(0)) >= 0 &&
-           ThresholdParser::HexDigitValue(text.at(1)) >= 0 && text.at(2) == u'H';
+    return text.size() == 3 && ThresholdParser::HexDigitValue(text.at(0)) >= 0
+           && ThresholdParser::HexDigitValue(text.at(1)) >= 0 && text.at(2) == u'H';
 }
 
 void CheckHex(const QString& typed, uint8_t old)

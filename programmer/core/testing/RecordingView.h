@@ -2,8 +2,8 @@
 
 #include "SessionView.h"
 
-#include <QString>
 #include <QRegularExpression>
+#include <QString>
 #include <QStringList>
 
 #include <cstdint>

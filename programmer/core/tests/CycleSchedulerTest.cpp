@@ -43,8 +43,7 @@ struct SchedulerFixture {
     ThermometerChip chip{link, clock, state};
     TemperatureLog log{clock, dir.path().toStdString()};
     VirtualCycleTimers timers;
-    MeasurementCycle cycle{chip, state, log,
-                           [this] { return Origin.addMSecs(static_cast<qint64>(timers.now)); }};
+    MeasurementCycle cycle{chip, state, log, [this] { return Origin.addMSecs(static_cast<qint64>(timers.now)); }};
     CycleScheduler scheduler{cycle, state, timers};
     std::vector<Event> events;
 

@@ -27,20 +27,20 @@ TEST_P(IniFileReadTest, FindsTheFirstMatchIgnoringCaseAndBlanks)
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, IniFileReadTest,
-    testing::Values(
-        ReadCase{"plain", "[General]\nLeft=10\n", "General", "Left", "10"},
-        ReadCase{"caseOfNames", "[GENERAL]\ncom PORT=3\n", "General", "COM port", "3"},
-        ReadCase{"blanksAround", "  [ General ]  \n  COM port \t=  4  \n", "General", "COM port", "4"},
-        ReadCase{"crlf", "[General]\r\nTop=7\r\n", "General", "Top", "7"},
-        ReadCase{"lastLineUnterminated", "[General]\nTop=8", "General", "Top", "8"},
-        ReadCase{"emptyValue", "[General]\nTop=\n", "General", "Top", ""},
-        ReadCase{"otherSectionOnly", "[Other]\nLeft=1\n", "General", "Left", std::nullopt},
-        ReadCase{"keyInOtherSection", "[General]\nTop=1\n[Other]\nLeft=1\n", "General", "Left", std::nullopt},
-        ReadCase{"commentedOut", "[General]\n;Left=1\n", "General", "Left", std::nullopt},
-        ReadCase{"firstKeyWins", "[General]\nLeft=1\nLeft=2\n", "General", "Left", "1"},
-        ReadCase{"firstSectionWins", "[General]\nLeft=1\n[General]\nLeft=2\n", "General", "Left", "1"},
-        ReadCase{"lineWithoutEquals", "[General]\nLeft\nLeft=5\n", "General", "Left", "5"},
-        ReadCase{"emptyText", "", "General", "Left", std::nullopt}),
+    testing::Values(ReadCase{"plain", "[General]\nLeft=10\n", "General", "Left", "10"},
+                    ReadCase{"caseOfNames", "[GENERAL]\ncom PORT=3\n", "General", "COM port", "3"},
+                    ReadCase{"blanksAround", "  [ General ]  \n  COM port \t=  4  \n", "General", "COM port", "4"},
+                    ReadCase{"crlf", "[General]\r\nTop=7\r\n", "General", "Top", "7"},
+                    ReadCase{"lastLineUnterminated", "[General]\nTop=8", "General", "Top", "8"},
+                    ReadCase{"emptyValue", "[General]\nTop=\n", "General", "Top", ""},
+                    ReadCase{"otherSectionOnly", "[Other]\nLeft=1\n", "General", "Left", std::nullopt},
+                    ReadCase{"keyInOtherSection", "[General]\nTop=1\n[Other]\nLeft=1\n", "General", "Left",
+                             std::nullopt},
+                    ReadCase{"commentedOut", "[General]\n;Left=1\n", "General", "Left", std::nullopt},
+                    ReadCase{"firstKeyWins", "[General]\nLeft=1\nLeft=2\n", "General", "Left", "1"},
+                    ReadCase{"firstSectionWins", "[General]\nLeft=1\n[General]\nLeft=2\n", "General", "Left", "1"},
+                    ReadCase{"lineWithoutEquals", "[General]\nLeft\nLeft=5\n", "General", "Left", "5"},
+                    ReadCase{"emptyText", "", "General", "Left", std::nullopt}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 struct WriteCase {

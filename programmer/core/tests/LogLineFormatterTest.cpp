@@ -55,23 +55,21 @@ TEST_P(LogLineFormatterTest, KeepsTheSummarizersPositions)
     EXPECT_TRUE(line.endsWith("\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readings, LogLineFormatterTest,
-    ::testing::Values(LineCase{"TwentyFive", 0x19, March14, "14.03.2005 12:30:05 25\r\n"},
-                      LineCase{"MinusTen", 0xF6, March14, "14.03.2005 12:30:05 -10\r\n"},
-                      LineCase{"Clamped", 0x7D, NewYear, "01.01.2024 00:00:00 99\r\n"},
-                      LineCase{"Five", 0x05, Evening, "31.12.1999 23:59:59 05\r\n"},
-                      LineCase{"MinusFive", 0xFB, Evening, "31.12.1999 23:59:59 -05\r\n"},
-                      LineCase{"MinusNinetyNine", 0x9D, NewYear, "01.01.2024 00:00:00 -99\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Readings, LogLineFormatterTest,
+                         ::testing::Values(LineCase{"TwentyFive", 0x19, March14, "14.03.2005 12:30:05 25\r\n"},
+                                           LineCase{"MinusTen", 0xF6, March14, "14.03.2005 12:30:05 -10\r\n"},
+                                           LineCase{"Clamped", 0x7D, NewYear, "01.01.2024 00:00:00 99\r\n"},
+                                           LineCase{"Five", 0x05, Evening, "31.12.1999 23:59:59 05\r\n"},
+                                           LineCase{"MinusFive", 0xFB, Evening, "31.12.1999 23:59:59 -05\r\n"},
+                                           LineCase{"MinusNinetyNine", 0x9D, NewYear, "01.01.2024 00:00:00 -99\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class LogLineLocaleTest : public ::testing::TestWithParam<QLocale::Language> {};
 
 TEST_P(LogLineLocaleTest, IgnoresTheUsersLocale)
 {
     LocaleGuard guard{QLocale(GetParam())};
-    EXPECT_EQ(LogLineFormatter::Format(March14, TemperatureDisplay::FromReading(0xF6)),
-              "14.03.2005 12:30:05 -10\r\n");
+    EXPECT_EQ(LogLineFormatter::Format(March14, TemperatureDisplay::FromReading(0xF6)), "14.03.2005 12:30:05 -10\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LogLineLocaleTest,

@@ -131,15 +131,14 @@ TEST_P(MeasurementCycleReadingTest, ShowsAndLogsTheReadingAtStepSix)
     EXPECT_EQ(f.state.CycleStep, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ChipBytes, MeasurementCycleReadingTest,
-    ::testing::Values(ReadingCase{"TwentyFive", 0x19, {"", "2", "5"}, "25"},
-                      ReadingCase{"MinusTen", static_cast<int8_t>(0xF6), {"-", "1", "0"}, "-10"},
-                      ReadingCase{"ClampedTo99", 0x7D, {"", "9", "9"}, "99"},
-                      ReadingCase{"Five", 0x05, {"", "0", "5"}, "05"},
-                      ReadingCase{"Zero", 0x00, {"", "0", "0"}, "00"},
-                      ReadingCase{"Lowest", static_cast<int8_t>(0x80), {"-", "12", "8"}, "-128"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ChipBytes, MeasurementCycleReadingTest,
+                         ::testing::Values(ReadingCase{"TwentyFive", 0x19, {"", "2", "5"}, "25"},
+                                           ReadingCase{"MinusTen", static_cast<int8_t>(0xF6), {"-", "1", "0"}, "-10"},
+                                           ReadingCase{"ClampedTo99", 0x7D, {"", "9", "9"}, "99"},
+                                           ReadingCase{"Five", 0x05, {"", "0", "5"}, "05"},
+                                           ReadingCase{"Zero", 0x00, {"", "0", "0"}, "00"},
+                                           ReadingCase{"Lowest", static_cast<int8_t>(0x80), {"-", "12", "8"}, "-128"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeasurementCycleBus, DoesOnePieceOfBusWorkPerStep)
 {

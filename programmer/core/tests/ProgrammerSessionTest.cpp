@@ -70,9 +70,9 @@ TEST(ProgrammerSessionStartUp, OffersFreePortsThenOpensTheSavedOne)
 
     EXPECT_EQ(f.session.State().ComChangeMsg, RecordingNotifier::Id);
     EXPECT_EQ(f.session.State().CurrentPort, 1);
-    EXPECT_EQ(f.view.Take(), (QStringList{"port 1 free", "port 2 busy", "port 3 free", "port 4 free", "clear",
-                                          "mark 0", "disable", "mark 1", "opened 1", "busy", "clear",
-                                          "thresholds 25 18", "idle"}));
+    EXPECT_EQ(f.view.Take(),
+              (QStringList{"port 1 free", "port 2 busy", "port 3 free", "port 4 free", "clear", "mark 0", "disable",
+                           "mark 1", "opened 1", "busy", "clear", "thresholds 25 18", "idle"}));
     // Once for the release before opening, once for the port taken.
     EXPECT_EQ(f.notifier.posts, 2);
 }
@@ -118,9 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"ChipFound", 2, false, 2, {"mark 2", "opened 2", "busy", "clear", "thresholds 25 18", "idle"}},
         // The port stays open so the user can retry; the box comes after the
         // hourglass.
-        OpenCase{"NoChip", 3, false, 3,
+        OpenCase{"NoChip",
+                 3,
+                 false,
+                 3,
                  {"mark 3", "opened 3", "busy", "clear", "idle", "error Device is not found on COM3.", "clear"}},
-        OpenCase{"NoAdapter", 4, false, 4,
+        OpenCase{"NoAdapter",
+                 4,
+                 false,
+                 4,
                  {"mark 4", "opened 4", "busy", "clear", "idle", "error Device is not found on COM4.", "clear"}},
         // Fields and digits keep what the last port showed: no clear.
         OpenCase{"HeldElsewhere", 2, true, 0, {"error Port COM2 is not available."}},
@@ -181,9 +187,9 @@ TEST(ProgrammerSessionRecall, RestartsTheCycleWhetherOrNotTheChipAnswers)
         f.session.State().CycleStep = 4;
         f.session.Recall();
         EXPECT_EQ(f.session.State().CycleStep, 0);
-        const QStringList expected = chip ? QStringList{"busy", "clear", "thresholds 25 18", "idle"}
-                                          : QStringList{"busy", "clear", "idle",
-                                                        "error Device is not found on COM1.", "clear"};
+        const QStringList expected =
+            chip ? QStringList{"busy", "clear", "thresholds 25 18", "idle"}
+                 : QStringList{"busy", "clear", "idle", "error Device is not found on COM1.", "clear"};
         EXPECT_EQ(f.view.Take(), expected);
     }
 }
@@ -196,7 +202,8 @@ TEST(ProgrammerSessionModeCommands, NoSendsNothing)
         f.view.answerYes = false;
         thermostat ? f.session.Thermostat() : f.session.OneWire();
         EXPECT_FALSE(f.SentAnything());
-        const QString question = thermostat ? ProgrammerSession::ThermostatQuestion : ProgrammerSession::OneWireQuestion;
+        const QString question =
+            thermostat ? ProgrammerSession::ThermostatQuestion : ProgrammerSession::OneWireQuestion;
         EXPECT_EQ(f.view.Take(), QStringList{"confirm " + question});
     }
 }

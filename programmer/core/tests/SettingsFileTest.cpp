@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 namespace {
 
@@ -66,8 +66,7 @@ TEST_P(SettingsFileLoadTest, MissingOrBadValuesGiveDefaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsFileLoadTest,
-    testing::Values(LoadCase{"noFile", nullptr, 221, 180, 2},
-                    LoadCase{"emptyFile", "", 221, 180, 2},
+    testing::Values(LoadCase{"noFile", nullptr, 221, 180, 2}, LoadCase{"emptyFile", "", 221, 180, 2},
                     LoadCase{"otherSectionOnly", "[Other]\nLeft=5\n", 221, 180, 2},
                     LoadCase{"allThree", "[General]\nLeft=10\nTop=-20\nCOM port=4\n", 10, -20, 4},
                     LoadCase{"noPort", "[General]\nCOM port=0\n", 221, 180, 0},

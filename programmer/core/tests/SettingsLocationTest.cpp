@@ -96,13 +96,12 @@ TEST_P(SettingsChoiceTest, StaysBesideTheProgramWheneverItCan)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SettingsChoiceTest,
-    testing::Values(ChoiceCase{"WritableFolder", false, true, true, false},
-                    ChoiceCase{"FileAlreadyThere", true, false, true, false},
-                    ChoiceCase{"ReadOnlyFolderNoFile", false, false, true, true},
-                    ChoiceCase{"ReadOnlyFolderNoUserFolder", false, false, false, false}),
-    [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsChoiceTest,
+                         testing::Values(ChoiceCase{"WritableFolder", false, true, true, false},
+                                         ChoiceCase{"FileAlreadyThere", true, false, true, false},
+                                         ChoiceCase{"ReadOnlyFolderNoFile", false, false, true, true},
+                                         ChoiceCase{"ReadOnlyFolderNoUserFolder", false, false, false, false}),
+                         [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsLocationTest, WritableFolderAcceptsAProbeAndKeepsNoTrace)
 {

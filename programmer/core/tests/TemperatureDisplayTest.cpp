@@ -25,20 +25,16 @@ TEST_P(TemperatureDisplayTest, ShowsSignTensAndUnits)
     EXPECT_EQ(d.Joined(), GetParam().sign + GetParam().tens + GetParam().units);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readings, TemperatureDisplayTest,
-                         ::testing::Values(DisplayCase{"TwentyFive", 0x19, "", "2", "5"},
-                                           DisplayCase{"MinusTen", 0xF6, "-", "1", "0"},
-                                           DisplayCase{"AboveLimitClamped", 0x7D, "", "9", "9"},
-                                           DisplayCase{"HundredClamped", 0x64, "", "9", "9"},
-                                           DisplayCase{"NinetyNine", 0x63, "", "9", "9"},
-                                           DisplayCase{"FiveKeepsTens", 0x05, "", "0", "5"},
-                                           DisplayCase{"Zero", 0x00, "", "0", "0"},
-                                           DisplayCase{"MinusOne", 0xFF, "-", "0", "1"},
-                                           DisplayCase{"MinusNinetyNine", 0x9D, "-", "9", "9"},
-                                           // No lower limit: the tens take two digits.
-                                           DisplayCase{"MinusHundred", 0x9C, "-", "10", "0"},
-                                           DisplayCase{"Lowest", 0x80, "-", "12", "8"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Readings, TemperatureDisplayTest,
+    ::testing::Values(DisplayCase{"TwentyFive", 0x19, "", "2", "5"}, DisplayCase{"MinusTen", 0xF6, "-", "1", "0"},
+                      DisplayCase{"AboveLimitClamped", 0x7D, "", "9", "9"},
+                      DisplayCase{"HundredClamped", 0x64, "", "9", "9"}, DisplayCase{"NinetyNine", 0x63, "", "9", "9"},
+                      DisplayCase{"FiveKeepsTens", 0x05, "", "0", "5"}, DisplayCase{"Zero", 0x00, "", "0", "0"},
+                      DisplayCase{"MinusOne", 0xFF, "-", "0", "1"}, DisplayCase{"MinusNinetyNine", 0x9D, "-", "9", "9"},
+                      // No lower limit: the tens take two digits.
+                      DisplayCase{"MinusHundred", 0x9C, "-", "10", "0"}, DisplayCase{"Lowest", 0x80, "-", "12", "8"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TemperatureDisplayBlank, IsEmptySignAndTwoDashes)
 {

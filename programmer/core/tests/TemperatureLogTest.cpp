@@ -6,17 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <functional>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -196,7 +196,8 @@ TEST_F(LogFixture, LockHeldBeyondTheRetryTimeIsReportedAndNothingIsWritten)
     EXPECT_EQ(result.status, Status::InUse);
     EXPECT_EQ(result.errorText, TemperatureLog::InUseText);
     // Retried in short steps for the whole budget, then given up.
-    EXPECT_EQ(clock.Sleeps(), static_cast<int>(TemperatureLog::LockRetryBudgetMs / TemperatureLog::LockRetryIntervalMs));
+    EXPECT_EQ(clock.Sleeps(),
+              static_cast<int>(TemperatureLog::LockRetryBudgetMs / TemperatureLog::LockRetryIntervalMs));
 
     other.Release();
     EXPECT_EQ(ReadAll(log.Path()), earlier);

@@ -24,7 +24,7 @@ INSTANTIATE_TEST_SUITE_P(Characters, HexDigitValueTest,
                                            DigitCase{u'F', 15}, DigitCase{u'G', -1}, DigitCase{u'a', -1},
                                            DigitCase{u'f', -1}, DigitCase{u'H', -1}, DigitCase{u'/', -1},
                                            DigitCase{u':', -1}, DigitCase{u'@', -1}, DigitCase{u' ', -1},
-                                           DigitCase{u'\x0663', -1},  // Arabic-Indic three
+                                           DigitCase{u'\x0663', -1},    // Arabic-Indic three
                                            DigitCase{u'\xFF21', -1}));  // full-width A
 
 struct HexCase {
@@ -53,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HexCase{"SuffixOnly", "H", false, 0x5A}, HexCase{"BadSecond", "1G", false, 0x5A},
                       HexCase{"ThreeDigits", "123", false, 0x5A}, HexCase{"DoubleSuffix", "12HH", false, 0x5A},
                       HexCase{"SuffixFirst", "H1", false, 0x5A}, HexCase{"BadFirstOfThree", "G1H", false, 0x5A},
-                      HexCase{"BadSecondOfThree", "1GH", false, 0x5A},
-                      HexCase{"LeadingSpace", " 7", false, 0x5A}, HexCase{"TrailingSpace", "7 ", false, 0x5A},
-                      HexCase{"Prefix", "$7", false, 0x5A}, HexCase{"FourChars", "0x7F", false, 0x5A},
+                      HexCase{"BadSecondOfThree", "1GH", false, 0x5A}, HexCase{"LeadingSpace", " 7", false, 0x5A},
+                      HexCase{"TrailingSpace", "7 ", false, 0x5A}, HexCase{"Prefix", "$7", false, 0x5A},
+                      HexCase{"FourChars", "0x7F", false, 0x5A},
                       HexCase{"NonAsciiLetter", QString::fromUtf8("é"), false, 0x5A},
                       // Full upper-casing would turn this ligature into "FF".
                       HexCase{"LigatureFf", QString::fromUtf8("\xEF\xAC\x80"), false, 0x5A},
@@ -84,11 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"Decimal", "25", 25}, IntegerCase{"Negative", "-10", -10}, IntegerCase{"Plus", "+7", 7},
         IntegerCase{"LeadingZeros", "007", 7}, IntegerCase{"MinusZero", "-0", 0},
         IntegerCase{"LeadingSpaces", "   5", 5}, IntegerCase{"SpacesThenSign", "  -5", -5},
-        IntegerCase{"Dollar", "$7F", 127}, IntegerCase{"DollarLower", "$7f", 127},
-        IntegerCase{"SmallX", "x10", 16}, IntegerCase{"CapitalX", "X10", 16}, IntegerCase{"ZeroX", "0x1F", 31},
-        IntegerCase{"ZeroCapitalX", "0XfF", 255}, IntegerCase{"SignBeforePrefix", "-$10", -16},
-        IntegerCase{"PlusBeforePrefix", "+0x10", 16}, IntegerCase{"Int32Max", "2147483647", 2147483647},
-        IntegerCase{"Int32Min", "-2147483648", -2147483647 - 1},
+        IntegerCase{"Dollar", "$7F", 127}, IntegerCase{"DollarLower", "$7f", 127}, IntegerCase{"SmallX", "x10", 16},
+        IntegerCase{"CapitalX", "X10", 16}, IntegerCase{"ZeroX", "0x1F", 31}, IntegerCase{"ZeroCapitalX", "0XfF", 255},
+        IntegerCase{"SignBeforePrefix", "-$10", -16}, IntegerCase{"PlusBeforePrefix", "+0x10", 16},
+        IntegerCase{"Int32Max", "2147483647", 2147483647}, IntegerCase{"Int32Min", "-2147483648", -2147483647 - 1},
         IntegerCase{"Empty", "", std::nullopt}, IntegerCase{"SpacesOnly", "   ", std::nullopt},
         IntegerCase{"SignOnly", "-", std::nullopt}, IntegerCase{"PrefixOnly", "$", std::nullopt},
         IntegerCase{"ZeroXOnly", "0x", std::nullopt}, IntegerCase{"SignPrefixOnly", "-x", std::nullopt},
@@ -97,7 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"HexWithoutPrefix", "7F", std::nullopt}, IntegerCase{"Letters", "abc", std::nullopt},
         IntegerCase{"TrailingLetter", "12a", std::nullopt}, IntegerCase{"HexSuffix", "7FH", std::nullopt},
         IntegerCase{"DoublePrefix", "$0x1", std::nullopt}, IntegerCase{"Decimal0xInside", "00x1", std::nullopt},
-        IntegerCase{"LeadingTab", "\t5", std::nullopt}, IntegerCase{"LeadingNbsp", QString::fromUtf8("\xC2\xA0" "5"), std::nullopt},
+        IntegerCase{"LeadingTab", "\t5", std::nullopt},
+        IntegerCase{"LeadingNbsp",
+                    QString::fromUtf8("\xC2\xA0"
+                                      "5"),
+                    std::nullopt},
         IntegerCase{"ArabicIndicDigit", QString::fromUtf8("\xD9\xA3"), std::nullopt},
         IntegerCase{"DecimalPoint", "1.0", std::nullopt},
         // Too large for 32 bits: refused, never wrapped back into range.
@@ -125,17 +128,14 @@ TEST_P(ParseDecTextTest, AcceptsSignedBytesOnly)
     EXPECT_EQ(b, GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ParseDecTextTest,
-                         ::testing::Values(DecCase{"Top", "127", true, 0x7F}, DecCase{"Bottom", "-128", true, 0x80},
-                                           DecCase{"MinusOne", "-1", true, 0xFF}, DecCase{"Zero", "0", true, 0x00},
-                                           DecCase{"HexTop", "$7F", true, 0x7F},
-                                           DecCase{"NegativeHex", "-$80", true, 0x80},
-                                           DecCase{"AboveTop", "128", false, 0x16},
-                                           DecCase{"BelowBottom", "-129", false, 0x16},
-                                           DecCase{"HexAboveTop", "$80", false, 0x16},
-                                           DecCase{"HexByte", "$FF", false, 0x16},
-                                           DecCase{"WrapsToOne", "4294967297", false, 0x16},
-                                           DecCase{"NotANumber", "abc", false, 0x16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseDecTextTest,
+    ::testing::Values(DecCase{"Top", "127", true, 0x7F}, DecCase{"Bottom", "-128", true, 0x80},
+                      DecCase{"MinusOne", "-1", true, 0xFF}, DecCase{"Zero", "0", true, 0x00},
+                      DecCase{"HexTop", "$7F", true, 0x7F}, DecCase{"NegativeHex", "-$80", true, 0x80},
+                      DecCase{"AboveTop", "128", false, 0x16}, DecCase{"BelowBottom", "-129", false, 0x16},
+                      DecCase{"HexAboveTop", "$80", false, 0x16}, DecCase{"HexByte", "$FF", false, 0x16},
+                      DecCase{"WrapsToOne", "4294967297", false, 0x16}, DecCase{"NotANumber", "abc", false, 0x16}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -28,8 +28,7 @@ void Report(benchmark::State& state, double wireUs, const ThreadUsage& before)
     const auto iterations = static_cast<double>(state.iterations());
     if (wireUs > 0 && iterations > 0) {
         state.counters["wire_us"] = wireUs;
-        state.counters["cpu%wire"] =
-            Percent * used.cpuSeconds * WireTime::MicrosPerSecond / (iterations * wireUs);
+        state.counters["cpu%wire"] = Percent * used.cpuSeconds * WireTime::MicrosPerSecond / (iterations * wireUs);
     }
     state.counters["reads/op"] = benchmark::Counter(used.reads, benchmark::Counter::kAvgIterations);
     state.counters["writes/op"] = benchmark::Counter(used.writes, benchmark::Counter::kAvgIterations);
@@ -119,7 +118,11 @@ BENCHMARK_CAPTURE(LibraryCall, SetModCOM_rate_switch, SlotLine, [](SerialAdapter
 BENCHMARK_CAPTURE(LibraryCall, PurgeCOM, SlotLine, [](SerialAdapter& port, std::size_t) { port.PurgeCOM(); });
 // With no adapter the characters go nowhere, so only the write is timed.
 BENCHMARK_CAPTURE(
-    LibraryCall, TxByteCOM, [](PtyRig& rig) { SlotLine(rig); rig.Emulator().SetAdapterPresent(false); },
+    LibraryCall, TxByteCOM,
+    [](PtyRig& rig) {
+        SlotLine(rig);
+        rig.Emulator().SetAdapterPresent(false);
+    },
     [](SerialAdapter& port, std::size_t) { port.TxByteCOM(ReadSlotByte); });
 // A poll that finds nothing: what every poll after the first costs while an
 // echo is late.

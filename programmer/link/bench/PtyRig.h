@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ChipState.h"
 #include "ComApiSerialAdapter.h"
 #include "OneWireLink.h"
-#include "ChipState.h"
 #include "PtyChipEmulator.h"
 #include "SteadyClock.h"
 #include "ThermometerChip.h"

@@ -18,8 +18,7 @@ struct ThreadUsage {
         ThreadUsage usage;
         timespec cpu{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-        usage.cpuSeconds =
-            static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / NanosPerSecond;
+        usage.cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) / NanosPerSecond;
         std::ifstream io("/proc/thread-self/io");
         std::string key;
         double value = 0;

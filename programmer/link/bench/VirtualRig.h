@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OneWireLink.h"
 #include "ChipState.h"
+#include "OneWireLink.h"
 #include "SteadyClock.h"
 #include "ThermometerChip.h"
 #include "VirtualComPort.h"

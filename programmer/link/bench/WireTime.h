@@ -15,7 +15,7 @@ inline constexpr int BytesPerSettingsRead = 6;
 
 inline constexpr double ResetUs = BitsPerCharacter * MicrosPerSecond / LinkTiming::ResetBaud;  // 1041.7
 inline constexpr double SlotUs = BitsPerCharacter * MicrosPerSecond / LinkTiming::SlotBaud;    // 86.8
-inline constexpr double ByteUs = SlotsPerByte * SlotUs;                                         // 694.4
+inline constexpr double ByteUs = SlotsPerByte * SlotUs;                                        // 694.4
 inline constexpr double SettingsReadUs = ResetsPerSettingsRead * ResetUs + BytesPerSettingsRead * ByteUs;
 
 }  // namespace WireTime

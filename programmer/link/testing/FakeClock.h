@@ -10,10 +10,7 @@
 // the requested time and records it.
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(uint32_t start = 1000, uint32_t stepPerRead = 1)
-        : now_(start), stepPerRead_(stepPerRead)
-    {
-    }
+    explicit FakeClock(uint32_t start = 1000, uint32_t stepPerRead = 1) : now_(start), stepPerRead_(stepPerRead) {}
 
     uint32_t TickCount() override
     {

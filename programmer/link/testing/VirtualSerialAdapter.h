@@ -11,8 +11,8 @@ public:
     bool AccessCOM(const std::string& portName) override { return ports_.AccessCOM(portName.c_str()); }
     bool OpenCOM(const std::string& portName) override { return ports_.OpenCOM(portName.c_str()); }
     void CloseCOM() override { ports_.CloseCOM(); }
-    void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
-                  uint32_t writeMultiplier, uint32_t writeConstant) override
+    void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant, uint32_t writeMultiplier,
+                  uint32_t writeConstant) override
     {
         ports_.SetCOMTo(readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant);
     }

@@ -1,7 +1,7 @@
 #include "OneWireLink.h"
 
-#include "FakeClock.h"
 #include "ChipState.h"
+#include "FakeClock.h"
 #include "ScriptedAdapter.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +78,8 @@ TEST(OneWireByte, SendsLeastSignificantBitFirstAfterModeAndPurge)
 {
     LinkFixture f;
     EXPECT_EQ(f.link.OneWireByte(0xA1), 0xA1);  // echoes repeat what was written
-    const std::vector<std::string> expected = {"mode 115200 8 0 0 1 0", "purge", "tx 255", "tx 0",
-                                               "tx 0",  "tx 0", "tx 0", "tx 255", "tx 0", "tx 255"};
+    const std::vector<std::string> expected = {
+        "mode 115200 8 0 0 1 0", "purge", "tx 255", "tx 0", "tx 0", "tx 0", "tx 0", "tx 255", "tx 0", "tx 255"};
     EXPECT_EQ(f.adapter.Calls(), expected);
 }
 

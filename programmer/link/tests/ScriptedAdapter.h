@@ -31,9 +31,8 @@ public:
     void SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
                    uint32_t rts) override
     {
-        calls_.push_back("mode " + std::to_string(baud) + " " + std::to_string(dataBits) + " " +
-                         std::to_string(parity) + " " + std::to_string(stopBits) + " " + std::to_string(dtr) +
-                         " " + std::to_string(rts));
+        calls_.push_back("mode " + std::to_string(baud) + " " + std::to_string(dataBits) + " " + std::to_string(parity)
+                         + " " + std::to_string(stopBits) + " " + std::to_string(dtr) + " " + std::to_string(rts));
     }
     void PurgeCOM() override
     {

@@ -1,9 +1,9 @@
 #include "ThermometerChip.h"
 
 #include "ChipCommands.h"
+#include "ChipState.h"
 #include "FakeClock.h"
 #include "OneWireLink.h"
-#include "ChipState.h"
 #include "VirtualComPort.h"
 #include "VirtualSerialAdapter.h"
 
@@ -142,13 +142,12 @@ TEST_P(ProgramThermostatTest, ChipHoldsThresholdsPolarityAndThermostatBit)
     EXPECT_EQ(f.state.TH, activeHigh ? GetParam().chipAfter.th : GetParam().chipAfter.tl);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Thresholds, ProgramThermostatTest,
-    ::testing::Values(ProgramCase{"HighAboveLow", 25, 18, {25, 18, 0x06}, 25, 18},
-                      ProgramCase{"HighBelowLowIsExchanged", 18, 25, {25, 18, 0x04}, 25, 18},
-                      ProgramCase{"ComparisonIsSigned", 5, -5, {5, 0xFB, 0x06}, 5, 0xFB},
-                      ProgramCase{"EqualThresholdsAreActiveLow", 20, 20, {20, 20, 0x04}, 20, 20}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Thresholds, ProgramThermostatTest,
+                         ::testing::Values(ProgramCase{"HighAboveLow", 25, 18, {25, 18, 0x06}, 25, 18},
+                                           ProgramCase{"HighBelowLowIsExchanged", 18, 25, {25, 18, 0x04}, 25, 18},
+                                           ProgramCase{"ComparisonIsSigned", 5, -5, {5, 0xFB, 0x06}, 5, 0xFB},
+                                           ProgramCase{"EqualThresholdsAreActiveLow", 20, 20, {20, 20, 0x04}, 20, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramThermostatWaits, EachNonVolatileWriteGetsItsProgrammingTime)
 {
@@ -160,8 +159,8 @@ TEST(ProgramThermostatWaits, EachNonVolatileWriteGetsItsProgrammingTime)
 
 struct RecoveryCase {
     const char* name;
-    uint8_t status;     // non-volatile status when the chip last powered up
-    bool patternSent;   // the exit pattern is needed only for a chip in thermostat mode
+    uint8_t status;    // non-volatile status when the chip last powered up
+    bool patternSent;  // the exit pattern is needed only for a chip in thermostat mode
     std::vector<uint32_t> waits;
 };
 
@@ -177,11 +176,10 @@ TEST_P(RestoreOneWireModeTest, ChipAnswersAfterwards)
     EXPECT_TRUE(f.link.OneWireReset());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, RestoreOneWireModeTest,
-    ::testing::Values(RecoveryCase{"OneWireChip", 0x02, false, {10, 10}},
-                      RecoveryCase{"ThermostatChip", 0x06, true, {10, 10, 10, 10, 10}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, RestoreOneWireModeTest,
+                         ::testing::Values(RecoveryCase{"OneWireChip", 0x02, false, {10, 10}},
+                                           RecoveryCase{"ThermostatChip", 0x06, true, {10, 10, 10, 10, 10}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RestoreOneWireModeTest, ChipInThermostatModeDoesNotAnswerBefore)
 {

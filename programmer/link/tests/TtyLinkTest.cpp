@@ -1,11 +1,11 @@
 // The program's link layer over the real shared library and the kernel's
 // tty path: a pseudo-terminal with an emulated chip on its master side.
 #include "ChipCommands.h"
+#include "ChipState.h"
 #include "ComApiSerialAdapter.h"
 #include "LinkTiming.h"
 #include "OneWireLink.h"
 #include "ProcessPortMap.h"
-#include "ChipState.h"
 #include "PtyChipEmulator.h"
 #include "ThermometerChip.h"
 #include "YieldingClock.h"
@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
+#include <string>
 
 extern char** environ;
 
@@ -94,12 +94,11 @@ TEST_P(ReadSettingsTest, ThresholdsArriveInUserOrderThroughTheKernel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chips, ReadSettingsTest,
-    testing::Values(SettingsRow{"activeHigh", {25, 18, 0x02}, 25, 18},
-                    SettingsRow{"activeLow", {25, 18, 0x00}, 18, 25},
-                    SettingsRow{"belowZero", {0xF6, 0x80, 0x02}, 0xF6, 0x80}),
-    [](const testing::TestParamInfo<SettingsRow>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Chips, ReadSettingsTest,
+                         testing::Values(SettingsRow{"activeHigh", {25, 18, 0x02}, 25, 18},
+                                         SettingsRow{"activeLow", {25, 18, 0x00}, 18, 25},
+                                         SettingsRow{"belowZero", {0xF6, 0x80, 0x02}, 0xF6, 0x80}),
+                         [](const testing::TestParamInfo<SettingsRow>& info) { return std::string(info.param.label); });
 
 TEST_F(TtyLinkTest, ProgrammingSequenceReachesTheChip)
 {
@@ -149,14 +148,13 @@ TEST_P(VanishTest, PulledAdapterMakesTheChipLookAbsent)
     EXPECT_FALSE(adapter_.AccessCOM("COM1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, VanishTest,
-    testing::Values(VanishRow{"atReset", 0, false, LinkTiming::FailedReadResult},
-                    // The fifth slot of the data byte: the four bits already
-                    // gathered are dropped.
-                    VanishRow{"midByte", CharactersPerReset + CharactersPerByte + 4, true,
-                              LinkTiming::FailedReadResult}),
-    [](const testing::TestParamInfo<VanishRow>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Moments, VanishTest,
+                         testing::Values(VanishRow{"atReset", 0, false, LinkTiming::FailedReadResult},
+                                         // The fifth slot of the data byte: the four bits already
+                                         // gathered are dropped.
+                                         VanishRow{"midByte", CharactersPerReset + CharactersPerByte + 4, true,
+                                                   LinkTiming::FailedReadResult}),
+                         [](const testing::TestParamInfo<VanishRow>& info) { return std::string(info.param.label); });
 
 TEST_F(TtyLinkTest, WithoutAdapterNothingEchoesAndNoChipIsFound)
 {

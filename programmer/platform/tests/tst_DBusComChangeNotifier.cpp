@@ -59,8 +59,8 @@ void tst_DBusComChangeNotifier::everyCopyHearsEveryNotice()
 
 void tst_DBusComChangeNotifier::withoutBusNothingIsHeard()
 {
-    const QDBusConnection none = QDBusConnection::connectToBus(
-        QStringLiteral("unix:path=/nonexistent/tervalo-bus"), QStringLiteral("none"));
+    const QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/tervalo-bus"), QStringLiteral("none"));
     QVERIFY(!none.isConnected());
 
     DBusComChangeNotifier notifier(none);

@@ -9,8 +9,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 constexpr int StandardInput = 0;

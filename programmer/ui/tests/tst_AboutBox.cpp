@@ -11,7 +11,7 @@ namespace {
 constexpr int WatchdogMs = 5000;
 constexpr int NoAnswer = -1;
 
-} // namespace
+}  // namespace
 
 class tst_AboutBox : public QObject {
     Q_OBJECT
@@ -39,7 +39,7 @@ void tst_AboutBox::texts()
     QCOMPARE(ok->text(), QStringLiteral("OK"));
     QVERIFY(ok->isDefault());
     QCOMPARE(box.focusWidget(), ok);
-    box.show(); // the layout fixes the size when it first lays the box out
+    box.show();  // the layout fixes the size when it first lays the box out
     QCOMPARE(box.minimumSize(), box.maximumSize());
 }
 

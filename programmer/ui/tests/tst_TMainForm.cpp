@@ -118,9 +118,9 @@ QByteArray tst_TMainForm::IniBytes() const
 void tst_TMainForm::VerifyDeviceControlsDisabled()
 {
     TMainForm& f = *form_;
-    for (QWidget* w : {static_cast<QWidget*>(f.StartB), static_cast<QWidget*>(f.WireB),
-                       static_cast<QWidget*>(f.ThB), static_cast<QWidget*>(f.ETh), static_cast<QWidget*>(f.ETl),
-                       static_cast<QWidget*>(f.EUsr1), static_cast<QWidget*>(f.EUsr2)})
+    for (QWidget* w : {static_cast<QWidget*>(f.StartB), static_cast<QWidget*>(f.WireB), static_cast<QWidget*>(f.ThB),
+                       static_cast<QWidget*>(f.ETh), static_cast<QWidget*>(f.ETl), static_cast<QWidget*>(f.EUsr1),
+                       static_cast<QWidget*>(f.EUsr2)})
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName() + QStringLiteral(" enabled")));
     for (QAction* a : {f.MClosePort, f.MRecall, f.MStart, f.M1Wire, f.MThermo})
         QVERIFY2(!a->isEnabled(), qPrintable(a->text() + QStringLiteral(" enabled")));
@@ -201,10 +201,10 @@ void tst_TMainForm::controlsAndTexts()
     Start(QByteArray("[General]\nCOM port=0\n"));
     TMainForm& f = *form_;
     const QHash<QString, QWidget*> controls = {
-        {"ETh", f.ETh},       {"EUsr1", f.EUsr1},   {"ETl", f.ETl},       {"EUsr2", f.EUsr2},
-        {"WireB", f.WireB},   {"ThB", f.ThB},       {"StartB", f.StartB}, {"ExitB", f.ExitB},
-        {"Panel1", f.Panel1}, {"Panel3", f.Panel3}, {"Panel2", f.Panel2}, {"TEd0", f.TEd0},
-        {"TEd1", f.TEd1},     {"TEd2", f.TEd2},     {"Label7", f.Label7}, {"Label10", f.Label10},
+        {"ETh", f.ETh},       {"EUsr1", f.EUsr1},     {"ETl", f.ETl},       {"EUsr2", f.EUsr2},
+        {"WireB", f.WireB},   {"ThB", f.ThB},         {"StartB", f.StartB}, {"ExitB", f.ExitB},
+        {"Panel1", f.Panel1}, {"Panel3", f.Panel3},   {"Panel2", f.Panel2}, {"TEd0", f.TEd0},
+        {"TEd1", f.TEd1},     {"TEd2", f.TEd2},       {"Label7", f.Label7}, {"Label10", f.Label10},
         {"Label8", f.Label8}, {"Label11", f.Label11}, {"Label4", f.Label4}};
     QWidget* w = controls.value(name);
     QVERIFY(w != nullptr);
@@ -270,8 +270,7 @@ void tst_TMainForm::menuEntriesInOrder()
     QCOMPARE(f.MUtilites->title(), QStringLiteral("&Utilites"));
     QCOMPARE(f.MHelp->title(), QStringLiteral("&Help"));
     QCOMPARE(titles(f.MPort), (QStringList{"COM&1", "COM&2", "COM&3", "COM&4", "-", "&Close Port", "-", "E&xit"}));
-    QCOMPARE(titles(f.MUtilites),
-             (QStringList{"&Recall NVM", "-", "&Start Conv.", "-", "1-&Wire", "&Thermostat"}));
+    QCOMPARE(titles(f.MUtilites), (QStringList{"&Recall NVM", "-", "&Start Conv.", "-", "1-&Wire", "&Thermostat"}));
     QCOMPARE(titles(f.MHelp), (QStringList{"&Circuit", "-", "&About..."}));
     QCOMPARE(f.MRecall->shortcut(), QKeySequence(Qt::ALT | Qt::Key_R));
     QCOMPARE(f.MStart->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
@@ -308,22 +307,20 @@ void tst_TMainForm::startUp_data()
     QTest::addColumn<QStringList>("errors");
     QTest::addColumn<QString>("enabledEntries");  // COM1..COM4 as 1/0
 
-    QTest::newRow("no port saved") << QByteArray("[General]\nCOM port=0\n") << 3 << 0 << 0 << "Tervalo"
-                                   << QStringList{} << "1101";
-    QTest::newRow("saved port opened") << QByteArray("[General]\nCOM port=1\n") << 0 << 0 << 1
-                                       << "Tervalo on COM1" << QStringList{} << "1111";
-    QTest::newRow("not a number gives COM2") << QByteArray("[General]\nCOM port=two\n") << 0 << 0 << 2
-                                             << "Tervalo on COM2" << QStringList{} << "1111";
-    QTest::newRow("beyond the menu opens none") << QByteArray("[General]\nCOM port=9\n") << 0 << 0 << 0 << "Tervalo"
-                                                << QStringList{} << "1111";
+    QTest::newRow("no port saved") << QByteArray("[General]\nCOM port=0\n") << 3 << 0 << 0 << "Tervalo" << QStringList{}
+                                   << "1101";
+    QTest::newRow("saved port opened") << QByteArray("[General]\nCOM port=1\n") << 0 << 0 << 1 << "Tervalo on COM1"
+                                       << QStringList{} << "1111";
+    QTest::newRow("not a number gives COM2")
+        << QByteArray("[General]\nCOM port=two\n") << 0 << 0 << 2 << "Tervalo on COM2" << QStringList{} << "1111";
+    QTest::newRow("beyond the menu opens none")
+        << QByteArray("[General]\nCOM port=9\n") << 0 << 0 << 0 << "Tervalo" << QStringList{} << "1111";
     QTest::newRow("negative opens none") << QByteArray("[General]\nCOM port=-1\n") << 0 << 0 << 0 << "Tervalo"
                                          << QStringList{} << "1111";
-    QTest::newRow("saved port held elsewhere")
-        << QByteArray("[General]\nCOM port=2\n") << 2 << 0 << 0 << "Tervalo"
-        << QStringList{"Port COM2 is not available."} << "1011";
-    QTest::newRow("no chip on saved port")
-        << QByteArray("[General]\nCOM port=3\n") << 0 << 3 << 3 << "Tervalo on COM3"
-        << QStringList{"Device is not found on COM3."} << "1111";
+    QTest::newRow("saved port held elsewhere") << QByteArray("[General]\nCOM port=2\n") << 2 << 0 << 0 << "Tervalo"
+                                               << QStringList{"Port COM2 is not available."} << "1011";
+    QTest::newRow("no chip on saved port") << QByteArray("[General]\nCOM port=3\n") << 0 << 3 << 3 << "Tervalo on COM3"
+                                           << QStringList{"Device is not found on COM3."} << "1111";
 }
 
 void tst_TMainForm::startUp()
@@ -384,7 +381,8 @@ void tst_TMainForm::savedPositionOffEveryScreenIsBroughtBack()
 {
     Start(QByteArray("[General]\nLeft=30000\nTop=-4000\nCOM port=0\n"));
     const QRect screen = form_->screen()->availableGeometry();
-    QVERIFY2(screen.contains(form_->frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(form_->x()).arg(form_->y())));
+    QVERIFY2(screen.contains(form_->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(form_->x()).arg(form_->y())));
 }
 
 void tst_TMainForm::noPortStateAfterClosePort()
@@ -570,7 +568,8 @@ void tst_TMainForm::savedFileKeepsOtherContent()
     Start(QByteArray("; written by hand\n[Window]\nSize = large\n\n[General]\nLeft=240\nTop=190\nCOM port=1\n"));
     form_->MClosePort->trigger();
     QVERIFY(form_->close());
-    QCOMPARE(IniBytes(), QByteArray("; written by hand\n[Window]\nSize = large\n\n[General]\nLeft=240\nTop=190\nCOM port=0\n"));
+    QCOMPARE(IniBytes(),
+             QByteArray("; written by hand\n[Window]\nSize = large\n\n[General]\nLeft=240\nTop=190\nCOM port=0\n"));
 }
 
 void tst_TMainForm::settingsFolder_data()

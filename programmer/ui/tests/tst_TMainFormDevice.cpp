@@ -388,35 +388,46 @@ void tst_TMainFormDevice::thresholdFields_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("key");  // how the field is applied or restored
+    QTest::addColumn<int>("key");             // how the field is applied or restored
     QTest::addColumn<QStringList>("fields");  // ETh, EUsr1, ETl, EUsr2 afterwards
     QTest::addColumn<int>("th");
     QTest::addColumn<int>("tl");
     QTest::addColumn<QString>("error");
 
     // The chip starts with TH 25 (19H) and TL 18 (12H).
-    QTest::newRow("hex f, left") << "EUsr1" << "f" << int(Qt::Key_Tab) << QStringList{"15", "0FH", "18", "12H"}
-                                 << 0x0F << 18 << "";
-    QTest::newRow("hex 80, Enter") << "EUsr1" << "80" << int(Qt::Key_Return)
-                                   << QStringList{"-128", "80H", "18", "12H"} << 0x80 << 18 << "";
-    QTest::newRow("hex 7h normalised") << "EUsr2" << "7h" << int(Qt::Key_Return)
-                                       << QStringList{"25", "19H", "7", "07H"} << 25 << 7 << "";
-    QTest::newRow("hex 1G refused") << "EUsr1" << "1G" << int(Qt::Key_Tab) << QStringList{"25", "19H", "18", "12H"}
-                                    << 25 << 18 << InvalidHex;
-    QTest::newRow("hex 123 refused by Enter") << "EUsr2" << "123" << int(Qt::Key_Return)
-                                              << QStringList{"25", "19H", "18", "12H"} << 25 << 18 << InvalidHex;
-    QTest::newRow("dec $7F kept as typed") << "ETh" << "$7F" << int(Qt::Key_Tab)
-                                           << QStringList{"$7F", "7FH", "18", "12H"} << 127 << 18 << "";
-    QTest::newRow("dec -128") << "ETl" << "-128" << int(Qt::Key_Tab) << QStringList{"25", "19H", "-128", "80H"}
-                              << 25 << 0x80 << "";
-    QTest::newRow("dec 128 refused") << "ETh" << "128" << int(Qt::Key_Return)
-                                     << QStringList{"25", "19H", "18", "12H"} << 25 << 18 << OutOfRange;
-    QTest::newRow("dec abc refused") << "ETl" << "abc" << int(Qt::Key_Tab) << QStringList{"25", "19H", "18", "12H"}
-                                     << 25 << 18 << OutOfRange;
-    QTest::newRow("dec Escape") << "ETh" << "99" << int(Qt::Key_Escape) << QStringList{"25", "19H", "18", "12H"}
-                                << 25 << 18 << "";
-    QTest::newRow("hex Escape") << "EUsr2" << "AB" << int(Qt::Key_Escape) << QStringList{"25", "19H", "18", "12H"}
-                                << 25 << 18 << "";
+    QTest::newRow("hex f, left") << "EUsr1"
+                                 << "f" << int(Qt::Key_Tab) << QStringList{"15", "0FH", "18", "12H"} << 0x0F << 18
+                                 << "";
+    QTest::newRow("hex 80, Enter") << "EUsr1"
+                                   << "80" << int(Qt::Key_Return) << QStringList{"-128", "80H", "18", "12H"} << 0x80
+                                   << 18 << "";
+    QTest::newRow("hex 7h normalised") << "EUsr2"
+                                       << "7h" << int(Qt::Key_Return) << QStringList{"25", "19H", "7", "07H"} << 25 << 7
+                                       << "";
+    QTest::newRow("hex 1G refused") << "EUsr1"
+                                    << "1G" << int(Qt::Key_Tab) << QStringList{"25", "19H", "18", "12H"} << 25 << 18
+                                    << InvalidHex;
+    QTest::newRow("hex 123 refused by Enter")
+        << "EUsr2"
+        << "123" << int(Qt::Key_Return) << QStringList{"25", "19H", "18", "12H"} << 25 << 18 << InvalidHex;
+    QTest::newRow("dec $7F kept as typed")
+        << "ETh"
+        << "$7F" << int(Qt::Key_Tab) << QStringList{"$7F", "7FH", "18", "12H"} << 127 << 18 << "";
+    QTest::newRow("dec -128") << "ETl"
+                              << "-128" << int(Qt::Key_Tab) << QStringList{"25", "19H", "-128", "80H"} << 25 << 0x80
+                              << "";
+    QTest::newRow("dec 128 refused") << "ETh"
+                                     << "128" << int(Qt::Key_Return) << QStringList{"25", "19H", "18", "12H"} << 25
+                                     << 18 << OutOfRange;
+    QTest::newRow("dec abc refused") << "ETl"
+                                     << "abc" << int(Qt::Key_Tab) << QStringList{"25", "19H", "18", "12H"} << 25 << 18
+                                     << OutOfRange;
+    QTest::newRow("dec Escape") << "ETh"
+                                << "99" << int(Qt::Key_Escape) << QStringList{"25", "19H", "18", "12H"} << 25 << 18
+                                << "";
+    QTest::newRow("hex Escape") << "EUsr2"
+                                << "AB" << int(Qt::Key_Escape) << QStringList{"25", "19H", "18", "12H"} << 25 << 18
+                                << "";
 }
 
 void tst_TMainFormDevice::thresholdFields()
@@ -501,10 +512,14 @@ void tst_TMainFormDevice::realBoxTakingTheFocusIsNoSecondExit_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("hex left") << "EUsr1" << "1G" << int(Qt::Key_Tab) << InvalidHex;
-    QTest::newRow("hex Enter") << "EUsr2" << "H" << int(Qt::Key_Return) << InvalidHex;
-    QTest::newRow("dec left") << "ETl" << "abc" << int(Qt::Key_Tab) << OutOfRange;
-    QTest::newRow("dec Enter") << "ETh" << "5 " << int(Qt::Key_Return) << OutOfRange;
+    QTest::newRow("hex left") << "EUsr1"
+                              << "1G" << int(Qt::Key_Tab) << InvalidHex;
+    QTest::newRow("hex Enter") << "EUsr2"
+                               << "H" << int(Qt::Key_Return) << InvalidHex;
+    QTest::newRow("dec left") << "ETl"
+                              << "abc" << int(Qt::Key_Tab) << OutOfRange;
+    QTest::newRow("dec Enter") << "ETh"
+                               << "5 " << int(Qt::Key_Return) << OutOfRange;
 }
 
 // An on-screen box takes the focus from the field while it is open; that is
@@ -622,21 +637,24 @@ void tst_TMainFormDevice::modeCommands_data()
     QTest::addColumn<QStringList>("fields");
 
     const comvirt::ChipMemory fresh{25, 18, 2};
-    QTest::newRow("Thermostat, TH below TL")
-        << fresh << "18" << "25" << Trigger::ThermostatButton << QStringList{} << ThermostatQuestion
-        << comvirt::ChipMemory{25, 18, 4} << QStringList{"18", "12H", "25", "19H"};
-    QTest::newRow("Thermostat, TH above TL")
-        << fresh << "" << "" << Trigger::ThermostatMenu << QStringList{} << ThermostatQuestion
-        << comvirt::ChipMemory{25, 18, 6} << QStringList{"25", "19H", "18", "12H"};
+    QTest::newRow("Thermostat, TH below TL") << fresh << "18"
+                                             << "25" << Trigger::ThermostatButton << QStringList{} << ThermostatQuestion
+                                             << comvirt::ChipMemory{25, 18, 4} << QStringList{"18", "12H", "25", "19H"};
+    QTest::newRow("Thermostat, TH above TL") << fresh << ""
+                                             << "" << Trigger::ThermostatMenu << QStringList{} << ThermostatQuestion
+                                             << comvirt::ChipMemory{25, 18, 6} << QStringList{"25", "19H", "18", "12H"};
     QTest::newRow("Thermostat, signed comparison")
-        << fresh << "5" << "-5" << Trigger::ThermostatMenu << QStringList{} << ThermostatQuestion
-        << comvirt::ChipMemory{5, 0xFB, 6} << QStringList{"5", "05H", "-5", "FBH"};
+        << fresh << "5"
+        << "-5" << Trigger::ThermostatMenu << QStringList{} << ThermostatQuestion << comvirt::ChipMemory{5, 0xFB, 6}
+        << QStringList{"5", "05H", "-5", "FBH"};
     QTest::newRow("1-Wire keeps the thresholds")
-        << comvirt::ChipMemory{25, 18, 6} << "" << "" << Trigger::OneWireButton << QStringList{NoDeviceOnCom1}
-        << OneWireQuestion << comvirt::ChipMemory{25, 18, 0} << QStringList{"18", "12H", "25", "19H"};
-    QTest::newRow("1-Wire, polarity from edited fields")
-        << fresh << "10" << "20" << Trigger::OneWireMenu << QStringList{} << OneWireQuestion
+        << comvirt::ChipMemory{25, 18, 6} << ""
+        << "" << Trigger::OneWireButton << QStringList{NoDeviceOnCom1} << OneWireQuestion
         << comvirt::ChipMemory{25, 18, 0} << QStringList{"18", "12H", "25", "19H"};
+    QTest::newRow("1-Wire, polarity from edited fields")
+        << fresh << "10"
+        << "20" << Trigger::OneWireMenu << QStringList{} << OneWireQuestion << comvirt::ChipMemory{25, 18, 0}
+        << QStringList{"18", "12H", "25", "19H"};
 }
 
 // A chip in thermostat mode (status 6) does not answer at start; the command

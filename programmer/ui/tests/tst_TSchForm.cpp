@@ -12,7 +12,7 @@ namespace {
 constexpr int WatchdogMs = 5000;
 constexpr int NoAnswer = -1;
 
-} // namespace
+}  // namespace
 
 class tst_TSchForm : public QObject {
     Q_OBJECT
