@@ -1,12 +1,14 @@
 #include "LogFile.h"
 
 #include "FileDescriptor.h"
+#include "LogReadAhead.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <string>
+#include <system_error>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -15,10 +17,14 @@
 
 namespace {
 
-// The log is copied into one buffer, reused piece after piece: large enough
-// that the system calls cost nothing next to the scan, small enough to stay in
-// the second-level cache while it is scanned.
-constexpr size_t kPieceSize = 128 * 1024;
+// The log is copied into buffers reused piece after piece, large enough that
+// the system calls cost nothing next to the scan, small enough to stay in the
+// cache while it is scanned. (Mapping the log instead costs three to four times
+// as much per page on the virtual machines it was measured on.)
+constexpr size_t kPieceSize = LogReadAhead::kPieceSize;
+// A log this long is copied on a thread of its own while the pieces before are
+// scanned; a shorter piece (a few new lines, say) is not worth the thread.
+constexpr uint64_t kLeastForReadAhead = 4 * kPieceSize;
 
 // The logging program holds the lock for one appended line, well under a
 // millisecond, and itself gives up after 300 ms. Asking again every 15 ms for up
@@ -44,6 +50,49 @@ bool LockShared(int file)
         std::this_thread::sleep_for(kLockRetryInterval);
     }
     return true;
+}
+
+std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int file, uint64_t offset,
+    uint64_t end, const LogConsumer& consume)
+{
+    LogReadAhead pieces(file, offset, end);
+    std::string_view piece;
+    int errorNumber = 0;
+    while (offset < end) {
+        if (!pieces.Next(piece, errorNumber)) {
+            return SummaryError::LogUnreadable(fileName, errorNumber);
+        }
+        offset += piece.size();
+        if (!consume(piece)) {
+            break;
+        }
+    }
+    return offset;
+}
+
+std::variant<uint64_t, SummaryError> ReadHere(std::string_view fileName, int file, uint64_t offset, uint64_t end,
+    const LogConsumer& consume)
+{
+    std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - offset)));
+    while (offset < end) {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(piece.size(), end - offset));
+        const ssize_t got = ::pread(file, piece.data(), wanted, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return SummaryError::LogUnreadable(fileName, errno);
+        }
+        if (got == 0) {
+            // Cut below the noted length by a writer that ignores the lock.
+            return SummaryError::LogUnreadable(fileName, EIO);
+        }
+        offset += static_cast<uint64_t>(got);
+        if (!consume({piece.data(), static_cast<size_t>(got)})) {
+            break;
+        }
+    }
+    return offset;
 }
 
 } // namespace
@@ -90,24 +139,12 @@ std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, 
         return end;
     }
     ::posix_fadvise(log.get(), static_cast<off_t>(offset), static_cast<off_t>(end - offset), POSIX_FADV_SEQUENTIAL);
-    std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - offset)));
-    while (offset < end) {
-        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(piece.size(), end - offset));
-        const ssize_t got = ::pread(log.get(), piece.data(), wanted, static_cast<off_t>(offset));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return SummaryError::LogUnreadable(fileName, errno);
-        }
-        if (got == 0) {
-            // Cut below the noted length by a writer that ignores the lock.
-            return SummaryError::LogUnreadable(fileName, EIO);
-        }
-        offset += static_cast<uint64_t>(got);
-        if (!consume({piece.data(), static_cast<size_t>(got)})) {
-            break;
+    if (end - offset > kLeastForReadAhead) {
+        try {
+            return ReadAhead(fileName, log.get(), offset, end, consume);
+        } catch (const std::system_error&) {
+            // No thread to be had: read it here.
         }
     }
-    return offset;
+    return ReadHere(fileName, log.get(), offset, end, consume);
 }

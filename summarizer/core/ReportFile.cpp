@@ -11,6 +11,8 @@ namespace {
 // Created like any new file of the user's, before the umask.
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
+// Bytes handed to the disk at a time before Commit.
+constexpr uint64_t kWritebackStep = 512 * 1024;
 
 int CreateExclusive(const std::string& name)
 {
@@ -63,6 +65,14 @@ std::optional<SummaryError> ReportFile::Append(std::string_view bytes)
             return Failed(errno);
         }
         bytes.remove_prefix(static_cast<size_t>(written));
+        written_ += static_cast<uint64_t>(written);
+    }
+    if (written_ - startedToDisk_ >= kWritebackStep) {
+        // The disk starts on these bytes now, while the run goes on, and Commit
+        // waits only for the rest; a failure shows there.
+        ::sync_file_range(file_.get(), static_cast<off_t>(startedToDisk_),
+            static_cast<off_t>(written_ - startedToDisk_), SYNC_FILE_RANGE_WRITE);
+        startedToDisk_ = written_;
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "FileDescriptor.h"
 #include "SummaryError.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,7 @@ private:
     std::string name_;
     std::string temporaryName_;
     FileDescriptor file_{-1};
+    uint64_t written_ = 0;
+    uint64_t startedToDisk_ = 0;
     bool committed_ = false;
 };

@@ -67,6 +67,34 @@ TEST_F(LogFileTest, StopsWhenTheReaderHasHadEnough)
     EXPECT_EQ(pieces, 1);
 }
 
+// Following a growing log: each read goes on from where the last one ended,
+// whether it adds a few bytes or megabytes; a log cut below that point is
+// not read, and its length tells the caller to start again.
+TEST_F(LogFileTest, ReadsFromAnOffsetToTheEnd)
+{
+    const std::string log = RandomLog(size_t{3} * 1024 * 1024 + 11);
+    std::string read;
+    uint64_t offset = 0;
+    for (const size_t end : {size_t{0}, size_t{10}, size_t{4000}, size_t{2} * 1024 * 1024, log.size(), log.size()}) {
+        Write(log.substr(0, end));
+        const auto next = ReadLogFileFrom(path_, offset, [&read](std::string_view piece) {
+            read += piece;
+            return true;
+        });
+        ASSERT_TRUE(std::holds_alternative<uint64_t>(next)) << std::get<SummaryError>(next).text;
+        offset = std::get<uint64_t>(next);
+        EXPECT_EQ(offset, end);
+        EXPECT_TRUE(read == log.substr(0, end)) << end << " bytes written, " << read.size() << " read";
+    }
+    Write(log.substr(0, 100));
+    const auto cut = ReadLogFileFrom(path_, offset, [](std::string_view) {
+        ADD_FAILURE() << "a cut log is read";
+        return true;
+    });
+    ASSERT_TRUE(std::holds_alternative<uint64_t>(cut));
+    EXPECT_EQ(std::get<uint64_t>(cut), 100u);
+}
+
 // A writer that ignores the lock cuts the log short while it is read: the
 // run fails as on a read error, and the process lives on.
 TEST_F(LogFileTest, ALogCutShortWhileReadIsAnError)

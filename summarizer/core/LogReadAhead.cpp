@@ -1,0 +1,88 @@
+#include "LogReadAhead.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+LogReadAhead::LogReadAhead(int file, uint64_t offset, uint64_t end)
+    : buffer_(std::make_unique_for_overwrite<char[]>(kPieces * kPieceSize))
+{
+    reader_ = std::thread([this, file, offset, end] { Read(file, offset, end); });
+}
+
+LogReadAhead::~LogReadAhead()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    reader_.join();
+}
+
+bool LogReadAhead::Next(std::string_view& piece, int& errorNumber)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The pieces handed out so far are done with.
+    released_ = handedOut_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return filled_ > handedOut_ || finished_; });
+    if (filled_ > handedOut_) {
+        const size_t slot = handedOut_ % kPieces;
+        piece = {buffer_.get() + slot * kPieceSize, lengths_[slot]};
+        ++handedOut_;
+        return true;
+    }
+    piece = {};
+    errorNumber = error_;
+    return error_ == 0;
+}
+
+void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
+{
+    uint64_t piece = 0;
+    int error = 0;
+    while (offset < end) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this, piece] { return stopping_ || piece < released_ + kPieces; });
+            if (stopping_) {
+                return;
+            }
+        }
+        // Outside the lock: the slot is the reader's alone until filled_ passes it.
+        const size_t slot = piece % kPieces;
+        char* const at = buffer_.get() + slot * kPieceSize;
+        const auto wanted = static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - offset));
+        size_t length = 0;
+        while (length < wanted) {
+            const ssize_t got = ::pread(file, at + length, wanted - length, static_cast<off_t>(offset + length));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                // Cut below the noted length by a writer that ignores the lock.
+                error = got == 0 ? EIO : errno;
+                break;
+            }
+            length += static_cast<size_t>(got);
+        }
+        if (error != 0) {
+            break;
+        }
+        offset += length;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            lengths_[slot] = length;
+            ++piece;
+            filled_ = piece;
+        }
+        changed_.notify_all();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+        error_ = error;
+    }
+    changed_.notify_all();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+// Reads bytes [offset, end) of an open file into a small ring of pieces on a
+// thread of its own, so that the copy out of the page cache, a good third of a
+// run, overlaps the scan of the pieces before it instead of adding to it. The
+// ring is reused throughout: memory does not grow with the file.
+class LogReadAhead {
+public:
+    static constexpr size_t kPieceSize = 128 * 1024;
+
+    // Starts reading; throws std::system_error when no thread can be had.
+    LogReadAhead(int file, uint64_t offset, uint64_t end);
+    // Stops the reading, wherever it is.
+    ~LogReadAhead();
+    LogReadAhead(const LogReadAhead&) = delete;
+    LogReadAhead& operator=(const LogReadAhead&) = delete;
+
+    // The next piece, valid until the next call; empty once all is read.
+    // False, with errorNumber set, when the read failed (EIO when the file came
+    // to an end before end).
+    bool Next(std::string_view& piece, int& errorNumber);
+
+private:
+    // Pieces in the ring: one being scanned, the rest being filled meanwhile.
+    static constexpr size_t kPieces = 4;
+
+    void Read(int file, uint64_t offset, uint64_t end);
+
+    // Not cleared first: every byte handed out has been read into it.
+    std::unique_ptr<char[]> buffer_;
+    std::array<size_t, kPieces> lengths_{};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t filled_ = 0;   // pieces read so far
+    uint64_t handedOut_ = 0;
+    uint64_t released_ = 0; // pieces the scan is done with
+    bool finished_ = false; // all read, or failed with error_
+    int error_ = 0;
+    bool stopping_ = false;
+    std::thread reader_;
+};
