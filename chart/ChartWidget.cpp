@@ -83,7 +83,7 @@ void ChartWidget::paintEvent(QPaintEvent*)
         QColor fill = palette().highlight().color();
         fill.setAlpha(40);
         painter.setBrush(fill);
-        painter.drawRect(QRect(dragFrom_, dragTo_).normalized());
+        painter.drawRect(QRectF(dragFrom_, dragTo_).normalized());
     }
 }
 
@@ -102,7 +102,7 @@ void ChartWidget::wheelEvent(QWheelEvent* event)
 
 void ChartWidget::mousePressEvent(QMouseEvent* event)
 {
-    dragFrom_ = dragTo_ = event->position().toPoint();
+    dragFrom_ = dragTo_ = event->position();
     if (event->button() == Qt::RightButton
         || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier))) {
         drag_ = Drag::Rectangle;
@@ -115,7 +115,7 @@ void ChartWidget::mousePressEvent(QMouseEvent* event)
 
 void ChartWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPoint at = event->position().toPoint();
+    const QPointF at = event->position();
     if (drag_ == Drag::Pan) {
         const PlotMapping mapping = Mapping();
         if (mapping.plot.width() > 0 && mapping.plot.height() > 0) {
@@ -133,10 +133,10 @@ void ChartWidget::mouseMoveEvent(QMouseEvent* event)
 void ChartWidget::mouseReleaseEvent(QMouseEvent*)
 {
     if (drag_ == Drag::Rectangle) {
-        const QRect chosen = QRect(dragFrom_, dragTo_).normalized();
+        const QRectF chosen = QRectF(dragFrom_, dragTo_).normalized();
         const PlotMapping mapping = Mapping();
         if (chosen.width() >= kSmallestRectangle && chosen.height() >= kSmallestRectangle && mapping.plot.width() > 0) {
-            const QRectF inside = QRectF(chosen).intersected(mapping.plot);
+            const QRectF inside = chosen.intersected(mapping.plot);
             view_.ZoomTo({mapping.TimeAt(inside.left()), mapping.TimeAt(inside.right())},
                 TimeSpan{mapping.ValueAt(inside.bottom()), mapping.ValueAt(inside.top())});
         }

@@ -6,8 +6,8 @@
 #include "LocalClock.h"
 #include "Viewport.h"
 
-#include <QPoint>
-#include <QRect>
+#include <QPointF>
+#include <QRectF>
 #include <QWidget>
 
 #include <memory>
@@ -67,6 +67,6 @@ private:
     Viewport view_;
     ChartOptions options_;
     Drag drag_ = Drag::None;
-    QPoint dragFrom_;
-    QPoint dragTo_;
+    QPointF dragFrom_;
+    QPointF dragTo_;
 };
