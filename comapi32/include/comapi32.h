@@ -6,6 +6,10 @@
  * name maps to a device is up to the implementation (see the README).
  *
  * Booleans are int32_t: nonzero means true.
+ *
+ * InspectCOM and LostCOM came after the other nine: a program that must also
+ * run with an older library looks them up at run time (dlsym) and does
+ * without them when they are missing.
  */
 #ifndef COMAPI32_H
 #define COMAPI32_H
@@ -62,6 +66,38 @@ COMAPI32_API int32_t TxDataCOM(const void *buffer, uint32_t length, uint32_t *wr
 /* Copies at most maxLength bytes already received into buffer. *received is
  * written on every call: 0 when nothing has arrived. True on success. */
 COMAPI32_API int32_t RxDataCOM(void *buffer, uint32_t maxLength, uint32_t *received);
+
+/* What InspectCOM finds. */
+enum {
+    COMAPI32_PORT_FREE = 0,          /* AccessCOM is true */
+    COMAPI32_PORT_NOT_A_PORT = 1,    /* the name is not COM1..COM4 */
+    COMAPI32_PORT_NO_DEVICE = 2,     /* no device behind the name, or no hardware behind the device */
+    COMAPI32_PORT_NOT_SERIAL = 3,    /* the device is not a serial port */
+    COMAPI32_PORT_NO_PERMISSION = 4, /* this user may not read and write it */
+    COMAPI32_PORT_HELD = 5,          /* another program (or another part of this one) holds it */
+    COMAPI32_PORT_HELD_HERE = 6,     /* it is the port this library has open */
+    COMAPI32_PORT_ERROR = 7          /* the system refused to say; see sysError */
+};
+
+typedef struct ComPortInfo {
+    int32_t condition;   /* one of the COMAPI32_PORT_ values */
+    int32_t sysError;    /* errno-style system reason, 0 when none */
+    int32_t holderPid;   /* process holding the port, 0 when unknown */
+    char device[256];    /* device path the name maps to, NUL-terminated (may be truncated) */
+} ComPortInfo;
+
+/* Why a port is or is not available, for messages; never opens the device.
+ * The condition is COMAPI32_PORT_FREE exactly when AccessCOM(portName) would
+ * be true. device is empty for a name that is not a port. True when *info
+ * was filled (false only for a null info). */
+COMAPI32_API int32_t InspectCOM(const char *portName, ComPortInfo *info);
+
+/* True when the device of the open port has gone (unplugged, hung up,
+ * deleted): every later call on it fails, RxDataCOM with *received 0 and
+ * TxByteCOM and PurgeCOM doing nothing, until CloseCOM, which releases it;
+ * the port can then be opened again once its device is back. False while
+ * the port works or when no port is open. */
+COMAPI32_API int32_t LostCOM(void);
 
 #ifdef __cplusplus
 }

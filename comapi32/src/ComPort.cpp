@@ -3,6 +3,7 @@
 #include "PortMap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace comapi32 {
@@ -42,10 +43,28 @@ ComPort::Clock::duration ComPort::EchoDelay() const
 
 bool ComPort::Access(const char* portName) const
 {
+    ComPortInfo info{};
+    Inspect(portName, info);
+    return info.condition == COMAPI32_PORT_FREE;
+}
+
+void ComPort::Inspect(const char* portName, ComPortInfo& info) const
+{
+    info = ComPortInfo{};
     const int port = PortMap::PortNumber(portName);
-    if (port == 0)
-        return false;
-    return os::IsAvailable(PortMap::DevicePath(port, paths_.portMapFiles), paths_, device_.get());
+    if (port == 0) {
+        info.condition = COMAPI32_PORT_NOT_A_PORT;
+        return;
+    }
+    const std::string device = PortMap::DevicePath(port, paths_.portMapFiles);
+    // Cut to fit, always NUL-terminated: it is there to be shown.
+    const std::size_t shown = std::min(device.size(), sizeof info.device - 1);
+    std::memcpy(info.device, device.data(), shown);
+    info.device[shown] = '\0';
+    const os::PortState state = os::Inspect(device, paths_, device_.get());
+    info.condition = state.condition;
+    info.sysError = state.sysError;
+    info.holderPid = state.holderPid;
 }
 
 bool ComPort::Open(const char* portName)
@@ -105,8 +124,9 @@ bool ComPort::Transmit(const uint8_t* data, uint32_t length, uint32_t* written)
 {
     std::size_t done = 0;
     const auto sentAt = Clock::now();
-    const bool ok =
-        length == 0 || (data != nullptr && IsAlive() && Check(os::Write(*device_, data, length, done)));
+    bool ok = IsAlive() && (length == 0 || data != nullptr);
+    if (ok && length > 0)
+        ok = Check(os::Write(*device_, data, length, done));
     if (done > 0) {
         awaitingSince_ = sentAt;
         readsFrom_ = sentAt + EchoDelay();
@@ -119,7 +139,7 @@ bool ComPort::Transmit(const uint8_t* data, uint32_t length, uint32_t* written)
 bool ComPort::Receive(uint8_t* buffer, uint32_t maxLength, uint32_t* received)
 {
     std::size_t done = 0;
-    bool ok = maxLength == 0 || (buffer != nullptr && IsAlive());
+    bool ok = IsAlive() && (maxLength == 0 || buffer != nullptr);
     const auto now = Clock::now();
     if (ok && maxLength > 0 && now >= readsFrom_) {
         ok = Check(os::Read(*device_, buffer, maxLength, done));

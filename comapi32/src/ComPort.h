@@ -2,6 +2,7 @@
 
 #include "HostPaths.h"
 #include "SerialOs.h"
+#include "comapi32.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 namespace comapi32 {
 
-// The one port a process works on, with the nine operations of the public
+// The one port a process works on, with the operations of the public
 // header. The caller sets the mode before every reset and byte of the bus
 // and polls for each echo without pause, so system calls are saved where the
 // wire does not need them:
@@ -28,13 +29,18 @@ public:
     ComPort(const ComPort&) = delete;
     ComPort& operator=(const ComPort&) = delete;
 
+    // True exactly when Inspect finds the port free.
     bool Access(const char* portName) const;
+    // Why the port is or is not available; never opens the device.
+    void Inspect(const char* portName, ComPortInfo& info) const;
     // Closes the port held before, if any.
     bool Open(const char* portName);
     void Close();
     bool IsOpen() const { return device_ != nullptr; }
-    // False once the device has vanished; every call is then a cheap no-op.
+    // False once the device has vanished; every call is then a cheap no-op
+    // that fails, until Close.
     bool IsAlive() const { return device_ != nullptr && !gone_; }
+    bool IsLost() const { return device_ != nullptr && gone_; }
 
     bool SetMode(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, bool dtr, bool rts);
     void Purge();

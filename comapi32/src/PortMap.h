@@ -1,14 +1,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace comapi32 {
 
 // Port names and the devices behind them. The map files hold lines
-// "COMn=/path/to/device"; '#' starts a comment line, and blank, unknown or
-// malformed lines are skipped. The files are read on every look-up, so an
-// edit takes effect without restarting the program.
+// "COMn=/path/to/device"; '#' starts a comment line, and blank, unknown,
+// malformed or overlong lines are skipped. The files are read on every
+// look-up, so an edit takes effect without restarting the program. A map
+// file that is not a regular file of sane size is ignored as if missing.
 class PortMap {
 public:
     static constexpr int FirstPort = 1;
@@ -26,7 +28,7 @@ public:
         int port = 0;
         std::string device;
     };
-    static Entry ParseLine(const std::string& line);
+    static Entry ParseLine(std::string_view line);
 };
 
 }  // namespace comapi32

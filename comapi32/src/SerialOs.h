@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostPaths.h"
+#include "comapi32.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,18 @@ using DeviceHandle = std::unique_ptr<Device, DeviceCloser>;
 // Device behind COMn (1-based) when the port map says nothing.
 std::string DefaultDevicePath(int port);
 
-// True when the device exists, is a serial port we may read and write, and
-// nobody holds it, neither another program nor `held`. Never opens it.
-bool IsAvailable(const std::string& path, const HostPaths& paths, const Device* held);
+// Why a device can or cannot be taken now, in the terms of the public
+// header's ComPortInfo.
+struct PortState {
+    int32_t condition = COMAPI32_PORT_ERROR;  // a COMAPI32_PORT_ value
+    int32_t sysError = 0;                     // errno value, 0 when none
+    int32_t holderPid = 0;                    // 0 when unknown
+};
+
+// Free when the device exists, is a serial port we may read and write, and
+// nobody holds it, neither another program nor `held` (the device this
+// process has open, or null). Never opens the device.
+PortState Inspect(const std::string& path, const HostPaths& paths, const Device* held);
 
 // Takes and opens the device: raw, reads never block, writes go out at once.
 // Null when it is missing, not a serial port, or held by anyone.

@@ -145,37 +145,46 @@ std::string SysfsEntry(dev_t rdev)
     return path.str();
 }
 
-// A tty with a UART behind it, as far as sysfs can tell. Devices that sysfs
-// does not list (pseudo-terminals, or no sysfs at all) get the benefit of the
-// doubt; opening them will show.
-bool IsSerialTty(dev_t rdev)
+// What sysfs says of a character device.
+enum class DeviceKind {
+    Serial,  // a tty with a UART behind it, or one sysfs does not list
+    NotTty,  // some other kind of device
+    NoUart   // a UART node whose probe found no chip
+};
+
+// Devices that sysfs does not list (pseudo-terminals, or no sysfs at all)
+// get the benefit of the doubt; opening them will show.
+DeviceKind KindOf(dev_t rdev)
 {
     const std::string entry = SysfsEntry(rdev);
     struct stat st{};
     if (stat(entry.c_str(), &st) != 0)
-        return true;
+        return DeviceKind::Serial;
     const std::string subsystem = RealPath(entry + "/subsystem");
     const auto slash = subsystem.find_last_of('/');
     if (slash == std::string::npos || subsystem.substr(slash + 1) != TtySubsystem)
-        return false;
+        return DeviceKind::NotTty;
     std::ifstream typeFile(entry + "/type");
     int type = 0;
-    if (typeFile >> type)
-        return type != PortTypeUnknown;
-    return true;
+    if (typeFile >> type && type == PortTypeUnknown)
+        return DeviceKind::NoUart;
+    return DeviceKind::Serial;
 }
 
 // Whether any process has a flock() or fcntl() lock on the device node: the
 // way terminal programs and other copies of this library hold a port
 // without lock files. Read from the kernel's table, so nothing is opened.
-bool NodeLocked(const struct stat& node)
+// The holder's PID, 0 when the kernel does not name one (an open file
+// description lock shows -1).
+std::optional<pid_t> NodeLocker(const struct stat& node)
 {
     std::ifstream locks(ProcLocks);
     std::string line;
     while (std::getline(locks, line)) {
         // "1: FLOCK  ADVISORY  WRITE 1234 00:1b:3 0 EOF"; waiters start "1: ->".
         std::istringstream fields(line);
-        std::string id, kind, mode, access, pid, where;
+        std::string id, kind, mode, access, where;
+        long pid = 0;
         if (!(fields >> id >> kind) || kind == "->")
             continue;
         if (!(fields >> mode >> access >> pid >> where))
@@ -185,9 +194,29 @@ bool NodeLocked(const struct stat& node)
         if (std::sscanf(where.c_str(), "%x:%x:%lu", &devMajor, &devMinor, &inode) != 3)
             continue;
         if (devMajor == major(node.st_dev) && devMinor == minor(node.st_dev) && inode == node.st_ino)
-            return true;
+            return static_cast<pid_t>(pid > 0 ? pid : 0);
     }
-    return false;
+    return std::nullopt;
+}
+
+// Why a path could not be followed to a device.
+PortState PathFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return {COMAPI32_PORT_NO_DEVICE, error, 0};
+    case EACCES:
+    case EPERM:
+    case EROFS: return {COMAPI32_PORT_NO_PERMISSION, error, 0};
+    default: return {COMAPI32_PORT_ERROR, error, 0};
+    }
+}
+
+PortState HeldBy(pid_t pid)
+{
+    return {COMAPI32_PORT_HELD, EBUSY, static_cast<int32_t>(pid)};
 }
 
 // USB-serial chips otherwise hold received bytes for up to 16 ms before
@@ -247,19 +276,33 @@ std::string DefaultDevicePath(int port)
     return DefaultDevicePrefix + std::to_string(port - 1);
 }
 
-bool IsAvailable(const std::string& path, const HostPaths& paths, const Device* held)
+PortState Inspect(const std::string& path, const HostPaths& paths, const Device* held)
 {
+    errno = 0;
     const std::string real = RealPath(path);
+    if (real.empty())
+        return PathFailure(errno);
     struct stat node{};
-    if (real.empty() || stat(real.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
-        return false;
+    if (stat(real.c_str(), &node) != 0)
+        return PathFailure(errno);
+    if (!S_ISCHR(node.st_mode))
+        return {COMAPI32_PORT_NOT_SERIAL, 0, 0};
     if (held != nullptr && held->rdev == node.st_rdev)
-        return false;
-    if (!IsSerialTty(node.st_rdev) || access(real.c_str(), R_OK | W_OK) != 0)
-        return false;
-    if (!paths.lockDir.empty() && LockFile(paths.lockDir, real).Holder() != 0)
-        return false;
-    return !NodeLocked(node);
+        return {COMAPI32_PORT_HELD_HERE, EBUSY, static_cast<int32_t>(getpid())};
+    switch (KindOf(node.st_rdev)) {
+    case DeviceKind::Serial: break;
+    case DeviceKind::NotTty: return {COMAPI32_PORT_NOT_SERIAL, 0, 0};
+    case DeviceKind::NoUart: return {COMAPI32_PORT_NO_DEVICE, ENODEV, 0};
+    }
+    if (access(real.c_str(), R_OK | W_OK) != 0)
+        return PathFailure(errno);
+    if (!paths.lockDir.empty()) {
+        if (const LockFile::Holding lock = LockFile(paths.lockDir, real).Holder(); lock.held)
+            return HeldBy(lock.pid);
+    }
+    if (const auto locker = NodeLocker(node))
+        return HeldBy(*locker);
+    return {COMAPI32_PORT_FREE, 0, 0};
 }
 
 DeviceHandle Open(const std::string& path, const HostPaths& paths)
@@ -268,7 +311,7 @@ DeviceHandle Open(const std::string& path, const HostPaths& paths)
     struct stat node{};
     if (real.empty() || stat(real.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
         return nullptr;
-    if (!IsSerialTty(node.st_rdev))
+    if (KindOf(node.st_rdev) != DeviceKind::Serial)
         return nullptr;
 
     DeviceHandle device(new Device);

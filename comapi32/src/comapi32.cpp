@@ -65,4 +65,17 @@ int32_t RxDataCOM(void* buffer, uint32_t maxLength, uint32_t* received)
     return Port().Receive(static_cast<uint8_t*>(buffer), maxLength, received) ? 1 : 0;
 }
 
+int32_t InspectCOM(const char* portName, ComPortInfo* info)
+{
+    if (info == nullptr)
+        return 0;
+    Port().Inspect(portName, *info);
+    return 1;
+}
+
+int32_t LostCOM(void)
+{
+    return Port().IsLost() ? 1 : 0;
+}
+
 }  // extern "C"

@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +32,14 @@ namespace {
 // Bounds a wait for bytes crossing the pseudo-terminal when something is
 // wrong; normally they are there within microseconds.
 constexpr auto TransferLimit = std::chrono::seconds(5);
+
+// A PID no process can have: one above the kernel's limit.
+long DeadPid()
+{
+    long max = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> max;
+    return max > 0 ? max + 1 : 0x7fffffffL;
+}
 
 std::string PidLock(long pid)
 {
@@ -252,7 +266,7 @@ TEST_F(ComPortTest, LiveLockFileMakesThePortBusyAStaleOneDoesNot)
     EXPECT_FALSE(port.Access("COM1"));
     EXPECT_FALSE(port.Open("COM1"));
 
-    WriteLock("garbage\n");
+    WriteLock(PidLock(DeadPid()));
     EXPECT_TRUE(port.Access("COM1"));
     ASSERT_TRUE(port.Open("COM1"));
     std::ifstream lock(LockPath());
@@ -350,6 +364,248 @@ TEST_F(ComPortTest, VanishedDeviceReadsNothingAndFailsQuietly)
     port.Close();
 }
 
+// A second process that holds the device by flock(), as a terminal program
+// does, until the object goes.
+class FlockingChild {
+public:
+    explicit FlockingChild(const std::string& device)
+    {
+        int ready[2];
+        int release[2];
+        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const char locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'L' : 'F';
+            (void)!write(ready[1], &locked, 1);
+            char done = 0;
+            (void)!read(release[0], &done, 1);  // until the parent closes its end
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char locked = 0;
+        locked_ = pid_ > 0 && read(ready[0], &locked, 1) == 1 && locked == 'L';
+        close(ready[0]);
+    }
+    ~FlockingChild()
+    {
+        if (release_ >= 0)
+            close(release_);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    FlockingChild(const FlockingChild&) = delete;
+    FlockingChild& operator=(const FlockingChild&) = delete;
+
+    bool Locked() const { return locked_; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+// What stands behind COM1 (or the name asked for) when InspectCOM looks.
+enum class Situation {
+    Free,
+    Missing,
+    RegularFile,
+    Directory,
+    NotATty,
+    NotAPortName,
+    HeldHere,
+    OwnPidLock,
+    ParentLock,
+    UnreadableLockNew,
+    DeadLock,
+    FlockInOtherProcess,
+    NoPermission
+};
+enum class Holder { None, Self, Parent, Child };
+
+struct InspectRow {
+    const char* label;
+    Situation situation;
+    int32_t condition;
+    int32_t sysError;
+    Holder holder;
+};
+
+class InspectTest : public ComPortTest, public testing::WithParamInterface<InspectRow> {};
+
+TEST_P(InspectTest, SaysWhyAndAgreesWithAccess)
+{
+    const InspectRow& row = GetParam();
+    if (row.situation == Situation::NoPermission && geteuid() == 0)
+        GTEST_SKIP() << "root may use any device";
+    ComPort port(Paths());
+    std::optional<FlockingChild> child;
+    std::string device = pty_.SlavePath();
+    const char* name = "COM1";
+    switch (row.situation) {
+    case Situation::Free: break;
+    case Situation::Missing: device = dir_.File("no-such-device"); break;
+    case Situation::RegularFile: device = dir_.Write("plain-file", "x"); break;
+    case Situation::Directory: device = dir_.Path(); break;
+    case Situation::NotATty: device = "/dev/null"; break;
+    case Situation::NotAPortName: name = "COM5"; break;
+    case Situation::HeldHere: ASSERT_TRUE(port.Open("COM1")); break;
+    case Situation::OwnPidLock: WriteLock(PidLock(getpid())); break;
+    case Situation::ParentLock: WriteLock(PidLock(getppid()) + " minicom alice\n"); break;
+    case Situation::UnreadableLockNew: WriteLock("something else\n"); break;
+    case Situation::DeadLock: WriteLock(PidLock(DeadPid())); break;
+    case Situation::FlockInOtherProcess:
+        child.emplace(pty_.SlavePath());
+        ASSERT_TRUE(child->Locked());
+        break;
+    case Situation::NoPermission: std::filesystem::permissions(device, std::filesystem::perms::none); break;
+    }
+    Map(std::string("COM1=") + device + "\n");
+
+    ComPortInfo info{};
+    std::memset(&info, 0x5A, sizeof info);  // every field is written
+    port.Inspect(name, info);
+    EXPECT_EQ(info.condition, row.condition);
+    EXPECT_EQ(info.sysError, row.sysError);
+    const pid_t holder = row.holder == Holder::Self     ? getpid()
+                         : row.holder == Holder::Parent ? getppid()
+                         : row.holder == Holder::Child  ? child->Pid()
+                                                        : 0;
+    EXPECT_EQ(info.holderPid, holder);
+    EXPECT_STREQ(info.device, row.situation == Situation::NotAPortName ? "" : device.c_str());
+    EXPECT_EQ(port.Access(name), row.condition == COMAPI32_PORT_FREE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, InspectTest,
+    testing::Values(
+        InspectRow{"free", Situation::Free, COMAPI32_PORT_FREE, 0, Holder::None},
+        InspectRow{"missing", Situation::Missing, COMAPI32_PORT_NO_DEVICE, ENOENT, Holder::None},
+        InspectRow{"regularFile", Situation::RegularFile, COMAPI32_PORT_NOT_SERIAL, 0, Holder::None},
+        InspectRow{"directory", Situation::Directory, COMAPI32_PORT_NOT_SERIAL, 0, Holder::None},
+        InspectRow{"notATty", Situation::NotATty, COMAPI32_PORT_NOT_SERIAL, 0, Holder::None},
+        InspectRow{"notAPortName", Situation::NotAPortName, COMAPI32_PORT_NOT_A_PORT, 0, Holder::None},
+        InspectRow{"heldHere", Situation::HeldHere, COMAPI32_PORT_HELD_HERE, EBUSY, Holder::Self},
+        // Another object of this process: held, though not by the port
+        // asked.
+        InspectRow{"ownPidLock", Situation::OwnPidLock, COMAPI32_PORT_HELD, EBUSY, Holder::Self},
+        InspectRow{"parentLock", Situation::ParentLock, COMAPI32_PORT_HELD, EBUSY, Holder::Parent},
+        InspectRow{"unreadableLock", Situation::UnreadableLockNew, COMAPI32_PORT_HELD, EBUSY, Holder::None},
+        InspectRow{"deadLock", Situation::DeadLock, COMAPI32_PORT_FREE, 0, Holder::None},
+        InspectRow{"flockElsewhere", Situation::FlockInOtherProcess, COMAPI32_PORT_HELD, EBUSY, Holder::Child},
+        InspectRow{"noPermission", Situation::NoPermission, COMAPI32_PORT_NO_PERMISSION, EACCES, Holder::None}),
+    [](const testing::TestParamInfo<InspectRow>& info) { return std::string(info.param.label); });
+
+TEST_F(ComPortTest, InspectCutsALongDevicePathToFit)
+{
+    std::string device = "/dev";
+    while (device.size() < 300)
+        device += "/serial-by-id";
+    Map("COM1=" + device + "\n");
+    ComPortInfo info{};
+    ComPort(Paths()).Inspect("COM1", info);
+    EXPECT_EQ(info.condition, COMAPI32_PORT_NO_DEVICE);
+    EXPECT_EQ(std::string(info.device), device.substr(0, sizeof info.device - 1));
+}
+
+// The device goes while the port is open: the far end hangs up and the node
+// is removed, as when a USB adapter is pulled out. COM1 reaches it through
+// the map directly, or through a link as /dev/serial/by-id/ gives.
+class LostDeviceTest : public ComPortTest, public testing::WithParamInterface<bool> {
+protected:
+    void PointAt(const std::string& device)
+    {
+        if (!GetParam()) {
+            Map("COM1=" + device + "\n");
+            return;
+        }
+        const std::string link = dir_.File("by-id-adapter");
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(device, link);
+        Map("COM1=" + link + "\n");
+    }
+};
+
+TEST_P(LostDeviceTest, IsLostUntilClosedThenOpensTheDeviceThatCameBack)
+{
+    PointAt(pty_.SlavePath());
+    ComPort port(Paths());
+    ASSERT_TRUE(port.Open("COM1"));
+    ASSERT_TRUE(port.SetMode(115200, 8, 0, 0, true, false));
+    const uint8_t slot = 0xFF;
+    ASSERT_TRUE(port.Transmit(&slot, 1, nullptr));
+    ASSERT_EQ(MasterReads(pty_.Master(), 1), std::vector<uint8_t>{slot});
+    EXPECT_FALSE(port.IsLost());
+
+    pty_.CloseMaster();
+    // The first read after the character's wire time notices.
+    uint8_t byte = 0;
+    uint32_t received = 5;
+    const auto limit = std::chrono::steady_clock::now() + TransferLimit;
+    while (port.Receive(&byte, 1, &received) && std::chrono::steady_clock::now() < limit)
+        EXPECT_EQ(received, 0u);
+    EXPECT_EQ(received, 0u);
+    EXPECT_TRUE(port.IsLost());
+    // Every later call fails at once, and keeps failing.
+    for (int i = 0; i < 3; ++i) {
+        received = 5;
+        EXPECT_FALSE(port.Receive(&byte, 1, &received));
+        EXPECT_EQ(received, 0u);
+        EXPECT_FALSE(port.Receive(&byte, 0, &received));
+        EXPECT_FALSE(port.Transmit(&slot, 1, nullptr));
+        EXPECT_FALSE(port.Transmit(&slot, 0, nullptr));
+        EXPECT_FALSE(port.SetMode(9600, 8, 0, 0, true, false));
+        port.Purge();
+        EXPECT_TRUE(port.IsLost());
+    }
+
+    PtyPair back;
+    PointAt(back.SlavePath());
+    port.Close();
+    EXPECT_FALSE(port.IsLost());
+    EXPECT_FALSE(std::filesystem::exists(LockPath())) << "the lost device's lock is given back";
+    ComPortInfo info{};
+    port.Inspect("COM1", info);
+    EXPECT_EQ(info.condition, COMAPI32_PORT_FREE);
+    EXPECT_TRUE(port.Access("COM1"));
+
+    ASSERT_TRUE(port.Open("COM1"));
+    EXPECT_FALSE(port.IsLost());
+    ASSERT_TRUE(port.SetMode(115200, 8, 0, 0, true, false));
+    ASSERT_TRUE(port.Transmit(&slot, 1, nullptr));
+    EXPECT_EQ(MasterReads(back.Master(), 1), std::vector<uint8_t>{slot});
+    ASSERT_EQ(write(back.Master(), &slot, 1), 1);
+    EXPECT_EQ(ReceiveAll(port, 1), std::vector<uint8_t>{slot});
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LostDeviceTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "throughLink" : "direct");
+                         });
+
+TEST_F(ComPortTest, AMapFileThatIsNoFileNeitherBlocksNorHidesTheOthers)
+{
+    for (const char* special : {"fifo", "zero"}) {
+        SCOPED_TRACE(special);
+        ScratchDir user;
+        const std::string userMap = user.File("ports.conf");
+        if (std::string(special) == "fifo")
+            ASSERT_EQ(mkfifo(userMap.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", userMap);
+        ComPort port({{dir_.File("ports.conf"), userMap}, dir_.File("lock")});
+        EXPECT_TRUE(port.Access("COM1"));
+        ASSERT_TRUE(port.Open("COM1"));
+        port.Close();
+    }
+}
+
 TEST_F(ComPortTest, EverythingIsHarmlessWithNoPortOpen)
 {
     ComPort port(Paths());
@@ -364,6 +620,7 @@ TEST_F(ComPortTest, EverythingIsHarmlessWithNoPortOpen)
     EXPECT_FALSE(port.Receive(&byte, 1, &count));
     EXPECT_EQ(count, 0u);
     EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.IsLost());
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using comapi32::PortMap;
@@ -54,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LineRow{"# COM1=/dev/ttyUSB0", 0, ""}, LineRow{"", 0, ""}, LineRow{"   ", 0, ""},
                     LineRow{"COM1", 0, ""}, LineRow{"COM1=", 0, ""}, LineRow{"COM1=ttyUSB0", 0, ""},
                     LineRow{"COM5=/dev/ttyUSB0", 0, ""}, LineRow{"COM12=/dev/ttyUSB0", 0, ""},
-                    LineRow{"LPT1=/dev/lp0", 0, ""}, LineRow{"=/dev/ttyUSB0", 0, ""}));
+                    LineRow{"LPT1=/dev/lp0", 0, ""}, LineRow{"=/dev/ttyUSB0", 0, ""},
+                    LineRow{std::string("COM1=/dev/tty\0USB0", 18), 0, ""}));
 
 class DevicePathTest : public testing::Test {
 protected:
@@ -94,6 +99,101 @@ TEST_F(DevicePathTest, EditTakesEffectAtNextLookUp)
     EXPECT_EQ(PortMap::DevicePath(1, {file}), "/dev/ttyUSB0");
     dir_.Write("ports.conf", "COM1=/dev/ttyUSB7\n");
     EXPECT_EQ(PortMap::DevicePath(1, {file}), "/dev/ttyUSB7");
+}
+
+// What stands where a map file is expected. Only a regular file of sane
+// size is read; anything else counts as no map, and nothing of it may block
+// or grow with its size.
+enum class MapFile {
+    Fifo,
+    DevZero,
+    Directory,
+    JustOverLimit,
+    AtLimit,
+    LongLineThenMapping,
+    LongMapping,
+    NoFinalNewline,
+    Unreadable
+};
+
+struct MapFileRow {
+    const char* label;
+    MapFile kind;
+    const char* com1;  // what COM1 maps to
+};
+
+class MapFileTest : public testing::TestWithParam<MapFileRow> {
+protected:
+    // 64 KiB: the size a map file may have.
+    static constexpr std::size_t Limit = 64 * 1024;
+    static constexpr std::size_t LongLine = 5000;
+
+    std::string Make()
+    {
+        const std::string path = dir_.File("ports.conf");
+        const std::string mapping = "COM1=/dev/mapped\n";
+        switch (GetParam().kind) {
+        case MapFile::Fifo: mkfifo(path.c_str(), 0600); break;
+        case MapFile::DevZero: std::filesystem::create_symlink("/dev/zero", path); break;
+        case MapFile::Directory: std::filesystem::create_directory(path); break;
+        case MapFile::JustOverLimit: dir_.Write("ports.conf", mapping + Padding(Limit + 1 - mapping.size())); break;
+        case MapFile::AtLimit: dir_.Write("ports.conf", mapping + Padding(Limit - mapping.size())); break;
+        case MapFile::LongLineThenMapping:
+            dir_.Write("ports.conf", "# " + std::string(LongLine, 'x') + "\n" + mapping);
+            break;
+        case MapFile::LongMapping:
+            dir_.Write("ports.conf", "COM1=/dev/" + std::string(LongLine, 'y') + "\nCOM2=/dev/other\n");
+            break;
+        case MapFile::NoFinalNewline: dir_.Write("ports.conf", "COM1=/dev/mapped"); break;
+        case MapFile::Unreadable:
+            dir_.Write("ports.conf", mapping);
+            std::filesystem::permissions(path, std::filesystem::perms::none);
+            break;
+        }
+        return path;
+    }
+
+    // Comment lines of this many bytes in all.
+    static std::string Padding(std::size_t bytes)
+    {
+        std::string text;
+        while (text.size() < bytes) {
+            const std::size_t line = std::min<std::size_t>(bytes - text.size(), 80);
+            text += std::string(line - 1, '#') + "\n";
+        }
+        return text;
+    }
+
+    ScratchDir dir_;
+};
+
+TEST_P(MapFileTest, OnlyARegularFileOfSaneSizeIsRead)
+{
+    if (GetParam().kind == MapFile::Unreadable && geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    const std::string path = Make();
+    EXPECT_EQ(PortMap::DevicePath(1, {path}), GetParam().com1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MapFileTest,
+    testing::Values(MapFileRow{"fifo", MapFile::Fifo, "/dev/ttyS0"},
+                    MapFileRow{"devZero", MapFile::DevZero, "/dev/ttyS0"},
+                    MapFileRow{"directory", MapFile::Directory, "/dev/ttyS0"},
+                    MapFileRow{"justOverLimit", MapFile::JustOverLimit, "/dev/ttyS0"},
+                    MapFileRow{"atLimit", MapFile::AtLimit, "/dev/mapped"},
+                    MapFileRow{"longLineThenMapping", MapFile::LongLineThenMapping, "/dev/mapped"},
+                    MapFileRow{"longMapping", MapFile::LongMapping, "/dev/ttyS0"},
+                    MapFileRow{"noFinalNewline", MapFile::NoFinalNewline, "/dev/mapped"},
+                    MapFileRow{"unreadable", MapFile::Unreadable, "/dev/ttyS0"}),
+    [](const testing::TestParamInfo<MapFileRow>& info) { return std::string(info.param.label); });
+
+TEST_F(DevicePathTest, AnUnusableFileLeavesTheOthersInForce)
+{
+    const std::string system = dir_.Write("system.conf", "COM1=/dev/ttyUSB0\n");
+    const std::string user = dir_.File("user.conf");
+    ASSERT_EQ(mkfifo(user.c_str(), 0600), 0);
+    EXPECT_EQ(PortMap::DevicePath(1, {system, user}), "/dev/ttyUSB0");
 }
 
 }  // namespace

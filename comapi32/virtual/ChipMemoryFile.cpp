@@ -1,12 +1,15 @@
 #include "ChipMemoryFile.h"
 
+#include "LineFileReader.h"
+
+#include <array>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace comvirt {
@@ -17,6 +20,7 @@ constexpr std::string_view KeyTH = "th";
 constexpr std::string_view KeyTL = "tl";
 constexpr std::string_view KeyStatus = "status";
 constexpr std::string_view TempSuffix = ".tmp";
+constexpr mode_t FileMode = 0600;
 
 std::optional<uint8_t> ParseByte(std::string_view text)
 {
@@ -25,6 +29,33 @@ std::optional<uint8_t> ParseByte(std::string_view text)
     if (ec != std::errc() || end != text.data() + text.size() || value > 0xFF)
         return std::nullopt;
     return static_cast<uint8_t>(value);
+}
+
+// TH, TL and status as far as read, in that order.
+using Registers = std::array<std::optional<uint8_t>, 3>;
+
+void TakeLine(std::string_view line, Registers& registers)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return;
+    const std::string_view key = line.substr(0, eq);
+    const std::optional<uint8_t> value = ParseByte(line.substr(eq + 1));
+    if (key == KeyTH)
+        registers[0] = value;
+    else if (key == KeyTL)
+        registers[1] = value;
+    else if (key == KeyStatus)
+        registers[2] = value;
+}
+
+std::optional<ChipMemory> Complete(const Registers& registers)
+{
+    if (!registers[0] || !registers[1] || !registers[2])
+        return std::nullopt;
+    return ChipMemory{*registers[0], *registers[1], *registers[2]};
 }
 
 }  // namespace
@@ -42,53 +73,34 @@ std::string ChipMemoryFile::Format(const ChipMemory& memory)
 
 std::optional<ChipMemory> ChipMemoryFile::Parse(std::string_view text)
 {
-    std::optional<uint8_t> th, tl, status;
-    while (!text.empty()) {
-        const size_t eol = text.find('\n');
-        std::string_view line = text.substr(0, eol);
-        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            continue;
-        const std::string_view key = line.substr(0, eq);
-        const std::optional<uint8_t> value = ParseByte(line.substr(eq + 1));
-        if (key == KeyTH)
-            th = value;
-        else if (key == KeyTL)
-            tl = value;
-        else if (key == KeyStatus)
-            status = value;
-    }
-    if (!th || !tl || !status)
-        return std::nullopt;
-    return ChipMemory{*th, *tl, *status};
+    Registers registers;
+    comapi32::LineSplitter::Split(text, LineLimit, [&](std::string_view line) { TakeLine(line, registers); });
+    return Complete(registers);
 }
 
 std::optional<ChipMemory> ChipMemoryFile::Load() const
 {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in)
+    Registers registers;
+    const auto result = comapi32::LineFileReader::Read(path_, {FileLimit, LineLimit},
+                                                       [&](std::string_view line) { TakeLine(line, registers); });
+    if (result != comapi32::LineFileReader::Result::Read)
         return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return Parse(text);
+    return Complete(registers);
 }
 
 bool ChipMemoryFile::Save(const ChipMemory& memory) const
 {
     const std::string temp = path_ + std::string(TempSuffix);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << Format(memory);
-        out.flush();
-        if (!out) {
-            out.close();
-            ::unlink(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+    // Whatever a crash or someone else left under the temporary name goes,
+    // and the file is made afresh: an existing FIFO or link is never opened.
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
+    if (fd < 0)
+        return false;
+    const std::string text = Format(memory);
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), path_.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }

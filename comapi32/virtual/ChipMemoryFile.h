@@ -2,6 +2,7 @@
 
 #include "VirtualChip.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +13,14 @@ namespace comvirt {
 //   th=25
 //   tl=18
 //   status=2
-// Values are decimal 0..255 (the registers' raw bytes).
+// Values are decimal 0..255 (the registers' raw bytes). A file that is not
+// a regular file of at most FileLimit bytes is left alone, as if missing.
 class ChipMemoryFile {
 public:
     explicit ChipMemoryFile(std::string path);
+
+    static constexpr std::size_t FileLimit = 4096;
+    static constexpr std::size_t LineLimit = 256;
 
     // The stored memory; nullopt when the file is missing or not of this
     // format (all three keys with values in range).

@@ -90,10 +90,15 @@ PortLock& DirectoryPortHost::LockOf(int port)
     return *locks_[static_cast<size_t>(port - 1)];
 }
 
-bool DirectoryPortHost::HeldElsewhere(int port)
+PortHost::Holding DirectoryPortHost::OtherHolder(int port)
 {
     PortLock& lock = LockOf(port);
-    return usable_ && lock.Probe() == PortLock::Outcome::Busy;
+    if (!usable_)
+        return {};
+    int32_t pid = 0;
+    if (lock.Probe(&pid) != PortLock::Outcome::Busy)
+        return {};
+    return {true, pid};
 }
 
 bool DirectoryPortHost::Hold(int port)

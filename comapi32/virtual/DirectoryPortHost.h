@@ -11,7 +11,7 @@
 namespace comvirt {
 
 // Shares the emulated ports between processes through one directory:
-// "COMn.lock" is flocked while a process has port n open, "COMn.chip" keeps
+// "COMn.lock" is flocked while a process has port n open and names it, "COMn.chip" keeps
 // the chip's memory between runs (see ChipMemoryFile) and "ports.conf" says
 // what stands behind each port (see PortsConfig).
 //
@@ -38,7 +38,7 @@ public:
     // False when the directory is not used (see above).
     bool Usable() const { return usable_; }
 
-    bool HeldElsewhere(int port) override;
+    Holding OtherHolder(int port) override;
     bool Hold(int port) override;
     void Release(int port) override;
     void LoadMemory(int port, ChipMemory& memory) override;

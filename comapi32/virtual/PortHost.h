@@ -2,6 +2,8 @@
 
 #include "VirtualChip.h"
 
+#include <cstdint>
+
 namespace comvirt {
 
 // What lies outside one VirtualComPort: other holders of a port, and the
@@ -10,8 +12,13 @@ class PortHost {
 public:
     virtual ~PortHost() = default;
 
-    // True while someone else holds the port; the port itself is not taken.
-    virtual bool HeldElsewhere(int port) = 0;
+    // Whether someone else holds the port, and who (pid 0 when unknown);
+    // the port itself is not taken.
+    struct Holding {
+        bool held = false;
+        int32_t pid = 0;
+    };
+    virtual Holding OtherHolder(int port) = 0;
     // Takes the port until Release; false when someone else holds it.
     virtual bool Hold(int port) = 0;
     virtual void Release(int port) = 0;

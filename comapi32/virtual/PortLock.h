@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace comvirt {
@@ -7,6 +8,8 @@ namespace comvirt {
 // A port held across processes: an exclusive, non-blocking flock on a lock
 // file, kept while the port is open. A lock taken through one open file
 // blocks every other open of the same file, in this process or another.
+// The holder writes its PID into the file, so that others can name it; the
+// flock alone decides who holds the port.
 class PortLock {
 public:
     explicit PortLock(std::string path);
@@ -20,20 +23,23 @@ public:
         Unavailable  // the lock file cannot be opened or created
     };
 
-    // Takes the lock, creating the file if needed.
+    // Takes the lock, creating the file if needed. A lock file that is not
+    // a regular file is Unavailable.
     Outcome TryTake();
     void Release();
     bool Taken() const { return fd_ >= 0; }
 
     // What TryTake would answer now, without keeping the lock; Taken when
-    // this object already holds it.
-    Outcome Probe() const;
+    // this object already holds it. When Busy, *holderPid (if given) gets
+    // the holder's PID, 0 when the file does not name a live process.
+    Outcome Probe(int32_t* holderPid = nullptr) const;
 
     const std::string& Path() const { return path_; }
 
 private:
     // Sets fd to an open descriptor holding the lock, or to -1.
     static Outcome Lock(const std::string& path, int& fd);
+    static int32_t ReadHolder(int fd);
 
     std::string path_;
     int fd_ = -1;

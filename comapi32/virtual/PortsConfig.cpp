@@ -1,9 +1,9 @@
 #include "PortsConfig.h"
 
+#include "LineFileReader.h"
+
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +20,7 @@ constexpr std::string_view KindNoAdapter = "noadapter";
 constexpr std::string_view KindAbsent = "absent";
 constexpr std::string_view KindBusy = "busy";
 constexpr std::string_view TempOption = "temp=";
+constexpr std::string_view EchoDelayOption = "echo-delay=";
 
 constexpr double ChipMin = -128.0;
 constexpr double ChipMax = 127.0;
@@ -53,6 +54,15 @@ std::optional<int8_t> ParseTemperature(std::string_view text)
     if (rounded < ChipMin || rounded > ChipMax)
         return std::nullopt;
     return static_cast<int8_t>(rounded);
+}
+
+std::optional<uint32_t> ParseEchoDelay(std::string_view text)
+{
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > PortsConfig::MaxEchoDelayMs)
+        return std::nullopt;
+    return value;
 }
 
 std::optional<PortSetup> SetupFor(std::string_view kind)
@@ -111,11 +121,18 @@ void PortsConfig::ParseLine(std::string_view line)
         return;
     Port parsed{*setup, std::nullopt};
     for (std::string_view option = NextWord(rest); !option.empty(); option = NextWord(rest)) {
-        if (option.substr(0, TempOption.size()) != TempOption)
+        if (option.starts_with(TempOption)) {
+            parsed.fixedTemperature = ParseTemperature(option.substr(TempOption.size()));
+            if (!parsed.fixedTemperature)
+                return;
+        } else if (option.starts_with(EchoDelayOption)) {
+            const std::optional<uint32_t> delay = ParseEchoDelay(option.substr(EchoDelayOption.size()));
+            if (!delay)
+                return;
+            parsed.setup.echoDelayMs = *delay;
+        } else {
             return;
-        parsed.fixedTemperature = ParseTemperature(option.substr(TempOption.size()));
-        if (!parsed.fixedTemperature)
-            return;
+        }
     }
     ports_[static_cast<size_t>(port - 1)] = parsed;
 }
@@ -123,21 +140,16 @@ void PortsConfig::ParseLine(std::string_view line)
 PortsConfig PortsConfig::Parse(std::string_view text)
 {
     PortsConfig config;
-    while (!text.empty()) {
-        const size_t eol = text.find('\n');
-        config.ParseLine(text.substr(0, eol));
-        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-    }
+    comapi32::LineSplitter::Split(text, LineLimit, [&](std::string_view line) { config.ParseLine(line); });
     return config;
 }
 
 PortsConfig PortsConfig::Load(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return PortsConfig();
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return Parse(text);
+    PortsConfig config;
+    const auto result = comapi32::LineFileReader::Read(path, {FileLimit, LineLimit},
+                                                       [&](std::string_view line) { config.ParseLine(line); });
+    return result == comapi32::LineFileReader::Result::Read ? config : PortsConfig();
 }
 
 }  // namespace comvirt

@@ -3,10 +3,14 @@
 #include "ChipProtocol.h"
 #include "PortHost.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+
+#include <unistd.h>
 
 namespace comvirt {
 
@@ -15,6 +19,9 @@ namespace {
 constexpr std::string_view PortPrefix = "COM";
 constexpr char FirstPortDigit = '1';
 constexpr uint32_t OpenBaud = ChipProtocol::ResetBaud;
+// Echoes nobody reads pile up no further than a tty's receive buffer would
+// let them; later ones are lost, as they would be on the wire.
+constexpr std::size_t MaxPendingEchoes = 4096;
 
 }  // namespace
 
@@ -87,7 +94,29 @@ void VirtualComPort::Record(TrafficEvent::Kind kind, uint8_t byte)
 {
     TrafficEvent event{kind};
     event.byte = byte;
-    traffic_.push_back(event);
+    Record(event);
+}
+
+void VirtualComPort::Record(const TrafficEvent& event)
+{
+    if (recording_)
+        traffic_.push_back(event);
+}
+
+bool VirtualComPort::OpenAndPresent()
+{
+    if (openPort_ == 0)
+        return false;
+    // Once gone, gone until closed, even if it comes back meanwhile: the
+    // open port then is another device.
+    if (!setups_[Index(openPort_)].exists)
+        lost_ = true;
+    return !lost_;
+}
+
+bool VirtualComPort::LostCOM()
+{
+    return openPort_ != 0 && !OpenAndPresent();
 }
 
 void VirtualComPort::Release()
@@ -98,18 +127,47 @@ void VirtualComPort::Release()
         host_->Release(openPort_);
     // The chip keeps its state: it stays powered as the port left it.
     openPort_ = 0;
+    lost_ = false;
     echoes_.clear();
 }
 
 bool VirtualComPort::AccessCOM(const char* portName)
 {
+    ComPortInfo info{};
+    InspectCOM(portName, &info);
+    return info.condition == COMAPI32_PORT_FREE;
+}
+
+bool VirtualComPort::InspectCOM(const char* portName, ComPortInfo* info)
+{
+    if (info == nullptr)
+        return false;
+    *info = ComPortInfo{};
     const int port = PortNumber(portName);
-    if (port == 0 || port == openPort_)
-        return false;
+    if (port == 0) {
+        info->condition = COMAPI32_PORT_NOT_A_PORT;
+        return true;
+    }
+    std::snprintf(info->device, sizeof info->device, "virtual:COM%d", port);
     const PortSetup& setup = setups_[Index(port)];
-    if (!setup.exists || setup.heldElsewhere)
-        return false;
-    return host_ == nullptr || !host_->HeldElsewhere(port);
+    const PortHost::Holding other = setup.exists && port != openPort_ && !setup.heldElsewhere && host_ != nullptr
+                                        ? host_->OtherHolder(port)
+                                        : PortHost::Holding{};
+    if (!setup.exists) {
+        info->condition = COMAPI32_PORT_NO_DEVICE;
+        info->sysError = ENOENT;
+    } else if (port == openPort_) {
+        info->condition = COMAPI32_PORT_HELD_HERE;
+        info->sysError = EBUSY;
+        info->holderPid = static_cast<int32_t>(::getpid());
+    } else if (setup.heldElsewhere || other.held) {
+        info->condition = COMAPI32_PORT_HELD;
+        info->sysError = EBUSY;
+        info->holderPid = other.pid;
+    } else {
+        info->condition = COMAPI32_PORT_FREE;
+    }
+    return true;
 }
 
 bool VirtualComPort::OpenCOM(const char* portName)
@@ -149,9 +207,8 @@ void VirtualComPort::SetCOMTo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
 
 bool VirtualComPort::SetModCOM(uint32_t baud, uint32_t, uint32_t, uint32_t, uint32_t dtr, uint32_t rts)
 {
-    TrafficEvent event{TrafficEvent::Kind::SetMode, baud, dtr != 0, rts != 0};
-    traffic_.push_back(event);
-    if (openPort_ == 0 || baud == 0)
+    Record(TrafficEvent{TrafficEvent::Kind::SetMode, baud, dtr != 0, rts != 0});
+    if (!OpenAndPresent() || baud == 0)
         return false;
     line_ = LineState{baud, dtr != 0, rts != 0};
     ApplySupply();
@@ -168,7 +225,7 @@ void VirtualComPort::PurgeCOM()
 
 void VirtualComPort::Transmit(uint8_t character)
 {
-    if (openPort_ == 0)
+    if (!OpenAndPresent())
         return;
     const uint64_t number = charactersSent_++;
     const PortSetup& setup = setups_[Index(openPort_)];
@@ -183,9 +240,9 @@ void VirtualComPort::Transmit(uint8_t character)
         if (host_ != nullptr && !(chip.Memory() == before))
             host_->MemoryWritten(openPort_, chip.Memory());
     }
-    if (droppedEchoes_.erase(number) != 0)
+    if (droppedEchoes_.erase(number) != 0 || echoes_.size() >= MaxPendingEchoes)
         return;
-    echoes_.push_back(Echo{echo, now + echoDelayMs_});
+    echoes_.push_back(Echo{echo, now + echoDelayMs_ + setup.echoDelayMs});
 }
 
 void VirtualComPort::TxByteCOM(uint32_t value)
@@ -206,7 +263,7 @@ bool VirtualComPort::TxDataCOM(const void* buffer, uint32_t length, uint32_t* wr
         Record(TrafficEvent::Kind::Tx, bytes[i]);
         Transmit(bytes[i]);
     }
-    if (openPort_ == 0)
+    if (!OpenAndPresent())
         return false;
     if (written != nullptr)
         *written = length;
@@ -217,7 +274,7 @@ bool VirtualComPort::RxDataCOM(void* buffer, uint32_t maxLength, uint32_t* recei
 {
     if (received != nullptr)
         *received = 0;
-    if (openPort_ == 0 || (buffer == nullptr && maxLength != 0))
+    if (!OpenAndPresent() || (buffer == nullptr && maxLength != 0))
         return false;
     auto* bytes = static_cast<uint8_t*>(buffer);
     uint32_t count = 0;

@@ -100,4 +100,14 @@ int32_t RxDataCOM(void* buffer, uint32_t maxLength, uint32_t* received)
     return Guarded([&] { return Library().RxDataCOM(buffer, maxLength, received); });
 }
 
+int32_t InspectCOM(const char* portName, ComPortInfo* info)
+{
+    return Guarded([&] { return Library().InspectCOM(portName, info); });
+}
+
+int32_t LostCOM(void)
+{
+    return Guarded([] { return Library().LostCOM(); });
+}
+
 }  // extern "C"

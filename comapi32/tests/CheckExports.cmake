@@ -1,7 +1,9 @@
-# Fails unless the library's dynamic symbol table defines exactly the nine
-# functions of the serial library's C ABI.
+# Fails unless the library's dynamic symbol table defines exactly the
+# functions of the serial library's C ABI: the nine every program uses and
+# the two later ones that programs look up at run time.
 # Usage: cmake -DNM=<nm> -DLIBRARY=<path> -P CheckExports.cmake
-set(expected AccessCOM CloseCOM OpenCOM PurgeCOM RxDataCOM SetCOMTo SetModCOM TxByteCOM TxDataCOM)
+set(expected AccessCOM CloseCOM InspectCOM LostCOM OpenCOM PurgeCOM RxDataCOM SetCOMTo SetModCOM TxByteCOM
+  TxDataCOM)
 
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE table RESULT_VARIABLE status)

@@ -1,0 +1,82 @@
+#include "LineFileReader.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace comapi32 {
+
+namespace {
+
+// Small files are read in one go; a page at a time keeps the stack small.
+constexpr std::size_t ReadChunk = 4096;
+
+LineFileReader::Result PathError(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == ELOOP || error == ENAMETOOLONG
+               ? LineFileReader::Result::Missing
+               : LineFileReader::Result::Unreadable;
+}
+
+}  // namespace
+
+LineFileReader::Result LineFileReader::Read(const std::string& path, const Limits& limits,
+                                            const LineSplitter::LineHandler& onLine)
+{
+    // Looked at before it is opened: what is not a regular file is never
+    // opened at all.
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        return PathError(errno);
+    if (!S_ISREG(info.st_mode))
+        return Result::NotRegular;
+    if (static_cast<std::size_t>(info.st_size) > limits.fileBytes)
+        return Result::TooLarge;
+
+    // O_NONBLOCK: should a FIFO have been put in its place since, the open
+    // does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? Result::Missing : Result::Unreadable;
+    const Result result = ReadOpen(fd, limits, onLine);
+    ::close(fd);
+    return result;
+}
+
+LineFileReader::Result LineFileReader::ReadOpen(int fd, const Limits& limits,
+                                                const LineSplitter::LineHandler& onLine)
+{
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        return Result::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return Result::NotRegular;
+    if (static_cast<std::size_t>(info.st_size) > limits.fileBytes)
+        return Result::TooLarge;
+
+    LineSplitter splitter(limits.lineBytes, onLine);
+    std::array<char, ReadChunk> chunk{};
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Result::Unreadable;
+        }
+        total += static_cast<std::size_t>(n);
+        // The file may be growing while we read it.
+        if (total > limits.fileBytes)
+            return Result::TooLarge;
+        splitter.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    }
+    splitter.Finish();
+    return Result::Read;
+}
+
+}  // namespace comapi32
