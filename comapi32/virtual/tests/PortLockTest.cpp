@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +74,9 @@ TEST(PortLock, HeldByAnotherProcess)
     ASSERT_EQ(taken, 'T');
     PortLock mine(path);
     EXPECT_EQ(mine.Probe(), Outcome::Busy);
+    int32_t holder = 0;
+    EXPECT_EQ(mine.Probe(&holder), Outcome::Busy);
+    EXPECT_EQ(holder, child) << "the holder names itself in the file";
     EXPECT_EQ(mine.TryTake(), Outcome::Busy);
 
     (void)!::write(toChild[1], "x", 1);
@@ -78,6 +85,29 @@ TEST(PortLock, HeldByAnotherProcess)
     EXPECT_EQ(mine.TryTake(), Outcome::Taken) << "the lock dies with its process";
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
         ::close(fd);
+}
+
+TEST(PortLock, TheFileNamesTheHolderOnlyWhileItHolds)
+{
+    TempDir dir;
+    PortLock lock(dir / "COM1.lock");
+    ASSERT_EQ(lock.TryTake(), Outcome::Taken);
+    std::ifstream in(lock.Path());
+    int32_t pid = 0;
+    in >> pid;
+    EXPECT_EQ(pid, ::getpid());
+    lock.Release();
+    EXPECT_EQ(std::filesystem::file_size(lock.Path()), 0u);
+}
+
+TEST(PortLock, AFileThatIsNoFileIsUnavailableAndDoesNotBlock)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "COM1.lock").c_str(), 0600), 0);
+    PortLock lock(dir / "COM1.lock");
+    EXPECT_EQ(lock.Probe(), Outcome::Unavailable);
+    EXPECT_EQ(lock.TryTake(), Outcome::Unavailable);
+    EXPECT_FALSE(lock.Taken());
 }
 
 TEST(PortLock, UnreachableFileIsUnavailable)

@@ -9,9 +9,13 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -38,6 +42,8 @@ struct Api {
     decltype(&::TxByteCOM) TxByteCOM;
     decltype(&::TxDataCOM) TxDataCOM;
     decltype(&::RxDataCOM) RxDataCOM;
+    decltype(&::InspectCOM) InspectCOM;
+    decltype(&::LostCOM) LostCOM;
 };
 
 template <typename F>
@@ -64,6 +70,8 @@ protected:
         Bind(handle, "TxByteCOM", api.TxByteCOM);
         Bind(handle, "TxDataCOM", api.TxDataCOM);
         Bind(handle, "RxDataCOM", api.RxDataCOM);
+        Bind(handle, "InspectCOM", api.InspectCOM);
+        Bind(handle, "LostCOM", api.LostCOM);
     }
     void TearDown() override
     {
@@ -127,6 +135,41 @@ TEST_F(SharedLibraryTest, OpenPortIsLockedAndChipWritesAreStored)
 
     api.CloseCOM();
     EXPECT_EQ(other.Probe(), comvirt::PortLock::Outcome::Taken) << "free again";
+}
+
+TEST_F(SharedLibraryTest, InspectAndLostThroughTheCFunctions)
+{
+    EXPECT_FALSE(api.InspectCOM("COM1", nullptr));
+    ComPortInfo info{};
+    ASSERT_TRUE(api.InspectCOM("COM1", &info));
+    EXPECT_EQ(info.condition, COMAPI32_PORT_FREE);
+    EXPECT_EQ(std::string(info.device), dir / "state/COM1");
+    ASSERT_TRUE(api.InspectCOM("LPT1", &info));
+    EXPECT_EQ(info.condition, COMAPI32_PORT_NOT_A_PORT);
+    EXPECT_FALSE(api.LostCOM()) << "no port open";
+
+    ASSERT_TRUE(api.OpenCOM("COM1"));
+    ASSERT_TRUE(api.InspectCOM("COM1", &info));
+    EXPECT_EQ(info.condition, COMAPI32_PORT_HELD_HERE);
+    EXPECT_FALSE(api.LostCOM());
+
+    // The library looks at ports.conf again while a port is in use, by its
+    // own clock: give it a few of its rounds.
+    std::ofstream(dir / "state/ports.conf") << "COM1=absent\n";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!api.LostCOM() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(api.LostCOM());
+    uint8_t byte = 0;
+    uint32_t received = 77;
+    EXPECT_FALSE(api.RxDataCOM(&byte, 1, &received));
+    EXPECT_EQ(received, 0u);
+
+    std::ofstream(dir / "state/ports.conf") << "COM1=chip\n";
+    api.CloseCOM();
+    EXPECT_FALSE(api.LostCOM());
+    ASSERT_TRUE(api.OpenCOM("COM1"));
+    EXPECT_EQ(Exchange(ResetBaud, ResetChar), 0xE0);
 }
 
 }  // namespace

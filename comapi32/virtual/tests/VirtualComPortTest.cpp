@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using comvirt::ChipMemory;
 using comvirt::PortSetup;
@@ -282,6 +286,117 @@ TEST_F(VirtualComPortTest, TrafficRecordsEveryCallAndOnlyRealReads)
     EXPECT_EQ(t[5].byte, 0xE0);
     port.ClearTraffic();
     EXPECT_TRUE(port.Traffic().empty());
+}
+
+TEST_F(VirtualComPortTest, TrafficIsRecordedOnlyWhileAskedFor)
+{
+    EXPECT_TRUE(port.TrafficRecording()) << "on for a port built in process";
+    port.SetTrafficRecording(false);
+    Open();
+    bus.Reset();
+    port.CloseCOM();
+    EXPECT_TRUE(port.Traffic().empty());
+
+    port.SetTrafficRecording(true);
+    Open();
+    EXPECT_EQ(port.Traffic().size(), 1u);
+    EXPECT_EQ(port.Traffic()[0].kind, TrafficEvent::Kind::Open);
+}
+
+TEST_F(VirtualComPortTest, UnreadEchoesPileUpNoFurtherThanATtyBuffer)
+{
+    port.Setup(3).chipPresent = false;
+    Open("COM3");
+    const std::vector<uint8_t> sent(10000, RawBus::OneSlot);
+    uint32_t written = 0;
+    ASSERT_TRUE(port.TxDataCOM(sent.data(), static_cast<uint32_t>(sent.size()), &written));
+    EXPECT_EQ(written, sent.size());
+    std::vector<uint8_t> echoes(sent.size());
+    uint32_t received = 0;
+    ASSERT_TRUE(port.RxDataCOM(echoes.data(), static_cast<uint32_t>(echoes.size()), &received));
+    EXPECT_EQ(received, 4096u);
+}
+
+TEST_F(VirtualComPortTest, APortsOwnEchoDelayAddsToTheInjectedOne)
+{
+    port.Setup(1).echoDelayMs = 30;
+    Open();
+    port.SetEchoDelay(10);
+    port.TxByteCOM(RawBus::OneSlot);
+    now += 39;
+    EXPECT_EQ(bus.Read(), std::nullopt);
+    now += 1;
+    EXPECT_EQ(bus.Read(), RawBus::OneSlot);
+}
+
+// The port's device goes while it is open: every call fails until CloseCOM,
+// even after the device is back, and the port opens again afterwards.
+TEST_F(VirtualComPortTest, APortThatGoesWhileOpenIsLostUntilClosed)
+{
+    Open();
+    ASSERT_TRUE(bus.Presence());
+    EXPECT_FALSE(port.LostCOM());
+    port.TxByteCOM(RawBus::ResetCharacter);  // an echo on its way when it goes
+
+    port.Setup(1).exists = false;
+    for (bool back : {false, true}) {
+        SCOPED_TRACE(back ? "device back, port not yet closed" : "device gone");
+        port.Setup(1).exists = back;
+        EXPECT_TRUE(port.LostCOM());
+        uint8_t byte = 0;
+        uint32_t count = 77;
+        EXPECT_FALSE(port.RxDataCOM(&byte, 1, &count));
+        EXPECT_EQ(count, 0u);
+        count = 77;
+        EXPECT_FALSE(port.TxDataCOM(&byte, 1, &count));
+        EXPECT_EQ(count, 0u);
+        EXPECT_FALSE(port.SetModCOM(ResetBaud, RawBus::DataBits, RawBus::NoParity, RawBus::OneStopBit,
+                                    RawBus::DtrOn, RawBus::RtsReleased));
+        port.TxByteCOM(RawBus::ResetCharacter);
+        port.PurgeCOM();
+        EXPECT_FALSE(port.AccessCOM("COM1"));
+    }
+
+    port.CloseCOM();
+    EXPECT_FALSE(port.LostCOM());
+    EXPECT_TRUE(port.AccessCOM("COM1"));
+    Open();
+    EXPECT_FALSE(port.LostCOM());
+    EXPECT_TRUE(bus.Presence());
+}
+
+TEST_F(VirtualComPortTest, InspectSaysWhyAndAgreesWithAccess)
+{
+    port.Setup(2).heldElsewhere = true;
+    port.Setup(4).exists = false;
+    Open("COM3");
+    struct Row {
+        const char* name;
+        int32_t condition;
+        int32_t sysError;
+        int32_t holderPid;
+        const char* device;
+    };
+    const std::vector<Row> rows = {
+        {"COM1", COMAPI32_PORT_FREE, 0, 0, "virtual:COM1"},
+        {"COM2", COMAPI32_PORT_HELD, EBUSY, 0, "virtual:COM2"},
+        {"COM3", COMAPI32_PORT_HELD_HERE, EBUSY, static_cast<int32_t>(::getpid()), "virtual:COM3"},
+        {"COM4", COMAPI32_PORT_NO_DEVICE, ENOENT, 0, "virtual:COM4"},
+        {"COM5", COMAPI32_PORT_NOT_A_PORT, 0, 0, ""},
+        {nullptr, COMAPI32_PORT_NOT_A_PORT, 0, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name ? row.name : "NULL");
+        ComPortInfo info;
+        std::memset(&info, 0x5A, sizeof info);  // every field is written
+        ASSERT_TRUE(port.InspectCOM(row.name, &info));
+        EXPECT_EQ(info.condition, row.condition);
+        EXPECT_EQ(info.sysError, row.sysError);
+        EXPECT_EQ(info.holderPid, row.holderPid);
+        EXPECT_STREQ(info.device, row.device);
+        EXPECT_EQ(port.AccessCOM(row.name), row.condition == COMAPI32_PORT_FREE);
+    }
+    EXPECT_FALSE(port.InspectCOM("COM1", nullptr));
 }
 
 TEST_F(VirtualComPortTest, SetupAndChipRejectPortNumbersOutOfRange)

@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 using comvirt::ChipMemory;
 using comvirt::ChipMemoryFile;
@@ -28,6 +32,31 @@ protected:
     TempDir dir;
     uint32_t now = StartMs;
     comvirt::VirtualComPort::TickSource ticks() { return [this] { return now; }; }
+
+    void Configure(const std::string& lines) { std::ofstream(dir / "ports.conf") << lines; }
+
+    // A reset through the library's own calls, as a program makes it (a
+    // RawBus would go around the library's look at ports.conf); the echo if
+    // one is there `waitMs` later.
+    static std::optional<uint8_t> Reset(VirtualLibrary& library, uint32_t& clock, uint32_t waitMs = 0)
+    {
+        library.SetModCOM(ResetBaud, RawBus::DataBits, RawBus::NoParity, RawBus::OneStopBit, RawBus::DtrOn,
+                          RawBus::RtsReleased);
+        library.PurgeCOM();
+        library.TxByteCOM(RawBus::ResetCharacter);
+        clock += waitMs;
+        uint8_t echo = 0;
+        uint32_t received = 0;
+        library.RxDataCOM(&echo, 1, &received);
+        return received == 1 ? std::optional<uint8_t>(echo) : std::nullopt;
+    }
+
+    static ComPortInfo Inspect(VirtualLibrary& library, const char* name)
+    {
+        ComPortInfo info{};
+        EXPECT_TRUE(library.InspectCOM(name, &info));
+        return info;
+    }
 };
 
 TEST_F(VirtualLibraryTest, APortOpenInOneProcessIsBusyForTheOther)
@@ -93,6 +122,89 @@ TEST_F(VirtualLibraryTest, PortsFollowTheConfigFile)
     ASSERT_TRUE(bus.Presence());
     bus.Byte(StartConvert);
     EXPECT_EQ(bus.Read(ReadTemperature), static_cast<uint8_t>(-7));
+}
+
+TEST_F(VirtualLibraryTest, APortTurnedAbsentWhileOpenIsLostUntilClosed)
+{
+    VirtualLibrary library(dir.Path(), ticks());
+    VirtualLibrary other(dir.Path(), ticks());
+    ASSERT_TRUE(library.OpenCOM("COM1"));
+    ASSERT_EQ(Reset(library, now), 0xE0);
+
+    Configure("COM1=absent\n");
+    now += VirtualLibrary::ConfigRecheckMs - 1;
+    EXPECT_EQ(Reset(library, now), 0xE0) << "the file is looked at again only after a while";
+    EXPECT_FALSE(library.LostCOM());
+    now += 1;
+    EXPECT_TRUE(library.LostCOM());
+    EXPECT_EQ(Reset(library, now), std::nullopt);
+    uint8_t byte = 0;
+    uint32_t count = 77;
+    EXPECT_FALSE(library.RxDataCOM(&byte, 1, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Inspect(library, "COM1").condition, COMAPI32_PORT_NO_DEVICE);
+    EXPECT_FALSE(other.AccessCOM("COM1"));
+
+    Configure("COM1=chip\n");
+    now += VirtualLibrary::ConfigRecheckMs;
+    EXPECT_TRUE(library.LostCOM()) << "lost until closed, though the port is back";
+    EXPECT_EQ(Inspect(library, "COM1").condition, COMAPI32_PORT_HELD_HERE);
+    EXPECT_FALSE(other.AccessCOM("COM1")) << "still held until closed";
+
+    library.CloseCOM();
+    EXPECT_FALSE(library.LostCOM());
+    EXPECT_TRUE(other.AccessCOM("COM1"));
+    EXPECT_TRUE(library.AccessCOM("COM1"));
+    ASSERT_TRUE(library.OpenCOM("COM1"));
+    EXPECT_EQ(Reset(library, now), 0xE0);
+}
+
+TEST_F(VirtualLibraryTest, InspectNamesThePortsPlaceAndWhoHoldsIt)
+{
+    VirtualLibrary library(dir.Path(), ticks());
+    VirtualLibrary other(dir.Path(), ticks());
+    Configure("COM2=busy\nCOM4=absent\n");
+    ASSERT_TRUE(other.OpenCOM("COM3"));
+    ASSERT_TRUE(library.OpenCOM("COM1"));
+    struct Row {
+        const char* name;
+        int32_t condition;
+        int32_t holderPid;
+    };
+    const std::vector<Row> rows = {
+        {"COM1", COMAPI32_PORT_HELD_HERE, static_cast<int32_t>(::getpid())},
+        {"COM2", COMAPI32_PORT_HELD, 0},
+        // The other library stands for another process; it is this one.
+        {"COM3", COMAPI32_PORT_HELD, static_cast<int32_t>(::getpid())},
+        {"COM4", COMAPI32_PORT_NO_DEVICE, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ComPortInfo info = Inspect(library, row.name);
+        EXPECT_EQ(info.condition, row.condition);
+        EXPECT_EQ(info.holderPid, row.holderPid);
+        EXPECT_EQ(std::string(info.device), dir / row.name);
+    }
+    other.CloseCOM();
+    EXPECT_EQ(Inspect(library, "COM3").condition, COMAPI32_PORT_FREE);
+}
+
+TEST_F(VirtualLibraryTest, ASlowAdapterEchoesLateByTheTickClock)
+{
+    Configure("COM2=chip echo-delay=25\n");
+    VirtualLibrary library(dir.Path(), ticks());
+    ASSERT_TRUE(library.OpenCOM("COM2"));
+    EXPECT_EQ(Reset(library, now, 24), std::nullopt);
+    EXPECT_EQ(Reset(library, now, 25), 0xE0);
+}
+
+TEST_F(VirtualLibraryTest, CallsAreNotRecorded)
+{
+    VirtualLibrary library(dir.Path(), ticks());
+    ASSERT_TRUE(library.OpenCOM("COM1"));
+    ASSERT_EQ(Reset(library, now), 0xE0);
+    library.CloseCOM();
+    EXPECT_TRUE(library.Ports().Traffic().empty());
 }
 
 TEST_F(VirtualLibraryTest, WorksWithoutAWritableDirectory)
