@@ -6,6 +6,7 @@
 
 LogReadAhead::LogReadAhead(int file, uint64_t offset, uint64_t end)
     : buffer_(std::make_unique_for_overwrite<char[]>(kPieces * kPieceSize))
+    , lengths_(std::make_unique<size_t[]>(kPieces))
 {
     reader_ = std::thread([this, file, offset, end] { Read(file, offset, end); });
 }
@@ -16,7 +17,7 @@ LogReadAhead::~LogReadAhead()
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    released_.notify_one();
     reader_.join();
 }
 
@@ -24,10 +25,16 @@ bool LogReadAhead::Next(std::string_view& piece, int& errorNumber)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     // The pieces handed out so far are done with.
-    released_ = handedOut_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return filled_ > handedOut_ || finished_; });
-    if (filled_ > handedOut_) {
+    releasedCount_ = handedOut_;
+    if (readerWaiting_ && filledCount_ + kRefill <= releasedCount_ + kPieces) {
+        readerWaiting_ = false;
+        released_.notify_one();
+    }
+    while (filledCount_ == handedOut_ && !finished_) {
+        scanWaiting_ = true;
+        filled_.wait(lock);
+    }
+    if (filledCount_ > handedOut_) {
         const size_t slot = handedOut_ % kPieces;
         piece = {buffer_.get() + slot * kPieceSize, lengths_[slot]};
         ++handedOut_;
@@ -40,17 +47,21 @@ bool LogReadAhead::Next(std::string_view& piece, int& errorNumber)
 
 void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
 {
-    uint64_t piece = 0;
     int error = 0;
     while (offset < end) {
+        uint64_t piece = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this, piece] { return stopping_ || piece < released_ + kPieces; });
+            piece = filledCount_;
+            if (piece == releasedCount_ + kPieces) {
+                readerWaiting_ = true;
+                released_.wait(lock, [this] { return stopping_ || !readerWaiting_; });
+            }
             if (stopping_) {
                 return;
             }
         }
-        // Outside the lock: the slot is the reader's alone until filled_ passes it.
+        // Outside the lock: the slot is the reader's alone until filledCount_ passes it.
         const size_t slot = piece % kPieces;
         char* const at = buffer_.get() + slot * kPieceSize;
         const auto wanted = static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - offset));
@@ -71,18 +82,19 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
             break;
         }
         offset += length;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            lengths_[slot] = length;
-            ++piece;
-            filled_ = piece;
-        }
-        changed_.notify_all();
-    }
-    {
         const std::lock_guard<std::mutex> lock(mutex_);
-        finished_ = true;
-        error_ = error;
+        lengths_[slot] = length;
+        filledCount_ = piece + 1;
+        if (scanWaiting_) {
+            scanWaiting_ = false;
+            filled_.notify_one();
+        }
     }
-    changed_.notify_all();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    error_ = error;
+    if (scanWaiting_) {
+        scanWaiting_ = false;
+        filled_.notify_one();
+    }
 }

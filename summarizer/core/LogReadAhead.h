@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -14,7 +13,7 @@
 // ring is reused throughout: memory does not grow with the file.
 class LogReadAhead {
 public:
-    static constexpr size_t kPieceSize = 128 * 1024;
+    static constexpr size_t kPieceSize = 64 * 1024;
 
     // Starts reading; throws std::system_error when no thread can be had.
     LogReadAhead(int file, uint64_t offset, uint64_t end);
@@ -30,18 +29,25 @@ public:
 
 private:
     // Pieces in the ring: one being scanned, the rest being filled meanwhile.
-    static constexpr size_t kPieces = 4;
+    static constexpr uint64_t kPieces = 8;
+    // A reader that finds the ring full sleeps until this many pieces are free:
+    // waking a thread costs some microseconds on a virtual machine, too much to
+    // pay for every piece.
+    static constexpr uint64_t kRefill = kPieces / 2;
 
     void Read(int file, uint64_t offset, uint64_t end);
 
     // Not cleared first: every byte handed out has been read into it.
     std::unique_ptr<char[]> buffer_;
-    std::array<size_t, kPieces> lengths_{};
+    std::unique_ptr<size_t[]> lengths_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    uint64_t filled_ = 0;   // pieces read so far
-    uint64_t handedOut_ = 0;
-    uint64_t released_ = 0; // pieces the scan is done with
+    std::condition_variable filled_;   // the scan waits on it
+    std::condition_variable released_; // the reader waits on it
+    uint64_t filledCount_ = 0;   // pieces read so far
+    uint64_t handedOut_ = 0;     // pieces handed to the scan
+    uint64_t releasedCount_ = 0; // pieces the scan is done with
+    bool scanWaiting_ = false;
+    bool readerWaiting_ = false;
     bool finished_ = false; // all read, or failed with error_
     int error_ = 0;
     bool stopping_ = false;
