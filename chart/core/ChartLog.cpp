@@ -32,7 +32,11 @@ ChartLog::ChartLog(LocalClock clock)
 
 void ChartLog::ReserveForBytes(uint64_t bytes)
 {
+    if (preparing_.joinable()) {
+        preparing_.join();
+    }
     readings_.Reserve(static_cast<size_t>(std::min(bytes / kShortestLine + 1, kMostReservedReadings)));
+    preparing_ = std::jthread([this] { readings_.PrepareReserved(); });
 }
 
 std::optional<TimeSpan> ChartLog::Extent() const
@@ -107,6 +111,9 @@ void ChartLog::KeepTail(std::string_view bytes)
 
 void ChartLog::Commit()
 {
+    if (preparing_.joinable()) {
+        preparing_.join();
+    }
     Retract();
     // A copy of the averager, finished, shows the windows still open, as if
     // the log ended here or before its bad line; it reports to this log like

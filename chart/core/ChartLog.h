@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // A line the log stopped at, with the report routine's own text for it.
 struct LogProblem {
@@ -50,8 +51,8 @@ public:
     explicit ChartLog(LocalClock clock = LocalClock());
 
     // Room for the readings of a log of that many bytes, taken at once so
-    // that a long log is not copied as it grows; pages never reached cost no
-    // memory.
+    // that a long log is not copied as it grows, and made ready beside the
+    // reading on another thread until Commit.
     void ReserveForBytes(uint64_t bytes);
     // The next bytes of the log.
     void Append(std::string_view bytes);
@@ -119,4 +120,5 @@ private:
     // The piece being parsed, and the start of its last line handed over.
     std::string_view piece_;
     const char* lastLineInPiece_ = nullptr;
+    std::jthread preparing_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LargeArrayAllocator.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +44,7 @@ public:
             if (levels_.size() == level) {
                 levels_.emplace_back();
             }
-            std::vector<Block>& blocks = levels_[level];
+            auto& blocks = levels_[level];
             const size_t count = (values.size() + (size_t{1} << shift) - 1) >> shift;
             const size_t first = std::min(firstChanged >> shift, blocks.size());
             blocks.resize(count);
@@ -75,7 +77,7 @@ public:
         size_t b = begin >> kFirstShift;
         size_t e = end >> kFirstShift;
         for (size_t level = 0; b < e; ++level) {
-            const std::vector<Block>& blocks = levels_[level];
+            const auto& blocks = levels_[level];
             const size_t blockSize = size_t{1} << (kFirstShift + level);
             if (level + 1 == levels_.size()) {
                 for (; b < e; ++b) {
@@ -97,18 +99,19 @@ public:
 
     size_t MemoryBytes() const
     {
-        size_t bytes = levels_.capacity() * sizeof(std::vector<Block>);
-        for (const std::vector<Block>& level : levels_) {
+        size_t bytes = levels_.capacity() * sizeof(levels_[0]);
+        for (const auto& level : levels_) {
             bytes += level.capacity() * sizeof(Block);
         }
         return bytes;
     }
 
 private:
-    // Sixteen values to a block of the first level: the blocks then cost
-    // about a byte per reading in all, and a ragged end is read in at most
-    // fifteen steps.
-    static constexpr size_t kFirstShift = 4;
+    // 32 values to a block of the first level: the blocks of all levels
+    // then cost about a byte per reading (of two-byte values) and take a
+    // fraction of a reading's parse to build, and a ragged end is read in at
+    // most 31 steps.
+    static constexpr size_t kFirstShift = 5;
 
     // A block's count is its level's block size: a query reads only blocks
     // that lie wholly within the series.
@@ -127,7 +130,8 @@ private:
         return {range.sum, range.min, range.max};
     }
 
-    static Block FromBlocks(const std::vector<Block>& below, size_t first)
+    template <typename Blocks>
+    static Block FromBlocks(const Blocks& below, size_t first)
     {
         Block block = below[first];
         if (first + 1 < below.size()) {
@@ -147,5 +151,5 @@ private:
         range.count += blockSize;
     }
 
-    std::vector<std::vector<Block>> levels_;
+    std::vector<std::vector<Block, LargeArrayAllocator<Block>>> levels_;
 };

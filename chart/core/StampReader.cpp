@@ -2,6 +2,8 @@
 
 #include "CivilCalendar.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -18,10 +20,6 @@ constexpr size_t kDateSeparator1 = 2;
 constexpr size_t kDateSeparator2 = 5;
 constexpr size_t kDateTimeSpace = 10;
 constexpr size_t kHourColumn = 11;
-constexpr size_t kMinuteColumn = 14;
-constexpr size_t kSecondColumn = 17;
-constexpr size_t kTimeSeparator1 = 13;
-constexpr size_t kTimeSeparator2 = 16;
 
 // Two decimal digits, or -1.
 int TwoDigits(const char* text)
@@ -38,16 +36,35 @@ bool IsDateSeparator(char c)
     return c == '.' || c == '/' || c == '-';
 }
 
+// "HH:mm:ss" read as one 8-byte word: the digits checked and taken all at
+// once, which keeps the cost of a line's time to a few instructions.
+constexpr uint64_t kDigitBytes = 0xFFFF00FFFF00FFFFULL; // bytes 0, 1, 3, 4, 6, 7
+constexpr uint64_t kColonBytes = 0x0000FF0000FF0000ULL; // bytes 2, 5
+constexpr uint64_t kColons = 0x00003A00003A0000ULL;
+constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+constexpr uint64_t kDigitHighNibbles = 0x3030303030303030ULL;
+constexpr uint64_t kAboveNine = 0x0606060606060606ULL; // carries a low nibble above 9 into the high one
+constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0FULL;
+constexpr uint64_t kByte = 0xFF;
+
 std::optional<int64_t> ReadTimeOfDay(const char* stamp)
 {
-    if (stamp[kDateTimeSpace] != ' ' || stamp[kTimeSeparator1] != ':' || stamp[kTimeSeparator2] != ':') {
+    uint64_t word = 0;
+    std::memcpy(&word, stamp + kHourColumn, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    const bool digits = (word & (kDigitBytes & kHighNibbles)) == (kDigitBytes & kDigitHighNibbles)
+        && ((word + (kDigitBytes & kAboveNine)) & (kDigitBytes & kHighNibbles)) == (kDigitBytes & kDigitHighNibbles);
+    if (!digits || (word & kColonBytes) != kColons || stamp[kDateTimeSpace] != ' ') {
         return std::nullopt;
     }
-    const int hours = TwoDigits(stamp + kHourColumn);
-    const int minutes = TwoDigits(stamp + kMinuteColumn);
-    const int seconds = TwoDigits(stamp + kSecondColumn);
-    if (hours < 0 || hours >= kHoursPerDay || minutes < 0 || minutes >= kMinutesPerHour || seconds < 0
-        || seconds >= kSecondsPerMinute) {
+    const uint64_t value = word & kDigitBytes & kLowNibbles;
+    const auto digit = [value](int byte) { return static_cast<int>((value >> (8 * byte)) & kByte); };
+    const int hours = digit(0) * 10 + digit(1);
+    const int minutes = digit(3) * 10 + digit(4);
+    const int seconds = digit(6) * 10 + digit(7);
+    if (hours >= kHoursPerDay || minutes >= kMinutesPerHour || seconds >= kSecondsPerMinute) {
         return std::nullopt;
     }
     return (int64_t{hours} * kMinutesPerHour + minutes) * kSecondsPerMinute + seconds;

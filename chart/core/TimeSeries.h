@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LargeArrayAllocator.h"
 #include "MinMaxPyramid.h"
 
 #include <algorithm>
@@ -21,6 +22,15 @@ public:
     {
         times_.reserve(count);
         values_.reserve(count);
+    }
+
+    // Makes the room reserved ready to be written, page by page: slow work
+    // (the system clears each page on its first touch) that another thread
+    // can do while this one fills the room from its start.
+    void PrepareReserved() const
+    {
+        Prepare(times_.data(), times_.capacity() * sizeof(uint32_t));
+        Prepare(values_.data(), values_.capacity() * sizeof(Value));
     }
 
     void Append(uint32_t time, Value value, bool startsStroke)
@@ -97,8 +107,15 @@ public:
     }
 
 private:
-    std::vector<uint32_t> times_;
-    std::vector<Value> values_;
+    static void Prepare(const void* start, size_t bytes)
+    {
+        if (bytes >= LargeArrayAllocator<char>::kHugePage) {
+            ::madvise(const_cast<void*>(start), bytes, MADV_POPULATE_WRITE);
+        }
+    }
+
+    std::vector<uint32_t, LargeArrayAllocator<uint32_t>> times_;
+    std::vector<Value, LargeArrayAllocator<Value>> values_;
     std::vector<uint32_t> strokeStarts_; // ascending
     MinMaxPyramid<Value, Sum> pyramid_;
     size_t committed_ = 0;

@@ -1,5 +1,6 @@
 #include "ChartPainter.h"
 
+#include "ColumnEnvelope.h"
 #include "SeriesTrace.h"
 #include "SpanStatistics.h"
 #include "ValueTicks.h"
@@ -48,19 +49,23 @@ const QColor kText(60, 60, 60);
 const QColor kProblem(190, 20, 20);
 const QColor kLabelBackground(255, 255, 255, 220); // lets the lines below show faintly
 
-void DrawStrokes(QPainter& painter, const std::vector<SeriesTrace::Stroke>& strokes, const QColor& color, double width)
+// Crowded stretches as filled column runs, without antialiasing (they are
+// whole pixels wide); the rest as antialiased lines and dots.
+void DrawStrokes(QPainter& painter, const std::vector<SeriesTrace::Stroke>& strokes, const QRectF& plot,
+    const QColor& color, double width)
 {
-    QPen line(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    QPen dot(color, kDotWidth, Qt::SolidLine, Qt::RoundCap);
-    for (const SeriesTrace::Stroke& stroke : strokes) {
-        if (stroke.size() == 1) {
-            painter.setPen(dot);
-            painter.drawPoint(stroke.front());
-        } else {
-            painter.setPen(line);
-            painter.drawPolyline(stroke.data(), static_cast<int>(stroke.size()));
-        }
-    }
+    const ColumnEnvelope envelope = ColumnEnvelope::Of(strokes, plot);
+    const std::vector<QRectF> runs = envelope.Rectangles(plot, width);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRects(runs.data(), static_cast<int>(runs.size()));
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLines(envelope.lines.data(), static_cast<int>(envelope.lines.size()));
+    painter.setPen(QPen(color, kDotWidth, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPoints(envelope.dots.data(), static_cast<int>(envelope.dots.size()));
 }
 
 } // namespace
@@ -237,7 +242,7 @@ void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, co
 {
     if (options.readings) {
         const auto strokes = SeriesTrace::Strokes(log_.ReadingSeries(), mapping, SeriesTrace::Shape::Line);
-        DrawStrokes(painter, strokes, ReadingsColor(), kReadingsWidth);
+        DrawStrokes(painter, strokes, mapping.plot, ReadingsColor(), kReadingsWidth);
         // Readings far enough apart to tell are marked each, so that a line
         // is not taken for a measurement between them.
         if (SpanStatistics::Of(log_.ReadingSeries(), mapping.time).count * kMarkedReadingSpacing <= mapping.plot.width()) {
@@ -250,7 +255,7 @@ void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, co
     if (options.averages) {
         DrawStrokes(painter,
             SeriesTrace::Strokes(log_.AverageSeries(), mapping, SeriesTrace::Shape::Steps, log_.AveragesEnd()),
-            AveragesColor(), kAveragesWidth);
+            mapping.plot, AveragesColor(), kAveragesWidth);
     }
 }
 

@@ -1,0 +1,332 @@
+// tervalo-chart on a year of log (3,000,000 lines from the report benchmark's
+// generator), read from the page cache:
+// - the first full picture: the log read through the report routine into the
+//   chart's series and summaries, then drawn at 1280x720; beside it
+//   averlin-report on the same log, run as the command it is, measured in the
+//   same run (ratio = first picture / report, best runs);
+// - the first picture in the window: the window built, the log read beside it,
+//   the first paint done;
+// - the command: tervalo-chart --export of a PNG, process and all;
+// - a redraw at 1920x1080 while panning or zooming, at every scale from the
+//   whole year to ten minutes;
+// - memory: the chart's own accounting per reading, and the growth of the
+//   resident set per reading.
+//
+// Measured on a 2-core VM, AMD EPYC (model name as /proc/cpuinfo gives it),
+// Release build (RelWithDebInfo), log in the page cache:
+//   (figures filled in from a run: see the closing lines of the README section)
+
+#include "ChartLog.h"
+#include "ChartPainter.h"
+#include "ChartWidget.h"
+#include "ChartWindow.h"
+#include "LogFollower.h"
+#include "LogGenerator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kLinesInAYear = 3'000'000;
+constexpr QSize kFirstPictureSize(1280, 720);
+constexpr QSize kRedrawSize(1920, 1080);
+constexpr int kFontPixels = 13;
+constexpr int kReportRuns = 9;
+// A pan moves the view by this share of its span per frame; a zoom step
+// scales it by kZoomStep in and out again.
+constexpr double kPanStep = 0.02;
+constexpr double kZoomStep = 0.9;
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The year of log, written once into a folder of its own.
+const QString& LogFolder()
+{
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        std::ofstream file(QDir(folder.path()).filePath(QStringLiteral("История.txt")).toStdString(), std::ios::binary);
+        LogGenerator generator;
+        std::string text;
+        for (size_t i = 0; i < kLinesInAYear; ++i) {
+            generator.AppendLine(text);
+            if (text.size() > (1 << 20)) {
+                file << text;
+                text.clear();
+            }
+        }
+        file << text;
+        return true;
+    }();
+    (void)written;
+    static const QString path = folder.path();
+    return path;
+}
+
+QString LogPath()
+{
+    return QDir(LogFolder()).filePath(QStringLiteral("История.txt"));
+}
+
+// Wall time of one run of a program in the log's folder, its output dropped.
+double RunMilliseconds(const std::vector<std::string>& command)
+{
+    std::vector<char*> arguments;
+    for (const std::string& argument : command) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, LogFolder().toLocal8Bit().constData());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const double elapsed = Milliseconds(Clock::now() - start);
+    posix_spawn_file_actions_destroy(&actions);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+}
+
+// averlin-report on the same log: the best of several runs.
+double ReportMilliseconds()
+{
+    static const double best = [] {
+        std::vector<double> runs;
+        for (int i = 0; i < kReportRuns; ++i) {
+            runs.push_back(RunMilliseconds({AVERLIN_REPORT_PATH}));
+        }
+        return *std::min_element(runs.begin(), runs.end());
+    }();
+    return best;
+}
+
+QFont ChartFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(kFontPixels);
+    return font;
+}
+
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    status >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_FirstPicture(benchmark::State& state)
+{
+    const QString path = LogPath();
+    const double report = ReportMilliseconds();
+    double best = 1e9;
+    size_t readings = 0;
+    size_t bytes = 0;
+    double residentPerReading = 0;
+    for (auto _ : state) {
+        const long residentBefore = ResidentKilobytes();
+        const auto start = Clock::now();
+        LoadedLog loaded = LogFollower::Load(path, LocalClock());
+        Viewport view;
+        view.SetData(loaded.log->Extent());
+        QImage image(kFirstPictureSize, QImage::Format_RGB32);
+        QPainter device(&image);
+        ChartPainter painter(*loaded.log, LocalClock(), QLocale(), ChartFont());
+        painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kFirstPictureSize)), view, ChartOptions());
+        device.end();
+        const double elapsed = Milliseconds(Clock::now() - start);
+        best = std::min(best, elapsed);
+        readings = loaded.log->ReadingSeries().Size();
+        bytes = loaded.log->MemoryBytes();
+        residentPerReading = static_cast<double>(ResidentKilobytes() - residentBefore) * 1024 / static_cast<double>(readings);
+        state.SetIterationTime(elapsed / 1000);
+    }
+    state.counters["best_ms"] = best;
+    state.counters["report_best_ms"] = report;
+    state.counters["ratio_to_report"] = best / report;
+    state.counters["readings"] = static_cast<double>(readings);
+    state.counters["bytes_per_reading"] = static_cast<double>(bytes) / static_cast<double>(readings);
+    state.counters["resident_bytes_per_reading"] = residentPerReading;
+}
+BENCHMARK(BM_FirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+void BM_AverlinReport(benchmark::State& state)
+{
+    LogPath();
+    for (auto _ : state) {
+        const double elapsed = RunMilliseconds({AVERLIN_REPORT_PATH});
+        if (elapsed < 0) {
+            state.SkipWithError("averlin-report failed");
+            break;
+        }
+        state.SetIterationTime(elapsed / 1000);
+    }
+}
+BENCHMARK(BM_AverlinReport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
+void BM_ExportCommand(benchmark::State& state)
+{
+    LogPath();
+    const std::string picture = QDir(LogFolder()).filePath(QStringLiteral("chart.png")).toStdString();
+    for (auto _ : state) {
+        const double elapsed = RunMilliseconds({TERVALO_CHART_PATH, "--export", picture});
+        if (elapsed < 0) {
+            state.SkipWithError("tervalo-chart --export failed");
+            break;
+        }
+        state.SetIterationTime(elapsed / 1000);
+    }
+}
+BENCHMARK(BM_ExportCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The window built and shown, the log read beside it, the first full picture
+// painted.
+void BM_WindowFirstPicture(benchmark::State& state)
+{
+    const QString path = LogPath();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        ChartWindow window;
+        window.resize(kFirstPictureSize);
+        window.show();
+        QSignalSpy shown(&window, &ChartWindow::LogShown);
+        window.OpenLog(path);
+        shown.wait(10000);
+        window.Chart()->repaint();
+        state.SetIterationTime(Milliseconds(Clock::now() - start) / 1000);
+    }
+}
+BENCHMARK(BM_WindowFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+const ChartLog& YearOfLog()
+{
+    static const LoadedLog loaded = LogFollower::Load(LogPath(), LocalClock());
+    return *loaded.log;
+}
+
+// Spans from the whole year down to ten minutes, by the argument.
+double SpanOf(int64_t which, const ChartLog& log)
+{
+    switch (which) {
+    case 0:
+        return log.Extent()->Length();
+    case 1:
+        return 30 * Viewport::kDay;
+    case 2:
+        return Viewport::kWeek;
+    case 3:
+        return Viewport::kDay;
+    case 4:
+        return 3600;
+    default:
+        return 600;
+    }
+}
+
+// Each frame pans the view a little, across the year's middle.
+void BM_RedrawPanning(benchmark::State& state)
+{
+    const ChartLog& log = YearOfLog();
+    Viewport view;
+    view.SetData(log.Extent());
+    const double span = SpanOf(state.range(0), log);
+    view.ZoomTo({log.Extent()->Length() / 2 - span / 2, log.Extent()->Length() / 2 + span / 2}, std::nullopt);
+    QImage image(kRedrawSize, QImage::Format_RGB32);
+    ChartPainter painter(log, LocalClock(), QLocale(), ChartFont());
+    double direction = 1;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        view.Pan(direction * kPanStep * span);
+        if (view.Time().begin <= log.Extent()->begin || view.Time().end >= log.Extent()->end) {
+            direction = -direction;
+        }
+        QPainter device(&image);
+        painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kRedrawSize)), view, ChartOptions());
+        device.end();
+        const double elapsed = Milliseconds(Clock::now() - start);
+        worst = std::max(worst, elapsed);
+        state.SetIterationTime(elapsed / 1000);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_RedrawPanning)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Each frame zooms in or out a step about a point, as the wheel does, between
+// the whole year and ten minutes.
+void BM_RedrawZooming(benchmark::State& state)
+{
+    const ChartLog& log = YearOfLog();
+    Viewport view;
+    view.SetData(log.Extent());
+    QImage image(kRedrawSize, QImage::Format_RGB32);
+    ChartPainter painter(log, LocalClock(), QLocale(), ChartFont());
+    double factor = kZoomStep;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        view.ZoomAt(factor, 0.37);
+        if (view.Time().Length() <= 600 || view.ShowsWhole()) {
+            factor = 1 / factor;
+        }
+        QPainter device(&image);
+        painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kRedrawSize)), view, ChartOptions());
+        device.end();
+        const double elapsed = Milliseconds(Clock::now() - start);
+        worst = std::max(worst, elapsed);
+        state.SetIterationTime(elapsed / 1000);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_RedrawZooming)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Drawn off screen, on any machine.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(const_cast<char*>("-platform"));
+    arguments.push_back(const_cast<char*>("offscreen"));
+    int count = static_cast<int>(arguments.size());
+    QApplication application(count, arguments.data());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
