@@ -10,14 +10,15 @@
 #include <limits>
 #include <vector>
 
-// The polylines that draw a series on a plot, one point or four per pixel
-// column whatever the series' length: where a column covers several values,
-// its first, the minimum and maximum of those between (from the series'
-// summary) and its last. The value before the view and the one after it are
-// taken along, so that lines run to the plot's edges; a stroke breaks where a
-// value starts a new one. Readings are joined by straight lines; averages
-// hold their value until the next begins (Steps), the last one until
-// stepsEnd.
+// The polylines that draw a series on a plot, at most four points per pixel
+// column whatever the series' length. Readings (Line): where a column covers
+// several, its first, the minimum and maximum of those between (from the
+// series' summary) and its last, joined by straight lines. Averages (Steps):
+// each holds its value until the next begins, the last one until stepsEnd;
+// where a column covers several, their mean, so that the averages read as
+// one line through the readings' band. The value before the view and the one
+// after it are taken along, so that lines run to the plot's edges; a stroke
+// breaks where a value starts a new one.
 class SeriesTrace {
 public:
     enum class Shape { Line, Steps };
@@ -76,11 +77,20 @@ private:
         {
             const double x = X(begin);
             if (last_ != kNone && !series_.StartsStroke(begin)) {
-                if (shape_ == Shape::Steps) {
+                // From a column's mean the line goes straight on.
+                if (shape_ == Shape::Steps && !crowded_) {
                     Add(x, series_.At(last_));
                 }
             } else {
                 Break();
+            }
+            if (shape_ == Shape::Steps && end - begin > 2) {
+                const auto range = series_.Summary(begin, end);
+                stroke_.emplace_back((x + X(end - 1)) / 2,
+                    mapping_.Y(static_cast<double>(range.sum) / static_cast<double>(range.count)));
+                last_ = end - 1;
+                crowded_ = true;
+                return;
             }
             Add(x, series_.At(begin));
             if (end - begin > 2) {
@@ -93,6 +103,7 @@ private:
                 Add(X(end - 1), series_.At(end - 1));
             }
             last_ = end - 1;
+            crowded_ = false;
         }
 
         void Hold(double until)
@@ -151,5 +162,6 @@ private:
         std::vector<Stroke> strokes_;
         Stroke stroke_;
         size_t last_ = kNone;
+        bool crowded_ = false; // the last column drawn was a mean
     };
 };

@@ -132,6 +132,27 @@ TEST(SeriesTrace, StepsHoldUntilTheNext)
     EXPECT_EQ(strokes[0], expected);
 }
 
+// Averages crowded in a column are drawn as their mean: one point a column.
+TEST(SeriesTrace, CrowdedStepsShowTheColumnsMean)
+{
+    const Series series = Wandering(10000);
+    const TimeSpan time{0, static_cast<double>(series.Time(series.Size() - 1)) + 1};
+    const PlotMapping mapping = Mapping(time, 50);
+    const auto strokes = SeriesTrace::Strokes(series, mapping, SeriesTrace::Shape::Steps, time.end);
+    ASSERT_EQ(strokes.size(), 1U);
+    ASSERT_EQ(strokes[0].size(), 51U); // a mean for each of 50 columns, then held to the end
+    const double secondsPerColumn = time.Length() / 50;
+    for (size_t column = 0; column < 50; ++column) {
+        const size_t begin = series.LowerBound(time.begin + static_cast<double>(column) * secondsPerColumn);
+        const size_t end = series.LowerBound(time.begin + static_cast<double>(column + 1) * secondsPerColumn);
+        double sum = 0;
+        for (size_t i = begin; i < end; ++i) {
+            sum += series.At(i);
+        }
+        EXPECT_NEAR(strokes[0][column].y(), mapping.Y(sum / static_cast<double>(end - begin)), 1e-9) << column;
+    }
+}
+
 TEST(SeriesTrace, NothingOutsideTheSeries)
 {
     const Series series = Wandering(100);
