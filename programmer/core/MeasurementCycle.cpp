@@ -5,6 +5,7 @@
 #include "TemperatureLog.h"
 #include "ThermometerChip.h"
 
+#include <optional>
 #include <utility>
 
 MeasurementCycle::MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, TemperatureLog& log,
@@ -25,7 +26,10 @@ CycleTickResult MeasurementCycle::Tick()
             Blank(result);
         break;
     case ConvertStep:
-        chip_.StartConversion();
+        // A command whose echoes were lost may not have reached the chip: no
+        // reading comes of it, and the next tick starts over.
+        if (!chip_.StartConversion())
+            Blank(result);
         break;
     case CheckStep:
         // No fresh reset when the last one (perhaps a device command's)
@@ -50,8 +54,14 @@ void MeasurementCycle::Blank(CycleTickResult& result)
 
 void MeasurementCycle::ReadAndLog(CycleTickResult& result)
 {
-    const uint8_t raw = chip_.ReadTemperature();
-    result.display = TemperatureDisplay::FromReading(raw);
+    const std::optional<uint8_t> raw = chip_.ReadTemperature();
+    if (!raw) {
+        // A read that timed out is no temperature: nothing is shown or
+        // logged, no pause is taken, and the next tick starts over.
+        Blank(result);
+        return;
+    }
+    result.display = TemperatureDisplay::FromReading(*raw);
     result.logLine = LogLineFormatter::Format(now_(), *result.display);
 
     // A failed append is reported, but the cycle goes on as after a logged

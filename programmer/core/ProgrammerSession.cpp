@@ -1,6 +1,7 @@
 #include "ProgrammerSession.h"
 
 #include "BusWorkScope.h"
+#include "ChipCommands.h"
 #include "ComChangeNotifier.h"
 #include "LinkTiming.h"
 #include "PortName.h"
@@ -54,6 +55,7 @@ void ProgrammerSession::OfferFreePorts(int except)
 
 void ProgrammerSession::OpenPort(int n)
 {
+    thresholdsShown_ = false;
     ReleasePort();
     view_.MarkPort(PortName::NoPort);
     scheduler_.Stop();
@@ -84,6 +86,7 @@ void ProgrammerSession::ChoosePort(int n)
 
 void ProgrammerSession::ClosePort()
 {
+    thresholdsShown_ = false;
     ReleasePort();
     view_.MarkPort(PortName::NoPort);
     scheduler_.Stop();
@@ -106,10 +109,10 @@ void ProgrammerSession::PortsChanged()
 bool ProgrammerSession::RecallNVM()
 {
     view_.ClearReadings();
-    if (!chip_.ReadChipSettings())
-        return false;
-    view_.ShowThresholds(state_.TH, state_.TL);
-    return true;
+    thresholdsShown_ = chip_.ReadChipSettings();
+    if (thresholdsShown_)
+        view_.ShowThresholds(state_.TH, state_.TL);
+    return thresholdsShown_;
 }
 
 QString ProgrammerSession::DeviceNotFoundText() const
@@ -117,9 +120,17 @@ QString ProgrammerSession::DeviceNotFoundText() const
     return QStringLiteral("Device is not found on %1.").arg(QString::fromStdString(PortName::Of(state_.CurrentPort)));
 }
 
+QString ProgrammerSession::MissingChipDetail() const
+{
+    // The chip answered the reset, but its bytes did not come back in time.
+    if (state_.DevicePresent && link_.EchoTooSlowForBytes())
+        return SlowAdapterText.arg(link_.LastEchoMs()).arg(LinkTiming::EchoTimeoutMs);
+    return {};
+}
+
 void ProgrammerSession::ReportMissingChip()
 {
-    view_.Error(DeviceNotFoundText(), {});
+    view_.Error(DeviceNotFoundText(), MissingChipDetail());
     view_.ClearReadings();
 }
 
@@ -139,31 +150,76 @@ void ProgrammerSession::Recall()
     state_.CycleStep = 0;
 }
 
+bool ProgrammerSession::Recover(BusWorkScope& busy)
+{
+    chip_.RestoreOneWireMode();
+    if (link_.OneWireReset())
+        return true;
+    busy.End();
+    ReportMissingChip();
+    return false;
+}
+
+void ProgrammerSession::CheckReadBack(BusWorkScope& busy, const ChipRegisters& written, bool thresholdsWritten)
+{
+    // What the chip holds now is shown either way; blank fields when it no
+    // longer answers.
+    const bool read = RecallNVM();
+    state_.CycleStep = 0;
+    const ChipRegisters& held = chip_.LastRegisters();
+    constexpr uint8_t writtenBits = ChipCommands::StatusPOL | ChipCommands::StatusTR;
+    const bool kept = read && (held.status & writtenBits) == (written.status & writtenBits)
+                      && (!thresholdsWritten || (held.th == written.th && held.tl == written.tl));
+    if (kept)
+        return;
+    busy.End();
+    view_.Error(SettingsNotKeptText.arg(QString::fromStdString(PortName::Of(state_.CurrentPort))), MissingChipDetail());
+}
+
 void ProgrammerSession::Thermostat()
 {
-    RunModeCommand(ThermostatQuestion, &ThermometerChip::ProgramThermostat);
+    if (!view_.Confirm(ThermostatQuestion))
+        return;
+    BusWorkScope busy(view_);
+    if (!Recover(busy))
+        return;
+    if (!thresholdsShown_) {
+        // Nothing read on this port: writing now would store values nobody
+        // has seen over the chip's own. Show the chip's instead.
+        const bool read = RecallNVM();
+        state_.CycleStep = 0;
+        busy.End();
+        if (read)
+            view_.Information(ThresholdsNowShownText);
+        else
+            ReportMissingChip();
+        return;
+    }
+    CheckReadBack(busy, chip_.ProgramThermostat(), true);
 }
 
 void ProgrammerSession::OneWire()
 {
-    RunModeCommand(OneWireQuestion, &ThermometerChip::ReturnToOneWire);
-}
-
-void ProgrammerSession::RunModeCommand(const QString& question, void (ThermometerChip::*write)())
-{
-    if (!view_.Confirm(question))
+    if (!view_.Confirm(OneWireQuestion))
         return;
     BusWorkScope busy(view_);
-    chip_.RestoreOneWireMode();
-    if (!link_.OneWireReset()) {
-        busy.End();
-        ReportMissingChip();
+    if (!Recover(busy))
         return;
+    uint8_t status = 0;
+    if (thresholdsShown_) {
+        status = chip_.ReturnToOneWire();
+    } else {
+        // Nothing read on this port: the polarity comes from the chip itself,
+        // not from empty fields, so the output is not silently inverted.
+        const std::optional<uint8_t> held = chip_.ReadStatus();
+        if (!held || !link_.OneWireReset()) {
+            busy.End();
+            ReportMissingChip();
+            return;
+        }
+        status = chip_.ReturnToOneWire(*held);
     }
-    (chip_.*write)();
-    // Shows what the chip holds now; a failure leaves the fields blank.
-    RecallNVM();
-    state_.CycleStep = 0;
+    CheckReadBack(busy, ChipRegisters{0, 0, status}, false);
 }
 
 void ProgrammerSession::StartMeasuring()

@@ -16,6 +16,7 @@ class ComChangeNotifier;
 class CycleTimers;
 class SerialAdapter;
 class SessionView;
+class BusWorkScope;
 
 // The programmer's port and chip flow, below any window: opening and closing
 // ports, the notice to the other copies, Recall, Thermostat and 1-Wire with
@@ -26,6 +27,17 @@ class ProgrammerSession {
 public:
     static inline const QString ThermostatQuestion = QStringLiteral("Write NVM and enter thermostat mode ?");
     static inline const QString OneWireQuestion = QStringLiteral("Return to 1-Wire mode?");
+    // Thermostat with no thresholds read on this port: what the chip holds is
+    // shown instead of writing values nobody has seen.
+    static inline const QString ThresholdsNowShownText =
+        QStringLiteral("The thresholds stored in the chip are now shown. Check them, then choose Thermostat again "
+                       "to write them.");
+    // %1: the port's name.
+    static inline const QString SettingsNotKeptText = QStringLiteral("The chip on %1 did not keep the new settings.");
+    // %1: the echo time in ms, %2: the deadline of a byte.
+    static inline const QString SlowAdapterText =
+        QStringLiteral("The adapter answers too slowly: the echo of one character took %1 ms, and a byte needs "
+                       "eight of them within %2 ms. See \"Serial adapter latency\" in the README.");
 
     struct Services {
         SerialAdapter& adapter;
@@ -85,6 +97,8 @@ public:
 
     // "Device is not found on COMn." for the open port.
     QString DeviceNotFoundText() const;
+    // The fields hold thresholds read from the chip on this port.
+    bool ThresholdsShown() const { return thresholdsShown_; }
 
 private:
     // Releases the port and tells the other copies.
@@ -95,9 +109,15 @@ private:
     // the fields. The hourglass covers the bus work.
     bool RecallOrReport();
     void ReportMissingChip();
-    // Thermostat and 1-Wire: confirmation, mode recovery, the write, the
-    // read-back.
-    void RunModeCommand(const QString& question, void (ThermometerChip::*write)());
+    // Why the chip did not answer, when the link can tell: a second line for
+    // the box, or empty.
+    QString MissingChipDetail() const;
+    // Thermostat and 1-Wire, once confirmed: the mode recovery and a reset
+    // that must find the chip; false (reported) when it does not.
+    bool Recover(BusWorkScope& busy);
+    // The read-back after a write: shows what the chip holds, and says so
+    // when it is not what was written (under mask, for the status).
+    void CheckReadBack(BusWorkScope& busy, const ChipRegisters& written, bool thresholdsWritten);
 
     SerialAdapter& adapter_;
     ComChangeNotifier& notifier_;
@@ -108,4 +128,5 @@ private:
     TemperatureLog log_;
     MeasurementCycle cycle_;
     CycleScheduler scheduler_;
+    bool thresholdsShown_ = false;
 };

@@ -24,6 +24,8 @@ inline constexpr uint8_t WriteZeroSlotByte = 0x00;
 // A character is back within about 1 ms on a direct UART; the margin covers
 // USB adapters and a busy machine.
 inline constexpr uint32_t EchoTimeoutMs = 50;
+// A byte is eight slots, one character each, all within one deadline.
+inline constexpr uint32_t SlotsPerByte = 8;
 inline constexpr uint8_t FailedReadResult = 0xFF;
 
 // SetModCOM arguments: 8 data bits, no parity, one stop bit, DTR asserted

@@ -23,36 +23,49 @@ bool OneWireLink::PollEcho(uint32_t deadline, uint8_t& echo)
     return false;
 }
 
+bool OneWireLink::TimedEcho(uint32_t sentAt, uint32_t deadline, uint8_t& echo)
+{
+    const bool arrived = PollEcho(deadline, echo);
+    lastEchoMs_ = arrived ? clock_.TickCount() - sentAt : EchoTimeoutMs;
+    return arrived;
+}
+
+bool OneWireLink::EchoTooSlowForBytes() const
+{
+    return lastEchoMs_ * SlotsPerByte > EchoTimeoutMs;
+}
+
 bool OneWireLink::OneWireReset()
 {
     adapter_.SetModCOM(ResetBaud, DataBits, NoParity, OneStopBit, DtrOn, SupplyOn);
     adapter_.PurgeCOM();
     adapter_.TxByteCOM(ResetByte);
-    const uint32_t deadline = clock_.TickCount() + EchoTimeoutMs;
+    const uint32_t sentAt = clock_.TickCount();
+    const uint32_t deadline = sentAt + EchoTimeoutMs;
     uint8_t echo = 0;
     // With no chip the echo is exactly the reset byte; a presence pulse pulls
     // some of its high bits low.
-    const bool present = PollEcho(deadline, echo) && echo != ResetByte;
+    const bool present = TimedEcho(sentAt, deadline, echo) && echo != ResetByte;
     state_.DevicePresent = present;
     return present;
 }
 
-uint8_t OneWireLink::OneWireByte(uint8_t value)
+ByteExchange OneWireLink::ExchangeByte(uint8_t value)
 {
     adapter_.SetModCOM(SlotBaud, DataBits, NoParity, OneStopBit, DtrOn, SupplyOn);
     adapter_.PurgeCOM();
     // One deadline for the whole byte, not per slot.
     const uint32_t deadline = clock_.TickCount() + EchoTimeoutMs;
-    for (int slot = 0; slot < 8; ++slot) {
+    for (uint32_t slot = 0; slot < SlotsPerByte; ++slot) {
         adapter_.TxByteCOM((value & 1) ? WriteOneSlotByte : WriteZeroSlotByte);
         value >>= 1;
         uint8_t echo = 0;
         if (!PollEcho(deadline, echo))
-            return FailedReadResult;
+            return {FailedReadResult, false};
         if (echo & 1)
             value |= 0x80;
     }
-    return value;
+    return {value, true};
 }
 
 void OneWireLink::SetSupply(uint32_t baud, bool on)

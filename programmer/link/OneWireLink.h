@@ -7,6 +7,14 @@ class Clock;
 class SerialAdapter;
 struct ChipState;
 
+// One byte's eight time slots: the bits sampled on the line, and whether every
+// slot's echo came back before the deadline. An incomplete exchange carries no
+// data, whatever its value says.
+struct ByteExchange {
+    uint8_t value = 0;
+    bool complete = false;
+};
+
 // The two bus primitives, built on the echo of every character sent, and the
 // raw line work the chip's mode recovery needs besides.
 class OneWireLink {
@@ -19,7 +27,17 @@ public:
 
     // Eight time slots, least significant bit first; returns the bits sampled
     // on the line, or 0xFF when an echo is missing.
-    uint8_t OneWireByte(uint8_t value);
+    uint8_t OneWireByte(uint8_t value) { return ExchangeByte(value).value; }
+    // The same, telling a missing echo from a chip that sent 0xFF.
+    ByteExchange ExchangeByte(uint8_t value);
+
+    // How long the echo of the latest reset took to come back, in ms; the
+    // whole deadline when it did not come.
+    uint32_t LastEchoMs() const { return lastEchoMs_; }
+    // That echo came too late for the eight of a byte to fit one deadline:
+    // an adapter that holds characters back (a USB adapter's latency timer)
+    // answers resets but fails every byte.
+    bool EchoTooSlowForBytes() const;
 
     // The chip's supply through RTS, with the line set to baud.
     void SetSupply(uint32_t baud, bool on);
@@ -31,8 +49,12 @@ public:
 private:
     // Polls for one echo until the tick count passes deadline.
     bool PollEcho(uint32_t deadline, uint8_t& echo);
+    // Polls for the echo of a character sent at sentAt, and notes how long it
+    // took.
+    bool TimedEcho(uint32_t sentAt, uint32_t deadline, uint8_t& echo);
 
     SerialAdapter& adapter_;
     Clock& clock_;
     ChipState& state_;
+    uint32_t lastEchoMs_ = 0;
 };

@@ -25,28 +25,56 @@ bool ThermometerChip::Reset()
     return link_.OneWireReset();
 }
 
-uint8_t ThermometerChip::ReadRegister(uint8_t command)
+std::optional<uint8_t> ThermometerChip::ReadRegister(uint8_t command)
+{
+    // A command whose echoes were lost may not have reached the chip either.
+    if (!link_.ExchangeByte(command).complete)
+        return std::nullopt;
+    const ByteExchange data = link_.ExchangeByte(ReadSlotByte);
+    if (!data.complete)
+        return std::nullopt;
+    return data.value;
+}
+
+void ThermometerChip::WriteRegister(uint8_t command, uint8_t value)
 {
     link_.OneWireByte(command);
-    return link_.OneWireByte(ReadSlotByte);
+    link_.OneWireByte(value);
+    clock_.Sleep(NvWriteWaitMs);
 }
 
 bool ThermometerChip::ReadChipSettings()
 {
-    // Each threshold is stored as soon as it is read: a later failed reset
-    // leaves it in place, in chip-register order.
+    // Each threshold is stored as soon as it is read: a later failure leaves
+    // it in place, in chip-register order.
+    ChipRegisters read;
     if (!link_.OneWireReset())
         return false;
-    state_.TH = ReadRegister(ChipCommands::ReadTH);
+    const std::optional<uint8_t> th = ReadRegister(ChipCommands::ReadTH);
+    if (!th)
+        return false;
+    state_.TH = read.th = *th;
     if (!link_.OneWireReset())
         return false;
-    state_.TL = ReadRegister(ChipCommands::ReadTL);
+    const std::optional<uint8_t> tl = ReadRegister(ChipCommands::ReadTL);
+    if (!tl)
+        return false;
+    state_.TL = read.tl = *tl;
     if (!link_.OneWireReset())
         return false;
-    const uint8_t status = ReadRegister(ChipCommands::ReadStatus);
-    if ((status & ChipCommands::StatusPOL) == 0)
+    const std::optional<uint8_t> status = ReadStatus();
+    if (!status)
+        return false;
+    read.status = *status;
+    if ((read.status & ChipCommands::StatusPOL) == 0)
         std::swap(state_.TH, state_.TL);
+    lastRegisters_ = read;
     return true;
+}
+
+std::optional<uint8_t> ThermometerChip::ReadStatus()
+{
+    return ReadRegister(ChipCommands::ReadStatus);
 }
 
 void ThermometerChip::RestoreOneWireMode()
@@ -70,40 +98,42 @@ void ThermometerChip::RestoreOneWireMode()
     clock_.Sleep(RecoveryStepWaitMs);
 }
 
-void ThermometerChip::ProgramThermostat()
+ChipRegisters ThermometerChip::ProgramThermostat()
 {
     const uint8_t pol = PolarityFor(state_.TH, state_.TL);
     // With active-low output the chip's TH register holds the goes-low point.
     if (pol == 0)
         std::swap(state_.TH, state_.TL);
+    const ChipRegisters written{state_.TH, state_.TL, static_cast<uint8_t>(pol | ChipCommands::StatusTR)};
 
-    link_.OneWireByte(ChipCommands::WriteTH);
-    link_.OneWireByte(state_.TH);
-    clock_.Sleep(NvWriteWaitMs);
-
+    WriteRegister(ChipCommands::WriteTH, written.th);
     (void)link_.OneWireReset();
-    link_.OneWireByte(ChipCommands::WriteTL);
-    link_.OneWireByte(state_.TL);
-    clock_.Sleep(NvWriteWaitMs);
-
+    WriteRegister(ChipCommands::WriteTL, written.tl);
     (void)link_.OneWireReset();
-    link_.OneWireByte(ChipCommands::WriteStatus);
-    link_.OneWireByte(static_cast<uint8_t>(pol | ChipCommands::StatusTR));
-    clock_.Sleep(NvWriteWaitMs);
+    WriteRegister(ChipCommands::WriteStatus, written.status);
+    return written;
 }
 
-void ThermometerChip::ReturnToOneWire()
+uint8_t ThermometerChip::ReturnToOneWire()
 {
-    link_.OneWireByte(ChipCommands::WriteStatus);
-    link_.OneWireByte(PolarityFor(state_.TH, state_.TL));
+    return ReturnToOneWire(PolarityFor(state_.TH, state_.TL));
 }
 
-void ThermometerChip::StartConversion()
+uint8_t ThermometerChip::ReturnToOneWire(uint8_t polarity)
 {
-    link_.OneWireByte(ChipCommands::StartConvert);
+    const auto status = static_cast<uint8_t>(polarity & ChipCommands::StatusPOL);
+    // The same programming wait as every other non-volatile write, so that a
+    // read-back does not race the chip's copy into its memory.
+    WriteRegister(ChipCommands::WriteStatus, status);
+    return status;
 }
 
-uint8_t ThermometerChip::ReadTemperature()
+bool ThermometerChip::StartConversion()
+{
+    return link_.ExchangeByte(ChipCommands::StartConvert).complete;
+}
+
+std::optional<uint8_t> ThermometerChip::ReadTemperature()
 {
     return ReadRegister(ChipCommands::ReadTemperature);
 }

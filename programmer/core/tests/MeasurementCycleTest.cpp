@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,17 +194,51 @@ TEST(MeasurementCycleBus, NoChipAtTheLastResetBlanksStepFiveWithoutANewReset)
     EXPECT_EQ(f.state.CycleStep, 0);
 }
 
-TEST(MeasurementCycleBus, MissingEchoInTheReadGivesMinusOne)
+// A lost echo is no reading: a blank display, nothing logged, no pause, and
+// the next tick starts a fresh cycle. A chip at -1 C still logs -01.
+struct LostEchoCase {
+    const char* name;
+    int ticksBefore;            // ticks before the one that loses an echo
+    std::optional<size_t> drop; // character of that tick whose echo is lost
+    int8_t chipTemperature;
+    uint8_t step;
+    std::optional<TemperatureDisplay> display;
+    const char* log;
+};
+
+class MeasurementCycleLostEchoTest : public ::testing::TestWithParam<LostEchoCase> {};
+
+TEST_P(MeasurementCycleLostEchoTest, NeverBecomesAReading)
 {
     CycleFixture f;
-    f.ports.Chip(Port).SetFixedTemperature(0x19);
-    f.Ticks(5);
-    // Characters 0-7 carry the read command, 8-15 the read slotCount.
-    f.ports.DropEchoAt(8);
+    f.ports.Chip(Port).SetFixedTemperature(GetParam().chipTemperature);
+    f.Ticks(GetParam().ticksBefore);
+    if (GetParam().drop)
+        f.ports.DropEchoAt(*GetParam().drop);
     const CycleTickResult r = f.Tick();
-    EXPECT_EQ(r.display, (TemperatureDisplay{"-", "0", "1"}));
-    EXPECT_EQ(f.LogContent(), "14.03.2005 12:30:05 -01\r\n");
+    EXPECT_EQ(r.step, GetParam().step);
+    EXPECT_EQ(r.display, GetParam().display);
+    EXPECT_EQ(f.LogContent(), GetParam().log);
+    const bool read = std::string(GetParam().log).size() > 0;
+    EXPECT_EQ(r.pauseMs, read ? MeasurementCycle::PauseAfterReadingMs : 0u);
+    EXPECT_EQ(f.state.CycleStep, 0);
+    if (!read) {
+        EXPECT_EQ(f.Tick().step, 1);
+    }
 }
+
+// Step 6 sends the read command in characters 0-7 and reads in 8-15; step 2
+// sends the conversion command in 0-7.
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MeasurementCycleLostEchoTest,
+    ::testing::Values(
+        LostEchoCase{"ReadSlot", 5, 8, 0x19, 6, TemperatureDisplay::Blank(), ""},
+        LostEchoCase{"LastReadSlot", 5, 15, 0x19, 6, TemperatureDisplay::Blank(), ""},
+        LostEchoCase{"ReadCommand", 5, 3, 0x19, 6, TemperatureDisplay::Blank(), ""},
+        LostEchoCase{"ConvertCommand", 1, 4, 0x19, 2, TemperatureDisplay::Blank(), ""},
+        LostEchoCase{"MinusOneIsAReading", 5, std::nullopt, -1, 6, TemperatureDisplay{"-", "0", "1"},
+                     "14.03.2005 12:30:05 -01\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeasurementCycleBus, IdleStepsDoNothingAndTheCounterWraps)
 {

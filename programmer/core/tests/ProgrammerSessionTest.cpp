@@ -238,4 +238,105 @@ TEST(ProgrammerSessionModeCommands, MissingChipIsReportedAndTheCycleGoesOn)
     }
 }
 
+// A chip that starts as a thermostat does not answer until the mode recovery,
+// so the fields stay empty: nothing has been read that a command could write.
+constexpr ChipMemory ThermostatMode{30, 20, ChipCommands::StatusPOL | ChipCommands::StatusTR};
+
+TEST(ProgrammerSessionUnseenThresholds, ThermostatShowsTheChipsValuesAndWritesNothing)
+{
+    SessionFixture f;
+    f.ports.Chip(1).Memory() = ThermostatMode;
+    f.Open(1);
+    ASSERT_FALSE(f.session.ThresholdsShown());
+    f.session.Thermostat();
+
+    EXPECT_EQ(f.ports.Chip(1).Memory(), ThermostatMode);
+    const QStringList calls = f.view.Take();
+    EXPECT_TRUE(calls.contains("thresholds 30 20"));
+    EXPECT_EQ(calls.back(), "information " + ProgrammerSession::ThresholdsNowShownText);
+    EXPECT_TRUE(f.session.ThresholdsShown());
+    EXPECT_EQ(f.session.State().CycleStep, 0);
+
+    // Now that they are shown, Thermostat writes them (the chip is in one-wire
+    // mode after the recovery, its TR bit still set).
+    f.session.Thermostat();
+    EXPECT_EQ(f.ports.Chip(1).Memory(), ThermostatMode);
+    EXPECT_TRUE(f.view.Filtered("error").isEmpty());
+    EXPECT_TRUE(f.view.Filtered("information").isEmpty());
+}
+
+TEST(ProgrammerSessionUnseenThresholds, OneWireKeepsTheChipsPolarity)
+{
+    SessionFixture f;
+    f.ports.Chip(1).Memory() = ThermostatMode;
+    f.Open(1);
+    f.session.OneWire();
+    EXPECT_EQ(f.ports.Chip(1).Memory(), (ChipMemory{30, 20, ChipCommands::StatusPOL}));
+    EXPECT_TRUE(f.view.Filtered("error").isEmpty());
+    // The read-back shows what the chip holds.
+    EXPECT_TRUE(f.view.calls.contains("thresholds 30 20"));
+}
+
+TEST(ProgrammerSessionUnseenThresholds, AfterAFailedRecallThermostatWritesNothing)
+{
+    SessionFixture f;
+    f.Open(1);
+    f.ports.Setup(1).chipPresent = false;
+    f.session.Recall();
+    f.ports.Setup(1).chipPresent = true;
+    f.session.State().TH = 0;
+    f.session.State().TL = 0;
+    f.session.Thermostat();
+    EXPECT_EQ(f.ports.Chip(1).Memory(), ActiveHigh);
+    EXPECT_EQ(f.view.calls.back(), "information " + ProgrammerSession::ThresholdsNowShownText);
+}
+
+// Characters of a Thermostat command on a chip that answers at once: the
+// recovery's reset, the command's own reset, three writes of 17 characters
+// less the first reset (16 + 17 + 17), then the read-back: three reads of 17.
+constexpr std::size_t ThermostatWriteCharacters = 1 + 1 + 16 + 17 + 17;
+constexpr std::size_t RegisterReadCharacters = 17;
+
+struct ReadBackCase {
+    const char* name;
+    std::size_t drop;  // character whose echo is lost, counted from the command's start
+};
+
+class ProgrammerSessionReadBackTest : public ::testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(ProgrammerSessionReadBackTest, ALostReadBackIsReportedNotIgnored)
+{
+    SessionFixture f;
+    f.Open(1);
+    f.ports.DropEchoAt(GetParam().drop);
+    f.session.Thermostat();
+    EXPECT_EQ(f.view.Filtered("error"), QStringList{"error The chip on COM1 did not keep the new settings."});
+    // What was written is in the chip; only its check failed.
+    EXPECT_EQ(f.ports.Chip(1).Memory(), (ChipMemory{25, 18, ChipCommands::StatusPOL | ChipCommands::StatusTR}));
+    EXPECT_EQ(f.session.State().CycleStep, 0);
+    EXPECT_EQ(f.view.busyDepth, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ProgrammerSessionReadBackTest,
+    ::testing::Values(ReadBackCase{"ThData", ThermostatWriteCharacters + 1 + 8 + 2},
+                      ReadBackCase{"StatusData", ThermostatWriteCharacters + 2 * RegisterReadCharacters + 1 + 8 + 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgrammerSessionSlowAdapter, NamesTheAdapterAsTooSlow)
+{
+    SessionFixture f;
+    // Resets come back in time, but eight echoes of a byte cannot.
+    f.ports.SetEchoDelay(16);
+    f.session.OpenPort(1);
+    EXPECT_EQ(f.view.Filtered("error"), QStringList{"error Device is not found on COM1."});
+    EXPECT_TRUE(f.view.lastErrorDetail.contains("too slowly")) << f.view.lastErrorDetail.toStdString();
+    EXPECT_TRUE(f.view.lastErrorDetail.contains("16 ms")) << f.view.lastErrorDetail.toStdString();
+
+    // A port with nothing behind it gets no such line.
+    SessionFixture g;
+    g.session.OpenPort(4);
+    EXPECT_TRUE(g.view.lastErrorDetail.isEmpty());
+}
+
 }  // namespace

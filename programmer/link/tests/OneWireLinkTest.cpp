@@ -89,6 +89,7 @@ struct ByteCase {
     std::vector<Echo> echoes;
     uint8_t result;
     std::size_t slotsSent;
+    bool complete;
 };
 
 class OneWireByteTest : public ::testing::TestWithParam<ByteCase> {};
@@ -97,7 +98,10 @@ TEST_P(OneWireByteTest, ReturnsTheSampledBits)
 {
     LinkFixture f;
     f.adapter.Script(GetParam().echoes);
-    EXPECT_EQ(f.link.OneWireByte(GetParam().sent), GetParam().result);
+    const ByteExchange exchange = f.link.ExchangeByte(GetParam().sent);
+    EXPECT_EQ(exchange.value, GetParam().result);
+    // Every slot's echo in time, or the byte is no data.
+    EXPECT_EQ(exchange.complete, GetParam().complete);
     std::size_t slots = 0;
     for (const auto& call : f.adapter.Calls())
         slots += call.rfind("tx ", 0) == 0 ? 1 : 0;
@@ -126,15 +130,45 @@ std::vector<Echo> FifthEchoMissing()
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, OneWireByteTest,
-    ::testing::Values(ByteCase{"ChipSendsZero", 0xFF, ChipAnswers(0x00), 0x00, 8},
-                      ByteCase{"ChipSendsValue", 0xFF, ChipAnswers(0x5A), 0x5A, 8},
-                      ByteCase{"NegativeTemperature", 0xFF, ChipAnswers(0xF6), 0xF6, 8},
-                      ByteCase{"FifthEchoMissing", 0xFF, FifthEchoMissing(), 0xFF, 5},
-                      ByteCase{"NoEchoAtAll", 0x00, Repeat(Echo{std::nullopt, 0}, 8), 0xFF, 1},
+    ::testing::Values(ByteCase{"ChipSendsZero", 0xFF, ChipAnswers(0x00), 0x00, 8, true},
+                      ByteCase{"ChipSendsValue", 0xFF, ChipAnswers(0x5A), 0x5A, 8, true},
+                      ByteCase{"NegativeTemperature", 0xFF, ChipAnswers(0xF6), 0xF6, 8, true},
+                      ByteCase{"ChipSendsFF", 0xFF, ChipAnswers(0xFF), 0xFF, 8, true},
+                      ByteCase{"FifthEchoMissing", 0xFF, FifthEchoMissing(), 0xFF, 5, false},
+                      ByteCase{"NoEchoAtAll", 0x00, Repeat(Echo{std::nullopt, 0}, 8), 0xFF, 1, false},
                       // 6 ms per echo fits eight slots in 50 ms; 7 ms does not, though
                       // each echo alone is far inside the deadline.
-                      ByteCase{"SlowEchoesWithinOneDeadline", 0x00, Repeat(Echo{0x00, 6}, 8), 0x00, 8},
-                      ByteCase{"SlowEchoesPastOneDeadline", 0x00, Repeat(Echo{0x00, 7}, 8), 0xFF, 8}),
+                      ByteCase{"SlowEchoesWithinOneDeadline", 0x00, Repeat(Echo{0x00, 6}, 8), 0x00, 8, true},
+                      ByteCase{"SlowEchoesPastOneDeadline", 0x00, Repeat(Echo{0x00, 7}, 8), 0xFF, 8, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A reset's echo time tells an adapter that answers resets but is too slow for
+// the eight echoes of a byte.
+struct EchoTimeCase {
+    const char* name;
+    std::optional<uint32_t> delayMs;  // none: no echo
+    bool tooSlow;
+};
+
+class ResetEchoTimeTest : public ::testing::TestWithParam<EchoTimeCase> {};
+
+TEST_P(ResetEchoTimeTest, NamesAnAdapterTooSlowForBytes)
+{
+    LinkFixture f;
+    const auto delay = GetParam().delayMs;
+    f.adapter.Script({delay ? Echo{0xE0, *delay} : Echo{std::nullopt, 0}});
+    f.link.OneWireReset();
+    EXPECT_EQ(f.link.EchoTooSlowForBytes(), GetParam().tooSlow);
+    if (delay) {
+        EXPECT_GE(f.link.LastEchoMs(), *delay);
+        EXPECT_LE(f.link.LastEchoMs(), *delay + 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, ResetEchoTimeTest,
+                         ::testing::Values(EchoTimeCase{"Direct", 0, false}, EchoTimeCase{"Usb1ms", 1, false},
+                                           EchoTimeCase{"UsbDefaultLatency", 16, true},
+                                           EchoTimeCase{"NoEcho", std::nullopt, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

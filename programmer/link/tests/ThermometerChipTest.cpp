@@ -104,13 +104,41 @@ TEST(ReadChipSettingsFailure, FailedSecondResetKeepsTheThresholdAlreadyRead)
     EXPECT_EQ(f.state.TL, 0x42);
 }
 
-TEST(ReadChipSettingsFailure, MissingReadEchoIsStoredAsFF)
+// A read slot without its echo is a failed read, never 0xFF from the chip;
+// what was read before it stays.
+struct LostEchoCase {
+    const char* name;
+    std::size_t character;  // the character whose echo is lost
+    uint8_t th;             // the state afterwards
+    uint8_t tl;
+};
+
+class ReadChipSettingsLostEchoTest : public ::testing::TestWithParam<LostEchoCase> {};
+
+TEST_P(ReadChipSettingsLostEchoTest, FailsTheReadAndKeepsWhatCameBefore)
 {
     ChipFixture f({25, 18, 0x02});
-    f.ports.DropEchoAt(1 + 8 + 3);  // inside the TH data byte
-    EXPECT_TRUE(f.chip.ReadChipSettings());
-    EXPECT_EQ(f.state.TH, 0xFF);
-    EXPECT_EQ(f.state.TL, 18);
+    f.state.TH = 0x42;
+    f.state.TL = 0x43;
+    f.ports.DropEchoAt(GetParam().character);
+    EXPECT_FALSE(f.chip.ReadChipSettings());
+    EXPECT_EQ(f.state.TH, GetParam().th);
+    EXPECT_EQ(f.state.TL, GetParam().tl);
+}
+
+// One register read is a reset and two bytes: 1 + 8 + 8 characters.
+INSTANTIATE_TEST_SUITE_P(Slots, ReadChipSettingsLostEchoTest,
+                         ::testing::Values(LostEchoCase{"InTheThCommand", 1 + 2, 0x42, 0x43},
+                                           LostEchoCase{"InTheThData", 1 + 8 + 3, 0x42, 0x43},
+                                           LostEchoCase{"InTheTlData", 17 + 1 + 8 + 7, 25, 0x43},
+                                           LostEchoCase{"InTheStatusData", 34 + 1 + 8, 25, 18}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadChipSettings, KeepsTheRegistersItRead)
+{
+    ChipFixture f({25, 18, 0x00});
+    ASSERT_TRUE(f.chip.ReadChipSettings());
+    EXPECT_EQ(f.chip.LastRegisters(), (ChipRegisters{25, 18, 0x00}));
 }
 
 struct ProgramCase {
@@ -211,7 +239,7 @@ TEST_P(ReturnToOneWireTest, WritesOnlyTheStatusWithPolarityFromTheThresholds)
     f.state.TL = GetParam().tl;
     f.chip.RestoreOneWireMode();
     ASSERT_TRUE(f.link.OneWireReset());
-    f.chip.ReturnToOneWire();
+    EXPECT_EQ(f.chip.ReturnToOneWire(), GetParam().status);
     EXPECT_EQ(f.Nvm(), (ChipMemory{40, 30, GetParam().status}));
     EXPECT_EQ(f.state.TH, GetParam().th);  // never exchanged
 }
@@ -222,5 +250,35 @@ INSTANTIATE_TEST_SUITE_P(Polarity, ReturnToOneWireTest,
                                            ReturnCase{"HighBelowLow", 30, 40, 0x00},
                                            ReturnCase{"SignedComparison", 0x05, 0xFB, 0x02}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReturnToOneWire, KeepsAGivenPolarityAndWaitsForTheWrite)
+{
+    ChipFixture f({30, 20, 0x06});
+    f.chip.RestoreOneWireMode();
+    ASSERT_TRUE(f.link.OneWireReset());
+    const std::vector<uint32_t> recoveryWaits = f.clock.Sleeps();
+    EXPECT_EQ(f.chip.ReturnToOneWire(ChipCommands::StatusPOL | ChipCommands::StatusTR), ChipCommands::StatusPOL);
+    EXPECT_EQ(f.Nvm(), (ChipMemory{30, 20, ChipCommands::StatusPOL}));
+    EXPECT_EQ(f.clock.Sleeps().back(), 15u);
+    EXPECT_EQ(f.clock.Sleeps().size(), recoveryWaits.size() + 1);
+}
+
+TEST(Measurement, LostEchoesAreNoReading)
+{
+    ChipFixture f({25, 18, 0x02});
+    f.ports.Chip(Port).SetFixedTemperature(-1);
+    ASSERT_TRUE(f.chip.Reset());
+    ASSERT_TRUE(f.chip.StartConversion());
+    ASSERT_TRUE(f.chip.Reset());
+    // A chip at -1 C sends 0xFF: a value, not a failure.
+    EXPECT_EQ(f.chip.ReadTemperature(), std::optional<uint8_t>(0xFF));
+
+    ASSERT_TRUE(f.chip.Reset());
+    f.ports.DropEchoAt(8 + 4);  // the fifth slot of the data byte
+    EXPECT_EQ(f.chip.ReadTemperature(), std::nullopt);
+    ASSERT_TRUE(f.chip.Reset());
+    f.ports.DropEchoAt(2);
+    EXPECT_FALSE(f.chip.StartConversion());
+}
 
 }  // namespace
