@@ -81,6 +81,7 @@ private slots:
     void answeringNoSendsNothing();
     void modeCommands_data();
     void modeCommands();
+    void unseenThresholdsAreShownNotWritten();
     void noChipReported_data();
     void noChipReported();
     void unappliedTextAndHowThermostatIsStarted_data();
@@ -647,10 +648,11 @@ void tst_TMainFormDevice::modeCommands_data()
         << fresh << "5"
         << "-5" << Trigger::ThermostatMenu << QStringList{} << ThermostatQuestion << comvirt::ChipMemory{5, 0xFB, 6}
         << QStringList{"5", "05H", "-5", "FBH"};
-    QTest::newRow("1-Wire keeps the thresholds")
+    // Nothing was read at start: the chip's own polarity stays, only TR goes.
+    QTest::newRow("1-Wire keeps the thresholds and the polarity")
         << comvirt::ChipMemory{25, 18, 6} << ""
         << "" << Trigger::OneWireButton << QStringList{NoDeviceOnCom1} << OneWireQuestion
-        << comvirt::ChipMemory{25, 18, 0} << QStringList{"18", "12H", "25", "19H"};
+        << comvirt::ChipMemory{25, 18, 2} << QStringList{"25", "19H", "18", "12H"};
     QTest::newRow("1-Wire, polarity from edited fields")
         << fresh << "10"
         << "20" << Trigger::OneWireMenu << QStringList{} << OneWireQuestion << comvirt::ChipMemory{25, 18, 0}
@@ -693,6 +695,30 @@ void tst_TMainFormDevice::modeCommands()
     QCOMPARE(Fields(), fields);
     QCOMPARE(f.State.CycleStep, 0);
     QVERIFY(f.ETh->isEnabled());
+    QVERIFY(f.ThB->isEnabled());
+}
+
+// A chip in thermostat mode does not answer at start, so the fields are empty:
+// Thermostat brings it back and shows its thresholds, and writes nothing.
+void tst_TMainFormDevice::unseenThresholdsAreShownNotWritten()
+{
+    const comvirt::ChipMemory chip{30, 20, 6};
+    ports_->Chip(1).Memory() = chip;
+    Start();
+    TMainForm& f = *form_;
+    boxes_.clear();
+    f.State.CycleStep = 3;
+
+    Give(f, Trigger::ThermostatButton);
+
+    QCOMPARE(ports_->Chip(1).Memory(), chip);
+    QCOMPARE(Fields(), (QStringList{"30", "1EH", "20", "14H"}));
+    QCOMPARE(boxes_.size(), 2);
+    QCOMPARE(boxes_[0].text, ThermostatQuestion);
+    QCOMPARE(boxes_[1].kind, Kind::Information);
+    QCOMPARE(boxes_[1].caption, QStringLiteral("Information"));
+    QCOMPARE(boxes_[1].text, ProgrammerSession::ThresholdsNowShownText);
+    QCOMPARE(f.State.CycleStep, 0);
     QVERIFY(f.ThB->isEnabled());
 }
 
