@@ -150,23 +150,23 @@ bool VirtualComPort::InspectCOM(const char* portName, ComPortInfo* info)
     }
     std::snprintf(info->device, sizeof info->device, "virtual:COM%d", port);
     const PortSetup& setup = setups_[Index(port)];
-    const PortHost::Holding other = setup.exists && port != openPort_ && !setup.heldElsewhere && host_ != nullptr
+    // Other processes are asked only when nothing here already answers.
+    const PortHost::Holding other = host_ != nullptr && setup.exists && port != openPort_ && !setup.heldElsewhere
                                         ? host_->OtherHolder(port)
                                         : PortHost::Holding{};
-    if (!setup.exists) {
-        info->condition = COMAPI32_PORT_NO_DEVICE;
-        info->sysError = ENOENT;
-    } else if (port == openPort_) {
-        info->condition = COMAPI32_PORT_HELD_HERE;
-        info->sysError = EBUSY;
-        info->holderPid = static_cast<int32_t>(::getpid());
-    } else if (setup.heldElsewhere || other.held) {
-        info->condition = COMAPI32_PORT_HELD;
-        info->sysError = EBUSY;
-        info->holderPid = other.pid;
-    } else {
-        info->condition = COMAPI32_PORT_FREE;
-    }
+    const auto set = [info](int32_t condition, int32_t sysError, int32_t holderPid) {
+        info->condition = condition;
+        info->sysError = sysError;
+        info->holderPid = holderPid;
+    };
+    if (!setup.exists)
+        set(COMAPI32_PORT_NO_DEVICE, ENOENT, 0);
+    else if (port == openPort_)
+        set(COMAPI32_PORT_HELD_HERE, EBUSY, static_cast<int32_t>(::getpid()));
+    else if (setup.heldElsewhere || other.held)
+        set(COMAPI32_PORT_HELD, EBUSY, other.pid);
+    else
+        set(COMAPI32_PORT_FREE, 0, 0);
     return true;
 }
 
