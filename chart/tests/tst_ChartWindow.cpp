@@ -287,7 +287,7 @@ void ChartWindowTest::thresholdsAndSeries()
     QTest::keyClicks(second, QStringLiteral("-2x"));
     const ChartOptions& options = window_->Chart()->Options();
     QCOMPARE(options.thresholds[0], std::optional<double>(25.0));
-    QCOMPARE(options.thresholds[1], std::optional<double>());
+    QVERIFY(!options.thresholds[1].has_value());
     second->clear();
     QTest::keyClicks(second, QStringLiteral("18.5"));
     QCOMPARE(options.thresholds[1], std::optional<double>(18.5));
