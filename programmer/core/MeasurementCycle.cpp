@@ -2,13 +2,13 @@
 
 #include "LogLineFormatter.h"
 #include "ProgrammerState.h"
-#include "TemperatureLog.h"
+#include "LogQueue.h"
 #include "ThermometerChip.h"
 
 #include <optional>
 #include <utility>
 
-MeasurementCycle::MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, TemperatureLog& log,
+MeasurementCycle::MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, LogQueue& log,
                                    DateTimeSource now)
     : chip_(chip), state_(state), log_(log), now_(std::move(now))
 {
@@ -16,6 +16,10 @@ MeasurementCycle::MeasurementCycle(ThermometerChip& chip, ProgrammerState& state
 
 CycleTickResult MeasurementCycle::Tick()
 {
+    // Readings that met the log held by another program go in as soon as it
+    // lets go, before the next reading.
+    if (log_.Pending() > 0)
+        log_.Flush();
     ++state_.CycleStep;
     CycleTickResult result;
     result.step = state_.CycleStep;
@@ -66,8 +70,10 @@ void MeasurementCycle::ReadAndLog(CycleTickResult& result)
 
     // A failed append is reported, but the cycle goes on as after a logged
     // reading: the next one comes at the usual time and may well be written.
-    const LogAppendResult appended = log_.Append(result.logLine);
+    const LogAppendResult appended = log_.Add(result.logLine);
     result.error = appended.errorText;
+    if (!appended.Written())
+        result.errorDetail = QString::fromStdString(log_.Log().AbsolutePath());
     result.pauseMs = PauseAfterReadingMs;
     state_.CycleStep = 0;
 }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class TemperatureLog;
+class LogQueue;
 class ThermometerChip;
 struct ProgrammerState;
 
@@ -20,6 +20,7 @@ struct CycleTickResult {
     std::optional<TemperatureDisplay> display;  // new texts for TEd0..TEd2, if they change
     QByteArray logLine;                         // the line appended or tried; empty if none
     QString error;                              // for the standard error display; empty if none
+    QString errorDetail;                        // its second line: the log's full path
     uint32_t pauseMs = 0;                       // nonzero: hold the ticks this long
 };
 
@@ -42,7 +43,7 @@ public:
 
     using DateTimeSource = std::function<QDateTime()>;
 
-    MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, TemperatureLog& log, DateTimeSource now);
+    MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, LogQueue& log, DateTimeSource now);
 
     // Counts CycleStep on (wrapping 255 -> 0) and does that step's bus work.
     CycleTickResult Tick();
@@ -53,6 +54,6 @@ private:
 
     ThermometerChip& chip_;
     ProgrammerState& state_;
-    TemperatureLog& log_;
+    LogQueue& log_;
     DateTimeSource now_;
 };

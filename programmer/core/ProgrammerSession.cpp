@@ -19,7 +19,8 @@ ProgrammerSession::ProgrammerSession(Services services, SessionView& view)
       link_(services.adapter, services.clock, state_),
       chip_(link_, services.clock, state_),
       log_(services.clock, std::move(services.logDir)),
-      cycle_(chip_, state_, log_,
+      logQueue_(log_),
+      cycle_(chip_, state_, logQueue_,
              services.now ? std::move(services.now) : MeasurementCycle::DateTimeSource(&QDateTime::currentDateTime)),
       scheduler_(cycle_, state_, services.timers)
 {

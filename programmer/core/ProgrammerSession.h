@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CycleScheduler.h"
+#include "LogQueue.h"
 #include "MeasurementCycle.h"
 #include "OneWireLink.h"
 #include "ProgrammerState.h"
@@ -126,6 +127,7 @@ private:
     OneWireLink link_;
     ThermometerChip chip_;
     TemperatureLog log_;
+    LogQueue logQueue_;
     MeasurementCycle cycle_;
     CycleScheduler scheduler_;
     bool thresholdsShown_ = false;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
+#include <string>
 
 namespace {
 
@@ -114,7 +116,23 @@ TemperatureLog::TemperatureLog(Clock& clock, std::string directory)
 {
 }
 
-LogAppendResult TemperatureLog::Append(const QByteArray& line)
+bool TemperatureLog::LoggingOff(LogAppendResult::Status status)
+{
+    return status == Status::FileNotFound || status == Status::AccessDenied || status == Status::NotAFile;
+}
+
+std::string TemperatureLog::AbsolutePath() const
+{
+    if (!path_.empty() && path_.front() == '/')
+        return path_;
+    std::string cwd(PATH_MAX, '\0');
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr)
+        return path_;
+    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    return cwd + "/" + path_;
+}
+
+LogAppendResult TemperatureLog::Append(const QByteArray& line, uint32_t lockBudgetMs)
 {
     // No O_CREAT: a missing log means logging is off. O_NONBLOCK only keeps a
     // FIFO put in the log's place from hanging the window.
@@ -134,7 +152,7 @@ LogAppendResult TemperatureLog::Append(const QByteArray& line)
             continue;
         if (errno != EWOULDBLOCK)
             return Failure(Status::IoError, errno);
-        if (clock_.TickCount() - start >= LockRetryBudgetMs)
+        if (clock_.TickCount() - start >= lockBudgetMs)
             return Failure(Status::InUse);
         clock_.Sleep(LockRetryIntervalMs);
     }

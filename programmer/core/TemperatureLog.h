@@ -43,11 +43,18 @@ public:
     // directory: where the log lives; empty means the working directory.
     explicit TemperatureLog(Clock& clock, std::string directory = {});
 
-    // Appends line (bytes, CR LF included) whole or not at all.
-    LogAppendResult Append(const QByteArray& line);
+    // Appends line (bytes, CR LF included) whole or not at all, waiting up to
+    // lockBudgetMs for another program's lock.
+    LogAppendResult Append(const QByteArray& line, uint32_t lockBudgetMs = LockRetryBudgetMs);
+
+    // Logging is off or cannot work until the user acts (the file is missing,
+    // refused or not a file), as opposed to a failure that passes by itself.
+    static bool LoggingOff(LogAppendResult::Status status);
 
     // The path the log is opened by.
     const std::string& Path() const { return path_; }
+    // The same, whole, for messages.
+    std::string AbsolutePath() const;
 
 private:
     Clock& clock_;

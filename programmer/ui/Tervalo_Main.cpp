@@ -545,7 +545,7 @@ void TMainForm::ShowTick(const CycleTickResult& result)
     if (!result.error.isEmpty()) {
         // The ticks go on behind the box; the scheduler keeps any further
         // failure from opening a second one meanwhile.
-        MessageBoxes::StandardError(this, result.error);
+        MessageBoxes::StandardError(this, result.error, result.errorDetail);
         Session.ErrorReportClosed();
     }
 }

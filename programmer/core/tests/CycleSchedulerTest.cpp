@@ -3,6 +3,8 @@
 #include "FakeClock.h"
 #include "OneWireLink.h"
 #include "ProgrammerState.h"
+#include "LogLockHolder.h"
+#include "LogQueue.h"
 #include "TemperatureLog.h"
 #include "ThermometerChip.h"
 #include "VirtualComPort.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -42,8 +45,9 @@ struct SchedulerFixture {
     OneWireLink link{adapter, clock, state};
     ThermometerChip chip{link, clock, state};
     TemperatureLog log{clock, dir.path().toStdString()};
+    LogQueue queue{log};
     VirtualCycleTimers timers;
-    MeasurementCycle cycle{chip, state, log, [this] { return Origin.addMSecs(static_cast<qint64>(timers.now)); }};
+    MeasurementCycle cycle{chip, state, queue, [this] { return Origin.addMSecs(static_cast<qint64>(timers.now)); }};
     CycleScheduler scheduler{cycle, state, timers};
     std::vector<Event> events;
 
@@ -107,6 +111,38 @@ TEST(CycleScheduler, LogsAboutOnceEveryTenAndAHalfSeconds)
     EXPECT_EQ(f.TimesOfStep(1), (std::vector<uint64_t>{300, 10800, 21300, 31800}));
     EXPECT_EQ(f.LogLines(), (std::vector<std::string>{"14.03.2005 12:30:01 21\r", "14.03.2005 12:30:12 21\r",
                                                       "14.03.2005 12:30:22 21\r", "14.03.2005 12:30:33 21\r"}));
+}
+
+// Another program (a report run over a years-long log) holds the log for
+// 1.5 s at a time, again and again: every reading still lands, in order, and
+// none is reported lost.
+TEST(CycleScheduler, EveryReadingLandsWhileAnotherProgramKeepsTakingTheLock)
+{
+    SchedulerFixture f;
+    f.scheduler.Start();
+    constexpr uint64_t HoldMs = 1500;
+    constexpr uint64_t EveryMs = 2000;
+    constexpr uint64_t RunMs = 64000;
+    for (uint64_t at = 1000; at < RunMs; at += EveryMs) {
+        LockHolder other(f.log.Path());
+        f.RunUntil(at + HoldMs);
+        other.Release();
+        f.RunUntil(at + EveryMs);
+    }
+    f.RunUntil(RunMs + 2000);
+
+    std::vector<std::string> expected;
+    for (const uint64_t at : f.TimesOfStep(6)) {
+        if (at <= RunMs)
+            expected.push_back(Origin.addMSecs(static_cast<qint64>(at)).toString("dd.MM.yyyy HH:mm:ss").toStdString()
+                               + " 21\r");
+    }
+    ASSERT_GE(expected.size(), 6u);
+    std::vector<std::string> logged = f.LogLines();
+    logged.resize(std::min(logged.size(), expected.size()));
+    EXPECT_EQ(logged, expected);
+    for (const Event& e : f.events)
+        EXPECT_TRUE(e.result.error.isEmpty()) << "at " << e.at << ": " << e.result.error.toStdString();
 }
 
 TEST(CycleScheduler, HoldsTheTicksDuringThePauseWithoutBlocking)

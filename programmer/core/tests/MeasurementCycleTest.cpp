@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "OneWireLink.h"
 #include "ProgrammerState.h"
+#include "LogQueue.h"
 #include "TemperatureLog.h"
 #include "ThermometerChip.h"
 #include "VirtualComPort.h"
@@ -37,7 +38,8 @@ struct CycleFixture {
     OneWireLink link{adapter, clock, state};
     ThermometerChip chip{link, clock, state};
     TemperatureLog log{clock, dir.path().toStdString()};
-    MeasurementCycle cycle{chip, state, log, [] { return ReadingTime; }};
+    LogQueue queue{log};
+    MeasurementCycle cycle{chip, state, queue, [] { return ReadingTime; }};
 
     CycleFixture()
     {

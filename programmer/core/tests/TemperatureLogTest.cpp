@@ -1,6 +1,7 @@
 #include "TemperatureLog.h"
 
 #include "Clock.h"
+#include "LogLockHolder.h"
 
 #include <QTemporaryDir>
 
@@ -45,54 +46,6 @@ private:
     int sleeps_ = 0;
 };
 
-// Another process holding the log's lock, the way the summarizer does while
-// it loads the file, until told to let go.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& path)
-    {
-        int toChild[2];
-        int fromChild[2];
-        EXPECT_EQ(::pipe(toChild), 0);
-        EXPECT_EQ(::pipe(fromChild), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
-            const char state = locked ? 'L' : 'E';
-            (void)!::write(fromChild[1], &state, 1);
-            char go;
-            (void)!::read(toChild[0], &go, 1);
-            ::_exit(0);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        release_ = toChild[1];
-        char state = 0;
-        EXPECT_EQ(::read(fromChild[0], &state, 1), 1);
-        EXPECT_EQ(state, 'L');
-        ::close(fromChild[0]);
-    }
-    ~LockHolder() { Release(); }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-
-    // Returns once the other process has exited, so its lock is gone.
-    void Release()
-    {
-        if (pid_ <= 0)
-            return;
-        (void)!::write(release_, "R", 1);
-        ::close(release_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-};
 
 QByteArray ReadAll(const std::string& path)
 {
@@ -219,6 +172,16 @@ TEST_F(LogFixture, ReadOnlyLogIsRefused)
     ASSERT_EQ(::chmod(log.Path().c_str(), 0444), 0);
     EXPECT_EQ(log.Append(Line).status, Status::AccessDenied);
     EXPECT_EQ(ReadAll(log.Path()), QByteArray());
+}
+
+// Without the regular-file check, readings written into /dev/null would count
+// as logged.
+TEST_F(LogFixture, SymlinkToADeviceIsRefused)
+{
+    ASSERT_EQ(::symlink("/dev/null", log.Path().c_str()), 0);
+    const LogAppendResult result = log.Append(Line);
+    EXPECT_EQ(result.status, Status::NotAFile);
+    EXPECT_EQ(result.errorText, TemperatureLog::NotAFileText);
 }
 
 TEST_F(LogFixture, FifoInPlaceOfTheLogDoesNotHang)

@@ -1,0 +1,37 @@
+#include "LogQueue.h"
+
+LogQueue::LogQueue(TemperatureLog& log) : log_(log)
+{
+}
+
+bool LogQueue::Flush()
+{
+    while (!pending_.empty()) {
+        const LogAppendResult result = log_.Append(pending_.front(), AttemptLockBudgetMs);
+        if (!result.Written()) {
+            lastFailure_ = result;
+            if (TemperatureLog::LoggingOff(result.status))
+                pending_.clear();
+            return false;
+        }
+        pending_.pop_front();
+    }
+    return true;
+}
+
+LogAppendResult LogQueue::Add(const QByteArray& line)
+{
+    // Lines still waiting from an earlier reading go first; if they cannot,
+    // their failure has now lasted past a reading and is told.
+    const bool earlierStuck = !Flush();
+    const LogAppendResult earlierFailure = lastFailure_;
+
+    if (pending_.size() >= MaxPending)
+        pending_.pop_front();
+    pending_.push_back(line);
+    if (Flush())
+        return {};
+    if (TemperatureLog::LoggingOff(lastFailure_.status))
+        return lastFailure_;
+    return earlierStuck ? earlierFailure : LogAppendResult{};
+}
