@@ -10,10 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {

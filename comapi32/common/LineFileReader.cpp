@@ -1,11 +1,11 @@
 #include "LineFileReader.h"
 
-#include <array>
-#include <cerrno>
 #include <fcntl.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <array>
+#include <cerrno>
+#include <string_view>
 
 namespace comapi32 {
 
@@ -28,7 +28,7 @@ LineFileReader::Result LineFileReader::Read(const std::string& path, const Limit
 {
     // Looked at before it is opened: what is not a regular file is never
     // opened at all.
-    struct stat info{};
+    struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return PathError(errno);
     if (!S_ISREG(info.st_mode))
@@ -46,10 +46,9 @@ LineFileReader::Result LineFileReader::Read(const std::string& path, const Limit
     return result;
 }
 
-LineFileReader::Result LineFileReader::ReadOpen(int fd, const Limits& limits,
-                                                const LineSplitter::LineHandler& onLine)
+LineFileReader::Result LineFileReader::ReadOpen(int fd, const Limits& limits, const LineSplitter::LineHandler& onLine)
 {
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0)
         return Result::Unreadable;
     if (!S_ISREG(info.st_mode))

@@ -8,10 +8,7 @@ namespace {
 constexpr char LineEnd = '\n';
 }
 
-LineSplitter::LineSplitter(std::size_t lineLimit, LineHandler onLine)
-    : limit_(lineLimit), onLine_(std::move(onLine))
-{
-}
+LineSplitter::LineSplitter(std::size_t lineLimit, LineHandler onLine) : limit_(lineLimit), onLine_(std::move(onLine)) {}
 
 void LineSplitter::Append(std::string_view piece)
 {

@@ -17,13 +17,13 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(COMAPI32_BUILDING)
-#    define COMAPI32_API __declspec(dllexport)
-#  else
-#    define COMAPI32_API __declspec(dllimport)
-#  endif
+#    if defined(COMAPI32_BUILDING)
+#        define COMAPI32_API __declspec(dllexport)
+#    else
+#        define COMAPI32_API __declspec(dllimport)
+#    endif
 #else
-#  define COMAPI32_API __attribute__((visibility("default")))
+#    define COMAPI32_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
@@ -33,11 +33,11 @@ extern "C" {
 /* True when the port exists, may be read and written, and no program holds
  * it. Never opens the device, so the modem lines of a free port stay as they
  * are. May be called at any time, also for other ports while one is open. */
-COMAPI32_API int32_t AccessCOM(const char *portName);
+COMAPI32_API int32_t AccessCOM(const char* portName);
 
 /* Opens and takes the port; true on success. Any port this process held
  * before must have been closed with CloseCOM. */
-COMAPI32_API int32_t OpenCOM(const char *portName);
+COMAPI32_API int32_t OpenCOM(const char* portName);
 
 /* Releases the port. Harmless when none is open. */
 COMAPI32_API void CloseCOM(void);
@@ -50,8 +50,8 @@ COMAPI32_API void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint3
 /* Line settings: baud rate, data bits, parity code (0 = none), stop-bit code
  * (0 = one), and the DTR and RTS outputs (nonzero = asserted). True on
  * success. */
-COMAPI32_API int32_t SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits,
-                               uint32_t dtr, uint32_t rts);
+COMAPI32_API int32_t SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
+                               uint32_t rts);
 
 /* Drops every received byte not yet read. */
 COMAPI32_API void PurgeCOM(void);
@@ -61,11 +61,11 @@ COMAPI32_API void TxByteCOM(uint32_t value);
 
 /* Sends length bytes back to back. *written (if not NULL) receives the count
  * handed to the driver. True on success. */
-COMAPI32_API int32_t TxDataCOM(const void *buffer, uint32_t length, uint32_t *written);
+COMAPI32_API int32_t TxDataCOM(const void* buffer, uint32_t length, uint32_t* written);
 
 /* Copies at most maxLength bytes already received into buffer. *received is
  * written on every call: 0 when nothing has arrived. True on success. */
-COMAPI32_API int32_t RxDataCOM(void *buffer, uint32_t maxLength, uint32_t *received);
+COMAPI32_API int32_t RxDataCOM(void* buffer, uint32_t maxLength, uint32_t* received);
 
 /* What InspectCOM finds. */
 enum {
@@ -80,17 +80,17 @@ enum {
 };
 
 typedef struct ComPortInfo {
-    int32_t condition;   /* one of the COMAPI32_PORT_ values */
-    int32_t sysError;    /* errno-style system reason, 0 when none */
-    int32_t holderPid;   /* process holding the port, 0 when unknown */
-    char device[256];    /* device path the name maps to, NUL-terminated (may be truncated) */
+    int32_t condition; /* one of the COMAPI32_PORT_ values */
+    int32_t sysError;  /* errno-style system reason, 0 when none */
+    int32_t holderPid; /* process holding the port, 0 when unknown */
+    char device[256];  /* device path the name maps to, NUL-terminated (may be truncated) */
 } ComPortInfo;
 
 /* Why a port is or is not available, for messages; never opens the device.
  * The condition is COMAPI32_PORT_FREE exactly when AccessCOM(portName) would
  * be true. device is empty for a name that is not a port. True when *info
  * was filled (false only for a null info). */
-COMAPI32_API int32_t InspectCOM(const char *portName, ComPortInfo *info);
+COMAPI32_API int32_t InspectCOM(const char* portName, ComPortInfo* info);
 
 /* True when the device of the open port has gone (unplugged, hung up,
  * deleted): every later call on it fails, RxDataCOM with *received 0 and

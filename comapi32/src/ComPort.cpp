@@ -87,8 +87,7 @@ void ComPort::Close()
     readsFrom_ = {};
 }
 
-bool ComPort::SetMode(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, bool dtr,
-                      bool rts)
+bool ComPort::SetMode(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, bool dtr, bool rts)
 {
     if (!IsAlive())
         return false;
@@ -146,8 +145,7 @@ bool ComPort::Receive(uint8_t* buffer, uint32_t maxLength, uint32_t* received)
         if (done > 0)
             awaitingSince_.reset();
         else if (awaitingSince_)
-            readsFrom_ = now + std::min<Clock::duration>((now - *awaitingSince_) / PollSpacingDivisor,
-                                                         MaxPollSpacing);
+            readsFrom_ = now + std::min<Clock::duration>((now - *awaitingSince_) / PollSpacingDivisor, MaxPollSpacing);
     }
     if (received != nullptr)
         *received = static_cast<uint32_t>(done);

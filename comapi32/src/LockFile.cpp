@@ -1,5 +1,8 @@
 #include "LockFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -8,11 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace comapi32 {
 
@@ -69,7 +69,7 @@ std::string ReadContent(const std::string& path)
     if (fd < 0)
         return {};
     std::string content;
-    struct stat info{};
+    struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         std::array<char, ContentMax> text{};
         const ssize_t n = read(fd, text.data(), text.size());
@@ -139,7 +139,7 @@ std::optional<pid_t> LockFile::RecordedPid() const
 
 LockFile::Holding LockFile::Holder() const
 {
-    struct stat info{};
+    struct stat info {};
     // A lock we cannot even look at is one we could not take either; the
     // descriptor lock still guards the device.
     if (lstat(path_.c_str(), &info) != 0)

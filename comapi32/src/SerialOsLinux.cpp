@@ -7,23 +7,23 @@
 
 #include "LockFile.h"
 
-#include <array>
 #include <asm/termbits.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/serial.h>
-#include <optional>
 #include <poll.h>
 #include <pwd.h>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 namespace comapi32::os {
 
@@ -68,11 +68,10 @@ struct BaudCode {
     speed_t code;
 };
 constexpr std::array<BaudCode, 19> BaudCodes = {{
-    {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},
-    {38400, B38400},     {57600, B57600},     {115200, B115200},   {230400, B230400},
-    {460800, B460800},   {500000, B500000},   {576000, B576000},   {921600, B921600},
-    {1000000, B1000000}, {1500000, B1500000}, {2000000, B2000000},
+    {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},       {2400, B2400},
+    {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},   {576000, B576000},
+    {921600, B921600}, {1000000, B1000000}, {1500000, B1500000}, {2000000, B2000000},
 }};
 
 std::optional<speed_t> SpeedCode(uint32_t baud)
@@ -87,32 +86,46 @@ std::optional<speed_t> SpeedCode(uint32_t baud)
 std::optional<tcflag_t> SizeFlag(uint32_t dataBits)
 {
     switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    case 8: return CS8;
-    default: return std::nullopt;
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    case 8:
+        return CS8;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<tcflag_t> ParityFlags(uint32_t parity)
 {
     switch (parity) {
-    case ParityNone: return tcflag_t{0};
-    case ParityOdd: return tcflag_t{PARENB | PARODD};
-    case ParityEven: return tcflag_t{PARENB};
-    case ParityMark: return tcflag_t{PARENB | CMSPAR | PARODD};
-    case ParitySpace: return tcflag_t{PARENB | CMSPAR};
-    default: return std::nullopt;
+    case ParityNone:
+        return tcflag_t{0};
+    case ParityOdd:
+        return tcflag_t{PARENB | PARODD};
+    case ParityEven:
+        return tcflag_t{PARENB};
+    case ParityMark:
+        return tcflag_t{PARENB | CMSPAR | PARODD};
+    case ParitySpace:
+        return tcflag_t{PARENB | CMSPAR};
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<tcflag_t> StopFlags(uint32_t stopBits)
 {
     switch (stopBits) {
-    case StopBitsOne: return tcflag_t{0};
-    case StopBitsTwo: return tcflag_t{CSTOPB};
-    default: return std::nullopt;  // one and a half: not on a tty
+    case StopBitsOne:
+        return tcflag_t{0};
+    case StopBitsTwo:
+        return tcflag_t{CSTOPB};
+    default:
+        return std::nullopt;  // one and a half: not on a tty
     }
 }
 
@@ -157,7 +170,7 @@ enum class DeviceKind {
 DeviceKind KindOf(dev_t rdev)
 {
     const std::string entry = SysfsEntry(rdev);
-    struct stat st{};
+    struct stat st {};
     if (stat(entry.c_str(), &st) != 0)
         return DeviceKind::Serial;
     const std::string subsystem = RealPath(entry + "/subsystem");
@@ -206,11 +219,14 @@ PortState PathFailure(int error)
     case ENOENT:
     case ENOTDIR:
     case ELOOP:
-    case ENAMETOOLONG: return {COMAPI32_PORT_NO_DEVICE, error, 0};
+    case ENAMETOOLONG:
+        return {COMAPI32_PORT_NO_DEVICE, error, 0};
     case EACCES:
     case EPERM:
-    case EROFS: return {COMAPI32_PORT_NO_PERMISSION, error, 0};
-    default: return {COMAPI32_PORT_ERROR, error, 0};
+    case EROFS:
+        return {COMAPI32_PORT_NO_PERMISSION, error, 0};
+    default:
+        return {COMAPI32_PORT_ERROR, error, 0};
     }
 }
 
@@ -236,8 +252,7 @@ bool MakeRaw(Device& device)
     termios2 settings{};
     if (ioctl(device.fd, TCGETS2, &settings) != 0)
         return false;  // not a tty
-    settings.c_iflag &=
-        ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
     settings.c_oflag &= ~OPOST;
     settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
@@ -282,7 +297,7 @@ PortState Inspect(const std::string& path, const HostPaths& paths, const Device*
     const std::string real = RealPath(path);
     if (real.empty())
         return PathFailure(errno);
-    struct stat node{};
+    struct stat node {};
     if (stat(real.c_str(), &node) != 0)
         return PathFailure(errno);
     if (!S_ISCHR(node.st_mode))
@@ -290,9 +305,12 @@ PortState Inspect(const std::string& path, const HostPaths& paths, const Device*
     if (held != nullptr && held->rdev == node.st_rdev)
         return {COMAPI32_PORT_HELD_HERE, EBUSY, static_cast<int32_t>(getpid())};
     switch (KindOf(node.st_rdev)) {
-    case DeviceKind::Serial: break;
-    case DeviceKind::NotTty: return {COMAPI32_PORT_NOT_SERIAL, 0, 0};
-    case DeviceKind::NoUart: return {COMAPI32_PORT_NO_DEVICE, ENODEV, 0};
+    case DeviceKind::Serial:
+        break;
+    case DeviceKind::NotTty:
+        return {COMAPI32_PORT_NOT_SERIAL, 0, 0};
+    case DeviceKind::NoUart:
+        return {COMAPI32_PORT_NO_DEVICE, ENODEV, 0};
     }
     if (access(real.c_str(), R_OK | W_OK) != 0)
         return PathFailure(errno);
@@ -308,7 +326,7 @@ PortState Inspect(const std::string& path, const HostPaths& paths, const Device*
 DeviceHandle Open(const std::string& path, const HostPaths& paths)
 {
     const std::string real = RealPath(path);
-    struct stat node{};
+    struct stat node {};
     if (real.empty() || stat(real.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
         return nullptr;
     if (KindOf(node.st_rdev) != DeviceKind::Serial)
@@ -319,11 +337,15 @@ DeviceHandle Open(const std::string& path, const HostPaths& paths)
     if (!paths.lockDir.empty()) {
         device->lockFile.emplace(paths.lockDir, real);
         switch (device->lockFile->Acquire()) {
-        case LockFile::Result::Taken: break;
-        case LockFile::Result::Held: return nullptr;
+        case LockFile::Result::Taken:
+            break;
+        case LockFile::Result::Held:
+            return nullptr;
         // Some systems keep the lock directory for a group we are not in;
         // flock() below still keeps other copies out.
-        case LockFile::Result::Unavailable: device->lockFile.reset(); break;
+        case LockFile::Result::Unavailable:
+            device->lockFile.reset();
+            break;
         }
     }
 
@@ -456,7 +478,7 @@ HostPaths HostPaths::Default()
             paths.portMapFiles.push_back(std::string(home) + os::UserConfigDefault + os::UserPortMap);
     }
     for (const char* dir : os::LockDirs) {
-        struct stat st{};
+        struct stat st {};
         if (stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) {
             paths.lockDir = dir;
             break;

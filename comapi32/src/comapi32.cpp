@@ -38,8 +38,7 @@ void SetCOMTo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
     // exactly that.
 }
 
-int32_t SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
-                  uint32_t rts)
+int32_t SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr, uint32_t rts)
 {
     return Port().SetMode(baud, dataBits, parity, stopBits, dtr != 0, rts != 0) ? 1 : 0;
 }

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <poll.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -5,23 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <numeric>
-#include <optional>
 #include <poll.h>
-#include <sstream>
-#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numeric>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using comapi32::ComPort;
@@ -192,17 +192,16 @@ TEST_P(SetModeTest, AppliesWhatTheLineCanDoAndRefusesTheRest)
     EXPECT_EQ(pty_.SlaveBaud(), 9600u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, SetModeTest,
-    testing::Values(ModeRow{"reset", 9600, 8, 0, 0, true, 9600, 0},
-                    ModeRow{"slot", 115200, 8, 0, 0, true, 115200, 0},
-                    ModeRow{"sevenEvenTwo", 19200, 7, 2, 2, true, 19200, CSTOPB},
-                    ModeRow{"odd", 57600, 8, 1, 0, true, 57600, PARODD},
-                    ModeRow{"oddRate", 12345, 8, 0, 0, false, 115200, 0},
-                    ModeRow{"nineBits", 9600, 9, 0, 0, false, 115200, 0},
-                    ModeRow{"badParity", 9600, 8, 5, 0, false, 115200, 0},
-                    ModeRow{"oneAndHalfStop", 9600, 8, 0, 1, false, 115200, 0}),
-    [](const testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Modes, SetModeTest,
+                         testing::Values(ModeRow{"reset", 9600, 8, 0, 0, true, 9600, 0},
+                                         ModeRow{"slot", 115200, 8, 0, 0, true, 115200, 0},
+                                         ModeRow{"sevenEvenTwo", 19200, 7, 2, 2, true, 19200, CSTOPB},
+                                         ModeRow{"odd", 57600, 8, 1, 0, true, 57600, PARODD},
+                                         ModeRow{"oddRate", 12345, 8, 0, 0, false, 115200, 0},
+                                         ModeRow{"nineBits", 9600, 9, 0, 0, false, 115200, 0},
+                                         ModeRow{"badParity", 9600, 8, 5, 0, false, 115200, 0},
+                                         ModeRow{"oneAndHalfStop", 9600, 8, 0, 1, false, 115200, 0}),
+                         [](const testing::TestParamInfo<ModeRow>& info) { return std::string(info.param.label); });
 
 // Holding a port works with lock files and without (a lock directory that
 // cannot be written): the descriptor's own lock still keeps others out.
@@ -326,12 +325,9 @@ TEST_P(NotAPortTest, IsNeitherFreeNorOpenable)
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, NotAPortTest,
-    testing::Values(NotAPortRow{"missing", "COM2", "no-such-device"},
-                    NotAPortRow{"regularFile", "COM2", "plain-file"},
-                    NotAPortRow{"directory", "COM2", "a-directory"},
-                    NotAPortRow{"notATty", "COM2", "/dev/null"},
-                    NotAPortRow{"nullName", nullptr, "plain-file"},
-                    NotAPortRow{"fifthPort", "COM5", "plain-file"},
+    testing::Values(NotAPortRow{"missing", "COM2", "no-such-device"}, NotAPortRow{"regularFile", "COM2", "plain-file"},
+                    NotAPortRow{"directory", "COM2", "a-directory"}, NotAPortRow{"notATty", "COM2", "/dev/null"},
+                    NotAPortRow{"nullName", nullptr, "plain-file"}, NotAPortRow{"fifthPort", "COM5", "plain-file"},
                     NotAPortRow{"printer", "LPT1", "plain-file"}),
     [](const testing::TestParamInfo<NotAPortRow>& info) { return std::string(info.param.label); });
 
@@ -449,22 +445,45 @@ TEST_P(InspectTest, SaysWhyAndAgreesWithAccess)
     std::string device = pty_.SlavePath();
     const char* name = "COM1";
     switch (row.situation) {
-    case Situation::Free: break;
-    case Situation::Missing: device = dir_.File("no-such-device"); break;
-    case Situation::RegularFile: device = dir_.Write("plain-file", "x"); break;
-    case Situation::Directory: device = dir_.Path(); break;
-    case Situation::NotATty: device = "/dev/null"; break;
-    case Situation::NotAPortName: name = "COM5"; break;
-    case Situation::HeldHere: ASSERT_TRUE(port.Open("COM1")); break;
-    case Situation::OwnPidLock: WriteLock(PidLock(getpid())); break;
-    case Situation::ParentLock: WriteLock(PidLock(getppid()) + " minicom alice\n"); break;
-    case Situation::UnreadableLockNew: WriteLock("something else\n"); break;
-    case Situation::DeadLock: WriteLock(PidLock(DeadPid())); break;
+    case Situation::Free:
+        break;
+    case Situation::Missing:
+        device = dir_.File("no-such-device");
+        break;
+    case Situation::RegularFile:
+        device = dir_.Write("plain-file", "x");
+        break;
+    case Situation::Directory:
+        device = dir_.Path();
+        break;
+    case Situation::NotATty:
+        device = "/dev/null";
+        break;
+    case Situation::NotAPortName:
+        name = "COM5";
+        break;
+    case Situation::HeldHere:
+        ASSERT_TRUE(port.Open("COM1"));
+        break;
+    case Situation::OwnPidLock:
+        WriteLock(PidLock(getpid()));
+        break;
+    case Situation::ParentLock:
+        WriteLock(PidLock(getppid()) + " minicom alice\n");
+        break;
+    case Situation::UnreadableLockNew:
+        WriteLock("something else\n");
+        break;
+    case Situation::DeadLock:
+        WriteLock(PidLock(DeadPid()));
+        break;
     case Situation::FlockInOtherProcess:
         child.emplace(pty_.SlavePath());
         ASSERT_TRUE(child->Locked());
         break;
-    case Situation::NoPermission: std::filesystem::permissions(device, std::filesystem::perms::none); break;
+    case Situation::NoPermission:
+        std::filesystem::permissions(device, std::filesystem::perms::none);
+        break;
     }
     Map(std::string("COM1=") + device + "\n");
 
@@ -584,10 +603,9 @@ TEST_P(LostDeviceTest, IsLostUntilClosedThenOpensTheDeviceThatCameBack)
     EXPECT_EQ(ReceiveAll(port, 1), std::vector<uint8_t>{slot});
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, LostDeviceTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "throughLink" : "direct");
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, LostDeviceTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "throughLink" : "direct");
+});
 
 TEST_F(ComPortTest, AMapFileThatIsNoFileNeitherBlocksNorHidesTheOthers)
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +14,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using comapi32::LockFile;
 
@@ -55,8 +55,7 @@ TEST_P(LockNameTest, NamesTheDeviceBelowDev)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LockNameTest,
-                         testing::Values(NameRow{"/dev/ttyS0", "LCK..ttyS0"},
-                                         NameRow{"/dev/ttyUSB1", "LCK..ttyUSB1"},
+                         testing::Values(NameRow{"/dev/ttyS0", "LCK..ttyS0"}, NameRow{"/dev/ttyUSB1", "LCK..ttyUSB1"},
                                          NameRow{"/dev/pts/3", "LCK..pts_3"},
                                          NameRow{"/dev/bus/usb/ttyX", "LCK..bus_usb_ttyX"},
                                          NameRow{"/tmp/odd/ttyV0", "LCK..ttyV0"}));
@@ -87,10 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PidRow{"binaryBig", BinaryPid(4194303), 4194303},
                     // Four printable bytes are text, never a binary PID.
                     PidRow{"fourDigits", "9876", 9876}, PidRow{"binaryZero", BinaryPid(0), std::nullopt},
-                    PidRow{"binaryNegative", BinaryPid(-7), std::nullopt},
-                    PidRow{"empty", "", std::nullopt}, PidRow{"blanks", "   \n", std::nullopt},
-                    PidRow{"words", "not a pid\n", std::nullopt}, PidRow{"zero", "         0\n", std::nullopt},
-                    PidRow{"negative", "        -5\n", std::nullopt},
+                    PidRow{"binaryNegative", BinaryPid(-7), std::nullopt}, PidRow{"empty", "", std::nullopt},
+                    PidRow{"blanks", "   \n", std::nullopt}, PidRow{"words", "not a pid\n", std::nullopt},
+                    PidRow{"zero", "         0\n", std::nullopt}, PidRow{"negative", "        -5\n", std::nullopt},
                     PidRow{"overflow", "99999999999\n", std::nullopt},
                     PidRow{"newlineFirst", "\n1234\n", std::nullopt}),
     [](const testing::TestParamInfo<PidRow>& info) { return std::string(info.param.label); });
@@ -128,18 +126,30 @@ protected:
     {
         const long parent = getppid();
         switch (GetParam().content) {
-        case Content::OwnPid: return PidText(getpid());
-        case Content::ParentPid: return PidText(parent);
-        case Content::ParentPadded: return "   " + std::to_string(parent) + "   \n";
-        case Content::ParentWithName: return std::to_string(parent) + " minicom alice\n";
-        case Content::ParentBinary: return BinaryPid(static_cast<int32_t>(parent));
-        case Content::DeadPid: return PidText(ImpossiblePid());
-        case Content::DeadWithName: return std::to_string(ImpossiblePid()) + " minicom alice\n";
-        case Content::DeadBinary: return BinaryPid(static_cast<int32_t>(ImpossiblePid()));
-        case Content::Garbage: return "not a pid\n";
-        case Content::Empty: return "";
-        case Content::Zero: return PidText(0);
-        case Content::Negative: return PidText(-5);
+        case Content::OwnPid:
+            return PidText(getpid());
+        case Content::ParentPid:
+            return PidText(parent);
+        case Content::ParentPadded:
+            return "   " + std::to_string(parent) + "   \n";
+        case Content::ParentWithName:
+            return std::to_string(parent) + " minicom alice\n";
+        case Content::ParentBinary:
+            return BinaryPid(static_cast<int32_t>(parent));
+        case Content::DeadPid:
+            return PidText(ImpossiblePid());
+        case Content::DeadWithName:
+            return std::to_string(ImpossiblePid()) + " minicom alice\n";
+        case Content::DeadBinary:
+            return BinaryPid(static_cast<int32_t>(ImpossiblePid()));
+        case Content::Garbage:
+            return "not a pid\n";
+        case Content::Empty:
+            return "";
+        case Content::Zero:
+            return PidText(0);
+        case Content::Negative:
+            return PidText(-5);
         }
         return {};
     }
@@ -147,10 +157,14 @@ protected:
     LockFile::Holding ExpectedHolder() const
     {
         switch (GetParam().owner) {
-        case Owner::None: return {};
-        case Owner::Unknown: return {true, 0};
-        case Owner::Own: return {true, getpid()};
-        case Owner::Parent: return {true, getppid()};
+        case Owner::None:
+            return {};
+        case Owner::Unknown:
+            return {true, 0};
+        case Owner::Own:
+            return {true, getpid()};
+        case Owner::Parent:
+            return {true, getppid()};
         }
         return {};
     }
@@ -165,8 +179,8 @@ TEST_P(ExistingLockTest, LiveHolderKeepsItStaleLockIsTakenOver)
     dir_.Write("LCK..ttyUSB0", before);
     if (GetParam().age == Age::BeforeBoot) {
         // The epoch is before any boot.
-        std::filesystem::last_write_time(lock.Path(), std::filesystem::file_time_type::clock::from_sys(
-                                                          std::chrono::system_clock::time_point{}));
+        std::filesystem::last_write_time(
+            lock.Path(), std::filesystem::file_time_type::clock::from_sys(std::chrono::system_clock::time_point{}));
     }
 
     const LockFile::Holding holder = lock.Holder();
@@ -215,7 +229,7 @@ TEST(LockFileSpecialTest, AFifoInPlaceOfTheLockDoesNotBlockAndIsNotBroken)
     ASSERT_EQ(mkfifo(lock.Path().c_str(), 0644), 0);
     EXPECT_TRUE(lock.Holder().held) << "not ours to judge: it names no process and is new";
     EXPECT_EQ(lock.Acquire(), LockFile::Result::Held);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(lstat(lock.Path().c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }

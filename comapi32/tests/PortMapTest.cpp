@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 using comapi32::PortMap;
@@ -28,11 +28,10 @@ TEST_P(PortNumberTest, OnlyComOneToFourArePorts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PortNumberTest,
-                         testing::Values(NameRow{"COM1", 1}, NameRow{"COM2", 2}, NameRow{"COM3", 3},
-                                         NameRow{"COM4", 4}, NameRow{nullptr, 0}, NameRow{"", 0},
-                                         NameRow{"COM", 0}, NameRow{"COM0", 0}, NameRow{"COM5", 0},
-                                         NameRow{"COM12", 0}, NameRow{"COM1 ", 0}, NameRow{"com1", 0},
-                                         NameRow{"LPT1", 0}, NameRow{"XCOM1", 0}));
+                         testing::Values(NameRow{"COM1", 1}, NameRow{"COM2", 2}, NameRow{"COM3", 3}, NameRow{"COM4", 4},
+                                         NameRow{nullptr, 0}, NameRow{"", 0}, NameRow{"COM", 0}, NameRow{"COM0", 0},
+                                         NameRow{"COM5", 0}, NameRow{"COM12", 0}, NameRow{"COM1 ", 0},
+                                         NameRow{"com1", 0}, NameRow{"LPT1", 0}, NameRow{"XCOM1", 0}));
 
 struct LineRow {
     std::string line;
@@ -133,18 +132,30 @@ protected:
         const std::string path = dir_.File("ports.conf");
         const std::string mapping = "COM1=/dev/mapped\n";
         switch (GetParam().kind) {
-        case MapFile::Fifo: mkfifo(path.c_str(), 0600); break;
-        case MapFile::DevZero: std::filesystem::create_symlink("/dev/zero", path); break;
-        case MapFile::Directory: std::filesystem::create_directory(path); break;
-        case MapFile::JustOverLimit: dir_.Write("ports.conf", mapping + Padding(Limit + 1 - mapping.size())); break;
-        case MapFile::AtLimit: dir_.Write("ports.conf", mapping + Padding(Limit - mapping.size())); break;
+        case MapFile::Fifo:
+            mkfifo(path.c_str(), 0600);
+            break;
+        case MapFile::DevZero:
+            std::filesystem::create_symlink("/dev/zero", path);
+            break;
+        case MapFile::Directory:
+            std::filesystem::create_directory(path);
+            break;
+        case MapFile::JustOverLimit:
+            dir_.Write("ports.conf", mapping + Padding(Limit + 1 - mapping.size()));
+            break;
+        case MapFile::AtLimit:
+            dir_.Write("ports.conf", mapping + Padding(Limit - mapping.size()));
+            break;
         case MapFile::LongLineThenMapping:
             dir_.Write("ports.conf", "# " + std::string(LongLine, 'x') + "\n" + mapping);
             break;
         case MapFile::LongMapping:
             dir_.Write("ports.conf", "COM1=/dev/" + std::string(LongLine, 'y') + "\nCOM2=/dev/other\n");
             break;
-        case MapFile::NoFinalNewline: dir_.Write("ports.conf", "COM1=/dev/mapped"); break;
+        case MapFile::NoFinalNewline:
+            dir_.Write("ports.conf", "COM1=/dev/mapped");
+            break;
         case MapFile::Unreadable:
             dir_.Write("ports.conf", mapping);
             std::filesystem::permissions(path, std::filesystem::perms::none);
@@ -175,18 +186,17 @@ TEST_P(MapFileTest, OnlyARegularFileOfSaneSizeIsRead)
     EXPECT_EQ(PortMap::DevicePath(1, {path}), GetParam().com1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, MapFileTest,
-    testing::Values(MapFileRow{"fifo", MapFile::Fifo, "/dev/ttyS0"},
-                    MapFileRow{"devZero", MapFile::DevZero, "/dev/ttyS0"},
-                    MapFileRow{"directory", MapFile::Directory, "/dev/ttyS0"},
-                    MapFileRow{"justOverLimit", MapFile::JustOverLimit, "/dev/ttyS0"},
-                    MapFileRow{"atLimit", MapFile::AtLimit, "/dev/mapped"},
-                    MapFileRow{"longLineThenMapping", MapFile::LongLineThenMapping, "/dev/mapped"},
-                    MapFileRow{"longMapping", MapFile::LongMapping, "/dev/ttyS0"},
-                    MapFileRow{"noFinalNewline", MapFile::NoFinalNewline, "/dev/mapped"},
-                    MapFileRow{"unreadable", MapFile::Unreadable, "/dev/ttyS0"}),
-    [](const testing::TestParamInfo<MapFileRow>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, MapFileTest,
+                         testing::Values(MapFileRow{"fifo", MapFile::Fifo, "/dev/ttyS0"},
+                                         MapFileRow{"devZero", MapFile::DevZero, "/dev/ttyS0"},
+                                         MapFileRow{"directory", MapFile::Directory, "/dev/ttyS0"},
+                                         MapFileRow{"justOverLimit", MapFile::JustOverLimit, "/dev/ttyS0"},
+                                         MapFileRow{"atLimit", MapFile::AtLimit, "/dev/mapped"},
+                                         MapFileRow{"longLineThenMapping", MapFile::LongLineThenMapping, "/dev/mapped"},
+                                         MapFileRow{"longMapping", MapFile::LongMapping, "/dev/ttyS0"},
+                                         MapFileRow{"noFinalNewline", MapFile::NoFinalNewline, "/dev/mapped"},
+                                         MapFileRow{"unreadable", MapFile::Unreadable, "/dev/ttyS0"}),
+                         [](const testing::TestParamInfo<MapFileRow>& info) { return std::string(info.param.label); });
 
 TEST_F(DevicePathTest, AnUnusableFileLeavesTheOthersInForce)
 {

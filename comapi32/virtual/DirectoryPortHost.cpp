@@ -29,7 +29,7 @@ static_assert(VirtualComPort::PortCount == 4);
 // mkdir -p; an existing directory is success.
 void MakeDirectories(const std::string& path)
 {
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (!prefix.empty() && ::mkdir(prefix.c_str(), DirectoryMode) != 0 && errno != EEXIST)
             return;
@@ -43,7 +43,7 @@ bool OwnedPrivately(const std::string& path)
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+           && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string NonEmptyVariable(const char* name)

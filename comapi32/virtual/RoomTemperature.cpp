@@ -49,7 +49,7 @@ double RoomTemperature::Drift(uint32_t nowMs) const
     constexpr double TwoPi = 2.0 * std::numbers::pi;
     const double t = nowMs;
     return SlowWaveAmplitude * std::sin(TwoPi * t / SlowWavePeriodMs)
-         + FastWaveAmplitude * std::sin(TwoPi * t / FastWavePeriodMs + FastWavePhase);
+           + FastWaveAmplitude * std::sin(TwoPi * t / FastWavePeriodMs + FastWavePhase);
 }
 
 double RoomTemperature::Jump(uint32_t nowMs) const

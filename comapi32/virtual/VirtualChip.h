@@ -8,9 +8,9 @@ namespace comvirt {
 
 // Non-volatile memory of the emulated thermometer chip.
 struct ChipMemory {
-    uint8_t th = 25;       // chip TH register
-    uint8_t tl = 18;       // chip TL register
-    uint8_t status = 0x02; // POL set, TR clear
+    uint8_t th = 25;        // chip TH register
+    uint8_t tl = 18;        // chip TL register
+    uint8_t status = 0x02;  // POL set, TR clear
 
     friend bool operator==(const ChipMemory&, const ChipMemory&) = default;
 };

@@ -281,8 +281,7 @@ bool VirtualComPort::RxDataCOM(void* buffer, uint32_t maxLength, uint32_t* recei
     if (!echoes_.empty()) {
         const uint32_t now = ticks_();
         // Signed difference, so readiness survives the tick counter's wrap.
-        while (count < maxLength && !echoes_.empty()
-               && static_cast<int32_t>(now - echoes_.front().readyAtMs) >= 0) {
+        while (count < maxLength && !echoes_.empty() && static_cast<int32_t>(now - echoes_.front().readyAtMs) >= 0) {
             bytes[count++] = echoes_.front().byte;
             Record(TrafficEvent::Kind::Rx, echoes_.front().byte);
             echoes_.pop_front();

@@ -22,19 +22,19 @@ class PortHost;
 struct TrafficEvent {
     enum class Kind { Open, Close, SetTimeouts, SetMode, Purge, Tx, Rx };
     Kind kind;
-    uint32_t baud = 0;   // SetMode
-    bool dtr = false;    // SetMode
-    bool rts = false;    // SetMode
-    uint8_t byte = 0;    // Tx: the character sent; Rx: the character read
+    uint32_t baud = 0;  // SetMode
+    bool dtr = false;   // SetMode
+    bool rts = false;   // SetMode
+    uint8_t byte = 0;   // Tx: the character sent; Rx: the character read
 };
 
 // What stands on the far side of a port.
 struct PortSetup {
-    bool exists = true;           // the device node is there; false while open: the port is lost
-    bool heldElsewhere = false;   // another process holds it
-    bool adapterPresent = true;   // false: nothing echoes
-    bool chipPresent = true;      // false: the adapter echoes what was sent
-    uint32_t echoDelayMs = 0;     // a slow adapter: each echo comes this late
+    bool exists = true;          // the device node is there; false while open: the port is lost
+    bool heldElsewhere = false;  // another process holds it
+    bool adapterPresent = true;  // false: nothing echoes
+    bool chipPresent = true;     // false: the adapter echoes what was sent
+    uint32_t echoDelayMs = 0;    // a slow adapter: each echo comes this late
 
     friend bool operator==(const PortSetup&, const PortSetup&) = default;
 };
@@ -94,10 +94,9 @@ public:
     bool LostCOM();
     bool OpenCOM(const char* portName);
     void CloseCOM();
-    void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
-                  uint32_t writeMultiplier, uint32_t writeConstant);
-    bool SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
-                   uint32_t rts);
+    void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant, uint32_t writeMultiplier,
+                  uint32_t writeConstant);
+    bool SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr, uint32_t rts);
     void PurgeCOM();
     void TxByteCOM(uint32_t value);
     bool TxDataCOM(const void* buffer, uint32_t length, uint32_t* written);

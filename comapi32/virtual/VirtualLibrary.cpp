@@ -62,8 +62,8 @@ void VirtualLibrary::SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, ui
     ports_.SetCOMTo(readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant);
 }
 
-bool VirtualLibrary::SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits,
-                               uint32_t dtr, uint32_t rts)
+bool VirtualLibrary::SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
+                               uint32_t rts)
 {
     RecheckConfig();
     return ports_.SetModCOM(baud, dataBits, parity, stopBits, dtr, rts);

@@ -24,10 +24,9 @@ public:
     bool AccessCOM(const char* portName);
     bool OpenCOM(const char* portName);
     void CloseCOM();
-    void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
-                  uint32_t writeMultiplier, uint32_t writeConstant);
-    bool SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
-                   uint32_t rts);
+    void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant, uint32_t writeMultiplier,
+                  uint32_t writeConstant);
+    bool SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr, uint32_t rts);
     void PurgeCOM();
     void TxByteCOM(uint32_t value);
     bool TxDataCOM(const void* buffer, uint32_t length, uint32_t* written);

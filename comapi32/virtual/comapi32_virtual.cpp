@@ -65,13 +65,11 @@ void CloseCOM(void)
 void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant, uint32_t writeMultiplier,
               uint32_t writeConstant)
 {
-    GuardedVoid([&] {
-        Library().SetCOMTo(readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant);
-    });
+    GuardedVoid(
+        [&] { Library().SetCOMTo(readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant); });
 }
 
-int32_t SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
-                  uint32_t rts)
+int32_t SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr, uint32_t rts)
 {
     return Guarded([&] { return Library().SetModCOM(baud, dataBits, parity, stopBits, dtr, rts); });
 }

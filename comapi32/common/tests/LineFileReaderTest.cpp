@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 using comapi32::LineFileReader;
@@ -46,13 +46,26 @@ protected:
         const std::string path = dir_ + "/file";
         const auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
         switch (thing) {
-        case Thing::Missing: break;
-        case Thing::Regular: write("one\n" + std::string(20, 'x') + "\ntwo"); break;
-        case Thing::AtFileLimit: write(std::string(63, '#') + "\n"); break;
-        case Thing::OverFileLimit: write("one\n" + std::string(61, '#')); break;
-        case Thing::Fifo: mkfifo(path.c_str(), 0600); break;
-        case Thing::DevZero: std::filesystem::create_symlink("/dev/zero", path); break;
-        case Thing::Directory: std::filesystem::create_directory(path); break;
+        case Thing::Missing:
+            break;
+        case Thing::Regular:
+            write("one\n" + std::string(20, 'x') + "\ntwo");
+            break;
+        case Thing::AtFileLimit:
+            write(std::string(63, '#') + "\n");
+            break;
+        case Thing::OverFileLimit:
+            write("one\n" + std::string(61, '#'));
+            break;
+        case Thing::Fifo:
+            mkfifo(path.c_str(), 0600);
+            break;
+        case Thing::DevZero:
+            std::filesystem::create_symlink("/dev/zero", path);
+            break;
+        case Thing::Directory:
+            std::filesystem::create_directory(path);
+            break;
         case Thing::Unreadable:
             write("one\n");
             std::filesystem::permissions(path, std::filesystem::perms::none);
@@ -79,18 +92,17 @@ TEST_P(LineFileReaderTest, ReadsOnlyARegularFileWithinTheLimits)
     EXPECT_EQ(lines, GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Things, LineFileReaderTest,
-    testing::Values(ReadRow{"missing", Thing::Missing, Result::Missing, {}},
-                    // The line of twenty is over the line limit.
-                    ReadRow{"regular", Thing::Regular, Result::Read, {"one", "two"}},
-                    ReadRow{"atFileLimit", Thing::AtFileLimit, Result::Read, {}},
-                    ReadRow{"overFileLimit", Thing::OverFileLimit, Result::TooLarge, {}},
-                    ReadRow{"fifo", Thing::Fifo, Result::NotRegular, {}},
-                    ReadRow{"devZero", Thing::DevZero, Result::NotRegular, {}},
-                    ReadRow{"directory", Thing::Directory, Result::NotRegular, {}},
-                    ReadRow{"unreadable", Thing::Unreadable, Result::Unreadable, {}},
-                    ReadRow{"linkToRegular", Thing::LinkToRegular, Result::Read, {"one"}}),
-    [](const testing::TestParamInfo<ReadRow>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Things, LineFileReaderTest,
+                         testing::Values(ReadRow{"missing", Thing::Missing, Result::Missing, {}},
+                                         // The line of twenty is over the line limit.
+                                         ReadRow{"regular", Thing::Regular, Result::Read, {"one", "two"}},
+                                         ReadRow{"atFileLimit", Thing::AtFileLimit, Result::Read, {}},
+                                         ReadRow{"overFileLimit", Thing::OverFileLimit, Result::TooLarge, {}},
+                                         ReadRow{"fifo", Thing::Fifo, Result::NotRegular, {}},
+                                         ReadRow{"devZero", Thing::DevZero, Result::NotRegular, {}},
+                                         ReadRow{"directory", Thing::Directory, Result::NotRegular, {}},
+                                         ReadRow{"unreadable", Thing::Unreadable, Result::Unreadable, {}},
+                                         ReadRow{"linkToRegular", Thing::LinkToRegular, Result::Read, {"one"}}),
+                         [](const testing::TestParamInfo<ReadRow>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "PtyChipEmulator.h"
 
-#include <array>
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <unistd.h>
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "PtyPair.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 

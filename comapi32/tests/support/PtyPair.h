@@ -1,7 +1,7 @@
 #pragma once
 
-#include <string>
 #include <termios.h>
+#include <string>
 
 // A pseudo-terminal pair for tests: the slave is the device under test, the
 // master is the far end of its wire. An extra slave descriptor stays open so

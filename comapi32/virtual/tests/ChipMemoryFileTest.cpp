@@ -75,7 +75,10 @@ TEST(ChipMemoryFile, SaveDoesNotOpenAFifoLeftUnderTheTemporaryName)
 
 TEST(ChipMemoryFile, ParseAcceptsOnlyCompleteInRangeMemory)
 {
-    struct Row { std::string text; std::optional<ChipMemory> memory; };
+    struct Row {
+        std::string text;
+        std::optional<ChipMemory> memory;
+    };
     const std::vector<Row> rows = {
         {"th=25\ntl=18\nstatus=2\n", ChipMemory{25, 18, 2}},
         {"status=6\r\ntl=246\r\nth=5", ChipMemory{5, 246, 6}},

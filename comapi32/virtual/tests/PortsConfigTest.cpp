@@ -101,9 +101,7 @@ TEST(PortsConfig, LoadTakesOnlyARegularFileOfSaneSize)
         {"devZero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }, Chip},
         {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }, Chip},
         {"overSizeLimit",
-         [&](const std::string& path) {
-             std::ofstream(path) << absent << std::string(PortsConfig::FileLimit, '#');
-         },
+         [&](const std::string& path) { std::ofstream(path) << absent << std::string(PortsConfig::FileLimit, '#'); },
          Chip},
         {"longLineFirst",
          [&](const std::string& path) {

@@ -37,7 +37,10 @@ struct ChipBus {
 
 TEST(VirtualChipLowPulses, CountsStartBitAndEachRunOfZeros)
 {
-    struct Row { uint8_t character; int pulses; };
+    struct Row {
+        uint8_t character;
+        int pulses;
+    };
     const std::vector<Row> rows = {
         {0x55, 5}, {0x00, 1}, {0xF0, 1}, {0xFF, 1}, {0xFE, 1}, {0xAA, 4}, {0x7F, 2}, {0x6D, 4},
     };
@@ -115,7 +118,10 @@ TEST(VirtualChipOneWire, ResetAnswersWithPresenceAndRestartsTheCommand)
 
 TEST(VirtualChipOneWire, ReadSlotShowsTheChipsBitInBitZero)
 {
-    struct Row { uint8_t registerValue; uint8_t firstSlotEcho; };
+    struct Row {
+        uint8_t registerValue;
+        uint8_t firstSlotEcho;
+    };
     for (const Row row : {Row{0x00, 0xF8}, Row{0x01, 0xFF}, Row{0xFE, 0xF8}}) {
         VirtualChip chip;
         chip.Memory().th = row.registerValue;
@@ -130,9 +136,14 @@ TEST(VirtualChipOneWire, ReadSlotShowsTheChipsBitInBitZero)
 TEST(VirtualChipOneWire, ReadCommandsSendTheirRegister)
 {
     const ChipMemory memory{0x7D, 0xF6, 0x06};
-    struct Row { uint8_t command; uint8_t expected; };
+    struct Row {
+        uint8_t command;
+        uint8_t expected;
+    };
     const std::vector<Row> rows = {
-        {ReadTH, 0x7D}, {ReadTL, 0xF6}, {ReadStatus, 0x06},
+        {ReadTH, 0x7D},
+        {ReadTL, 0xF6},
+        {ReadStatus, 0x06},
     };
     for (const Row& row : rows) {
         VirtualChip chip;
@@ -151,7 +162,11 @@ TEST(VirtualChipOneWire, ReadCommandsSendTheirRegister)
 TEST(VirtualChipOneWire, WriteCommandsStoreTheirDataByte)
 {
     const ChipMemory before{25, 18, StatusPOL};
-    struct Row { uint8_t command; uint8_t data; ChipMemory after; };
+    struct Row {
+        uint8_t command;
+        uint8_t data;
+        ChipMemory after;
+    };
     const std::vector<Row> rows = {
         {WriteTH, 0x80, {0x80, 18, StatusPOL}},
         {WriteTL, 0xF6, {25, 0xF6, StatusPOL}},

@@ -119,8 +119,7 @@ TEST_F(VirtualComPortTest, PowerCycleThroughRtsDecidesTheMode)
         Supply(ResetBaud, RawBus::RtsReleased);
 
         EXPECT_EQ(bus.Presence(), row.answers);
-        EXPECT_EQ(port.Chip(1).CurrentMode(),
-                  row.answers ? VirtualChip::Mode::OneWire : VirtualChip::Mode::Thermostat);
+        EXPECT_EQ(port.Chip(1).CurrentMode(), row.answers ? VirtualChip::Mode::OneWire : VirtualChip::Mode::Thermostat);
         // Back to one-wire for the next row.
         port.Chip(1).Memory().status = StatusPOL;
         Supply(SlotBaud, RtsAsserted);
@@ -131,7 +130,10 @@ TEST_F(VirtualComPortTest, PowerCycleThroughRtsDecidesTheMode)
 
 TEST_F(VirtualComPortTest, OpenPowersAChipThatWasOff)
 {
-    struct Row { uint8_t status; VirtualChip::Mode mode; };
+    struct Row {
+        uint8_t status;
+        VirtualChip::Mode mode;
+    };
     for (const Row row : {Row{StatusTR, VirtualChip::Mode::Thermostat}, Row{StatusPOL, VirtualChip::Mode::OneWire}}) {
         VirtualComPort fresh([this] { return now; });
         fresh.Chip(3).Memory().status = row.status;
@@ -151,7 +153,10 @@ TEST_F(VirtualComPortTest, ChipKeepsItsStateAcrossCloseAndOpen)
 
 TEST_F(VirtualComPortTest, DroppedEchoIsCountedFromTheCall)
 {
-    struct Row { size_t dropAt; size_t silentSlot; };
+    struct Row {
+        size_t dropAt;
+        size_t silentSlot;
+    };
     for (const Row row : {Row{0, 0}, Row{4, 4}, Row{7, 7}}) {
         Open();
         port.DropEchoAt(row.dropAt);
@@ -206,12 +211,14 @@ TEST_F(VirtualComPortTest, AccessAndOpenByNameAndState)
 {
     port.Setup(2).heldElsewhere = true;
     port.Setup(4).exists = false;
-    struct Row { const char* name; bool ok; };
+    struct Row {
+        const char* name;
+        bool ok;
+    };
     const std::vector<Row> rows = {
-        {"COM1", true}, {"COM3", true},
-        {"COM2", false},  // held by another program
-        {"COM4", false},  // no such device
-        {nullptr, false}, {"", false}, {"COM", false}, {"COM0", false}, {"COM5", false},
+        {"COM1", true},   {"COM3", true},  {"COM2", false},  // held by another program
+        {"COM4", false},                                     // no such device
+        {nullptr, false}, {"", false},     {"COM", false},  {"COM0", false},  {"COM5", false},
         {"COM12", false}, {"LPT1", false}, {"com1", false}, {"COM1 ", false},
     };
     for (const Row& row : rows) {
@@ -244,7 +251,8 @@ TEST_F(VirtualComPortTest, CallsWithoutAnOpenPortAreHarmless)
     port.CloseCOM();
     port.PurgeCOM();
     port.TxByteCOM(RawBus::ResetCharacter);
-    EXPECT_FALSE(port.SetModCOM(ResetBaud, RawBus::DataBits, RawBus::NoParity, RawBus::OneStopBit, RawBus::DtrOn, RawBus::RtsReleased));
+    EXPECT_FALSE(port.SetModCOM(ResetBaud, RawBus::DataBits, RawBus::NoParity, RawBus::OneStopBit, RawBus::DtrOn,
+                                RawBus::RtsReleased));
     uint8_t byte = 0x5A;
     uint32_t count = 77;
     EXPECT_FALSE(port.RxDataCOM(&byte, 1, &count));
@@ -350,8 +358,8 @@ TEST_F(VirtualComPortTest, APortThatGoesWhileOpenIsLostUntilClosed)
         count = 77;
         EXPECT_FALSE(port.TxDataCOM(&byte, 1, &count));
         EXPECT_EQ(count, 0u);
-        EXPECT_FALSE(port.SetModCOM(ResetBaud, RawBus::DataBits, RawBus::NoParity, RawBus::OneStopBit,
-                                    RawBus::DtrOn, RawBus::RtsReleased));
+        EXPECT_FALSE(port.SetModCOM(ResetBaud, RawBus::DataBits, RawBus::NoParity, RawBus::OneStopBit, RawBus::DtrOn,
+                                    RawBus::RtsReleased));
         port.TxByteCOM(RawBus::ResetCharacter);
         port.PurgeCOM();
         EXPECT_FALSE(port.AccessCOM("COM1"));

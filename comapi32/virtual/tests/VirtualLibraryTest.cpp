@@ -31,7 +31,10 @@ class VirtualLibraryTest : public ::testing::Test {
 protected:
     TempDir dir;
     uint32_t now = StartMs;
-    comvirt::VirtualComPort::TickSource ticks() { return [this] { return now; }; }
+    comvirt::VirtualComPort::TickSource ticks()
+    {
+        return [this] { return now; };
+    }
 
     void Configure(const std::string& lines) { std::ofstream(dir / "ports.conf") << lines; }
 
