@@ -10,6 +10,9 @@
 
 #include <QDateTime>
 
+#include <cstring>
+#include <optional>
+
 #include <utility>
 
 ProgrammerSession::ProgrammerSession(Services services, SessionView& view)
@@ -57,6 +60,7 @@ void ProgrammerSession::OfferFreePorts(int except)
 void ProgrammerSession::OpenPort(int n)
 {
     thresholdsShown_ = false;
+    lostPort_ = PortName::NoPort;
     ReleasePort();
     view_.MarkPort(PortName::NoPort);
     scheduler_.Stop();
@@ -66,7 +70,7 @@ void ProgrammerSession::OpenPort(int n)
 
     const std::string name = PortName::Of(n);
     if (!adapter_.OpenCOM(name)) {
-        view_.Error(QStringLiteral("Port %1 is not available.").arg(QString::fromStdString(name)), {});
+        view_.Error(PortNotAvailableText.arg(QString::fromStdString(name)), PortReason(n));
         return;
     }
     state_.CurrentPort = n;
@@ -79,7 +83,7 @@ void ProgrammerSession::OpenPort(int n)
 
 void ProgrammerSession::ChoosePort(int n)
 {
-    if (n != state_.CurrentPort)
+    if (n != state_.CurrentPort || PortName::IsPort(n))
         OpenPort(n);
     // The mark belongs to the port that is open, whatever the menu did.
     view_.MarkPort(state_.CurrentPort);
@@ -88,6 +92,7 @@ void ProgrammerSession::ChoosePort(int n)
 void ProgrammerSession::ClosePort()
 {
     thresholdsShown_ = false;
+    lostPort_ = PortName::NoPort;
     ReleasePort();
     view_.MarkPort(PortName::NoPort);
     scheduler_.Stop();
@@ -105,6 +110,69 @@ void ProgrammerSession::PortsChanged()
 {
     // The port held here stays as it is: the library would report it busy.
     OfferFreePorts(state_.CurrentPort);
+}
+
+int ProgrammerSession::PortToRemember() const
+{
+    return state_.CurrentPort != PortName::NoPort ? state_.CurrentPort : lostPort_;
+}
+
+QString ProgrammerSession::PortReason(int port)
+{
+    const std::optional<PortDiagnosis> found = adapter_.InspectCOM(PortName::Of(port));
+    if (!found)
+        return {};
+    using Condition = PortDiagnosis::Condition;
+    const QString device = QString::fromStdString(found->device);
+    const QString system = found->sysError != 0 ? QString::fromLocal8Bit(std::strerror(found->sysError)) : QString();
+    QString reason;
+    switch (found->condition) {
+    case Condition::Free:
+        return {};
+    case Condition::NotAPort:
+        return QStringLiteral("%1 is not one of the ports COM1 to COM4.").arg(QString::fromStdString(PortName::Of(port)));
+    case Condition::NoDevice:
+        reason = QStringLiteral("no such device (is the adapter plugged in?)");
+        break;
+    case Condition::NotSerial:
+        reason = QStringLiteral("it is not a serial port with a UART behind it");
+        break;
+    case Condition::NoPermission:
+        reason = QStringLiteral("permission denied; join the dialout group (sudo adduser $USER dialout), then "
+                                "log in again");
+        break;
+    case Condition::Held:
+        reason = found->holderPid > 0 ? QStringLiteral("held by process %1").arg(found->holderPid)
+                                      : QStringLiteral("held by another program");
+        break;
+    case Condition::HeldHere:
+        reason = QStringLiteral("held by this program");
+        break;
+    case Condition::Error:
+        reason = system.isEmpty() ? QStringLiteral("it cannot be used") : system;
+        break;
+    }
+    return device.isEmpty() ? reason.left(1).toUpper() + reason.mid(1) + u'.'
+                            : QStringLiteral("%1: %2.").arg(device, reason);
+}
+
+bool ProgrammerSession::CheckPortLost()
+{
+    if (state_.CurrentPort == PortName::NoPort || !adapter_.LostCOM())
+        return false;
+    const int port = state_.CurrentPort;
+    // The next start tries the port again, as it would have.
+    lostPort_ = port;
+    thresholdsShown_ = false;
+    ReleasePort();
+    view_.MarkPort(PortName::NoPort);
+    scheduler_.Stop();
+    view_.DisableDeviceControls();
+    view_.ClearReadings();
+    view_.Error(PortNotAvailableText.arg(QString::fromStdString(PortName::Of(port))), PortReason(port));
+    // Offered again once it is back: the menu checks when it opens.
+    OfferFreePorts(PortName::NoPort);
+    return true;
 }
 
 bool ProgrammerSession::RecallNVM()
@@ -141,7 +209,8 @@ bool ProgrammerSession::RecallOrReport()
     if (RecallNVM())
         return true;
     busy.End();
-    ReportMissingChip();
+    if (!CheckPortLost())
+        ReportMissingChip();
     return false;
 }
 
@@ -157,7 +226,8 @@ bool ProgrammerSession::Recover(BusWorkScope& busy)
     if (link_.OneWireReset())
         return true;
     busy.End();
-    ReportMissingChip();
+    if (!CheckPortLost())
+        ReportMissingChip();
     return false;
 }
 
@@ -174,6 +244,8 @@ void ProgrammerSession::CheckReadBack(BusWorkScope& busy, const ChipRegisters& w
     if (kept)
         return;
     busy.End();
+    if (CheckPortLost())
+        return;
     view_.Error(SettingsNotKeptText.arg(QString::fromStdString(PortName::Of(state_.CurrentPort))), MissingChipDetail());
 }
 
@@ -192,7 +264,7 @@ void ProgrammerSession::Thermostat()
         busy.End();
         if (read)
             view_.Information(ThresholdsNowShownText);
-        else
+        else if (!CheckPortLost())
             ReportMissingChip();
         return;
     }
@@ -215,7 +287,8 @@ void ProgrammerSession::OneWire()
         const std::optional<uint8_t> held = chip_.ReadStatus();
         if (!held || !link_.OneWireReset()) {
             busy.End();
-            ReportMissingChip();
+            if (!CheckPortLost())
+                ReportMissingChip();
             return;
         }
         status = chip_.ReturnToOneWire(*held);
@@ -235,12 +308,19 @@ void ProgrammerSession::StopMeasuring()
 
 CycleTickResult ProgrammerSession::Tick()
 {
-    return scheduler_.OnTick();
+    CycleTickResult result = scheduler_.OnTick();
+    // A reading the vanished port could not give is no reading.
+    if (CheckPortLost())
+        return {};
+    return result;
 }
 
 CycleTickResult ProgrammerSession::PauseEnded()
 {
-    return scheduler_.OnPauseEnded();
+    CycleTickResult result = scheduler_.OnPauseEnded();
+    if (CheckPortLost())
+        return {};
+    return result;
 }
 
 void ProgrammerSession::ErrorReportClosed()

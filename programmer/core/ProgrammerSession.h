@@ -35,6 +35,7 @@ public:
                        "to write them.");
     // %1: the port's name.
     static inline const QString SettingsNotKeptText = QStringLiteral("The chip on %1 did not keep the new settings.");
+    static inline const QString PortNotAvailableText = QStringLiteral("Port %1 is not available.");
     // %1: the echo time in ms, %2: the deadline of a byte.
     static inline const QString SlowAdapterText =
         QStringLiteral("The adapter answers too slowly: the echo of one character took %1 ms, and a byte needs "
@@ -66,12 +67,21 @@ public:
     // for the chip there.
     void OpenPort(int n);
     // A port chosen from the menu; 0 for an entry that is none of the four.
+    // Choosing the open port opens it again, which also brings back one whose
+    // device went away and came back.
     void ChoosePort(int n);
     void ClosePort();
     // Before the program ends (after its settings are saved): releases the port.
     void Shutdown();
-    // Another copy (or this one) took or released a port.
+    // Another copy (or this one) took or released a port, or the user is about
+    // to choose one: ports plugged in or freed since are offered.
     void PortsChanged();
+    // The port to open at the next start: the open one, or the one whose
+    // device went away while it was open.
+    int PortToRemember() const;
+    // The second line of "Port COMn is not available.": the device and the
+    // system's reason, when the library can tell them.
+    QString PortReason(int port);
 
     // Reads the chip's thresholds and shows them; false when it did not answer.
     bool RecallNVM();
@@ -104,6 +114,9 @@ public:
 private:
     // Releases the port and tells the other copies.
     void ReleasePort();
+    // When the open port's device has gone: closes it, says so once, and
+    // leaves the no-port state; true then.
+    bool CheckPortLost();
     // Offers every port but except that nobody holds.
     void OfferFreePorts(int except);
     // Reads and shows the chip; when it does not answer, says so and blanks
@@ -131,4 +144,5 @@ private:
     MeasurementCycle cycle_;
     CycleScheduler scheduler_;
     bool thresholdsShown_ = false;
+    int lostPort_ = 0;
 };

@@ -7,6 +7,11 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -16,19 +21,33 @@ QString ToQString(const std::string& s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The file's bytes; false when it exists but cannot be read.
+// The file's bytes; false when it exists but cannot be read, or is not a
+// regular file of a sane size. Opened without blocking, so that a FIFO or a
+// device put in its place cannot hang the program before its window shows.
 bool ReadText(const std::string& path, std::string& text)
 {
-    QFile file(ToQString(path));
-    if (!file.exists()) {
-        text.clear();
-        return true;
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= SettingsFile::MaxBytes;
+    if (ok) {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (ok && done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (ok)
+                done += static_cast<std::size_t>(n);
+        }
     }
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    return file.error() == QFileDevice::NoError;
+    ::close(fd);
+    if (!ok)
+        text.clear();
+    return ok;
 }
 
 // Numbers are read as the decimal threshold field reads them: optional sign,

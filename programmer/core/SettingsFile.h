@@ -15,6 +15,8 @@ public:
     static constexpr int DefaultTop = 180;
     static constexpr int DefaultComPort = 2;
     static constexpr const char* Extension = ".INI";
+    // Three keys take a few dozen bytes; anything far larger is not ours.
+    static constexpr long MaxBytes = 64 * 1024;
 
     struct Values {
         int left = DefaultLeft;

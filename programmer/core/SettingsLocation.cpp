@@ -58,13 +58,25 @@ bool SettingsLocation::DirectoryWritable(const std::string& directory)
     return true;
 }
 
+bool SettingsLocation::FileWritable(const std::string& path)
+{
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
 std::string SettingsLocation::Choose(const std::string& exeDir, const std::string& userDir, const std::string& title,
-                                     const WritableCheck& writable)
+                                     const WritableCheck& writable, const WritableCheck& fileWritable)
 {
     const std::string besideProgram = SettingsFile::PathFor(exeDir, title);
-    if (userDir.empty() || Exists(besideProgram) || writable(exeDir))
+    if (userDir.empty())
         return besideProgram;
-    return SettingsFile::PathFor(userDir, title);
+    const bool usable = Exists(besideProgram) ? fileWritable(besideProgram) : writable(exeDir);
+    return usable ? besideProgram : SettingsFile::PathFor(userDir, title);
+}
+
+std::string SettingsLocation::SourceFor(const std::string& chosen, const std::string& exeDir, const std::string& title)
+{
+    const std::string besideProgram = SettingsFile::PathFor(exeDir, title);
+    return Exists(chosen) || !Exists(besideProgram) ? chosen : besideProgram;
 }
 
 bool SettingsLocation::MakeFoldersFor(const std::string& path)

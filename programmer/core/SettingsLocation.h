@@ -3,11 +3,12 @@
 #include <functional>
 #include <string>
 
-// Where the settings file is kept. Next to the program, as long as it can be
-// written there: a copy run from a folder of its own (or from the build tree)
-// keeps its file beside it. A copy installed for all users, in a folder the
-// user cannot write, keeps it in the user's configuration folder instead;
-// otherwise no close could ever save it, and none could succeed.
+// Where the settings file is kept. Next to the program, as long as this user
+// can write it there: a copy run from a folder of its own (or from the build
+// tree) keeps its file beside it. A copy installed for all users, in a folder
+// the user cannot write or beside a file another user left there, keeps it
+// in the user's configuration folder instead; otherwise no close could ever
+// save it, and none could succeed.
 class SettingsLocation {
 public:
     using WritableCheck = std::function<bool(const std::string& directory)>;
@@ -25,11 +26,21 @@ public:
     // catches read-only mounts and other refusals the permission bits hide).
     static bool DirectoryWritable(const std::string& directory);
 
-    // The settings path: exeDir + title + ".INI" when that file exists, when
-    // exeDir is writable, or when there is no user folder to go to; else the
-    // same name in userDir. Both directories end with a separator.
+    // True when this process may write the existing file at path.
+    static bool FileWritable(const std::string& path);
+
+    // The settings path: exeDir + title + ".INI" when this user can write
+    // that file, or create it when it does not exist, or when there is no
+    // user folder to go to; else the same name in userDir. Both directories
+    // end with a separator.
     static std::string Choose(const std::string& exeDir, const std::string& userDir, const std::string& title,
-                              const WritableCheck& writable = DirectoryWritable);
+                              const WritableCheck& writable = DirectoryWritable,
+                              const WritableCheck& fileWritable = FileWritable);
+
+    // Where the values are read from at start: the chosen file, or, while a
+    // user file does not exist yet, the one beside the program, so that a
+    // user's first run starts from the installed settings.
+    static std::string SourceFor(const std::string& chosen, const std::string& exeDir, const std::string& title);
 
     // Creates the folders leading to path that are missing, private to the
     // user; false if one cannot be made. Needed before the first save into

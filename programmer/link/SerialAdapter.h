@@ -1,6 +1,9 @@
 #pragma once
 
+#include "PortDiagnosis.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The program's view of the serial library: the same nine operations, so a
@@ -21,4 +24,13 @@ public:
     virtual void TxDataCOM(const uint8_t* data, uint32_t length) = 0;
     // Returns the number of bytes copied into buffer, 0 when nothing has arrived.
     virtual uint32_t RxDataCOM(uint8_t* buffer, uint32_t maxLength) = 0;
+
+    // Beyond the nine: a library may also tell why a port is not available,
+    // and that the open port's device has gone. One that cannot says nothing.
+    virtual std::optional<PortDiagnosis> InspectCOM(const std::string& portName)
+    {
+        (void)portName;
+        return std::nullopt;
+    }
+    virtual bool LostCOM() { return false; }
 };

@@ -239,6 +239,9 @@ void TMainForm::ConnectHandlers()
 {
     for (QAction* entry : {MCOM1, MCOM2, MCOM3, MCOM4})
         connect(entry, &QAction::triggered, this, [this, entry] { MCOM1Click(entry); });
+    // Ports plugged in, mapped or freed (a copy that crashed sends no notice)
+    // since the last check are offered when the menu opens.
+    connect(MPort, &QMenu::aboutToShow, this, &TMainForm::AppMessage);
     connect(MClosePort, &QAction::triggered, this, &TMainForm::MClosePortClick);
     connect(MExit, &QAction::triggered, this, &TMainForm::MExitClick);
     connect(ExitB, &QPushButton::clicked, this, &TMainForm::MExitClick);
@@ -376,7 +379,9 @@ void TMainForm::Information(const QString& text)
 
 void TMainForm::LoadSettings()
 {
-    const SettingsFile::Values values = SettingsFile(SettingsPath()).Load();
+    const SettingsFile::Values values =
+        SettingsFile(SettingsLocation::SourceFor(SettingsPath(), State.ExeDir, ApplicationTitle().toStdString()))
+            .Load();
 
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
@@ -417,9 +422,17 @@ bool TMainForm::FormClose()
     bool closed = false;
     MessageBoxes::Guard(this, [&] {
         Session.StopMeasuring();
-        State.SavedPort = State.CurrentPort;
-        // A failed save throws: the port stays open and the window with it.
-        SaveSettings();
+        State.SavedPort = Session.PortToRemember();
+        try {
+            SaveSettings();
+        } catch (const SettingsFile::WriteError&) {
+            // The first failure is shown and the window stays, port and all.
+            // The user has been told: a second close in a row leaves without
+            // saving, as a window that can never close is worse than a lost
+            // position.
+            if (!std::exchange(saveFailed_, true))
+                throw;
+        }
         Session.Shutdown();
         closed = true;
     });

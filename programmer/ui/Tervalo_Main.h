@@ -183,6 +183,8 @@ private:
     std::string settingsPath_;
     bool shown_ = false;
     bool busy_ = false;
+    // A close failed to save the settings; the next close leaves anyway.
+    bool saveFailed_ = false;
     // Where the frame must go once the window manager has framed the window;
     // looked for every FramePlacementPollMs, FramePlacementChecks times at most.
     void PlaceFrame();

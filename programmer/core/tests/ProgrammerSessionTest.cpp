@@ -133,14 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"None", 0, false, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProgrammerSessionPorts, ChoosingTheOpenPortLeavesItAlone)
+TEST(ProgrammerSessionPorts, ChoosingTheOpenPortOpensItAgain)
 {
     SessionFixture f;
     f.Open(1);
     f.session.ChoosePort(1);
-    EXPECT_EQ(f.view.Take(), QStringList{"mark 1"});
-    EXPECT_EQ(f.notifier.posts, 0);
-    EXPECT_FALSE(f.SentAnything());
+    EXPECT_EQ(f.view.Take(), (QStringList{"mark 0", "disable", "mark 1", "opened 1", "busy", "clear",
+                                          "thresholds 25 18", "idle", "mark 1"}));
+    EXPECT_EQ(f.notifier.posts, 2);
 }
 
 TEST(ProgrammerSessionPorts, CloseReleasesAndBlanks)
@@ -337,6 +337,82 @@ TEST(ProgrammerSessionSlowAdapter, NamesTheAdapterAsTooSlow)
     SessionFixture g;
     g.session.OpenPort(4);
     EXPECT_TRUE(g.view.lastErrorDetail.isEmpty());
+}
+
+TEST(ProgrammerSessionPorts, PortNotAvailableNamesTheDeviceAndTheReason)
+{
+    using Condition = PortDiagnosis::Condition;
+    struct Case {
+        PortDiagnosis diagnosis;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {{Condition::NoDevice, 2, 0, "/dev/ttyUSB0"}, "/dev/ttyUSB0: no such device (is the adapter plugged in?)."},
+        {{Condition::NoPermission, 13, 0, "/dev/ttyS1"},
+         "/dev/ttyS1: permission denied; join the dialout group (sudo adduser $USER dialout), then log in again."},
+        {{Condition::Held, 0, 4242, "/dev/ttyS1"}, "/dev/ttyS1: held by process 4242."},
+        {{Condition::Held, 0, 0, "/dev/ttyS1"}, "/dev/ttyS1: held by another program."},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.ports.Setup(2).heldElsewhere = true;
+        f.adapter.diagnosis = c.diagnosis;
+        f.session.OpenPort(2);
+        EXPECT_EQ(f.view.Filtered("error"), QStringList{"error Port COM2 is not available."});
+        EXPECT_EQ(f.view.lastErrorDetail, QString::fromUtf8(c.detail));
+    }
+    // A library that cannot tell gives the first line alone.
+    SessionFixture f;
+    f.ports.Setup(2).heldElsewhere = true;
+    f.session.OpenPort(2);
+    EXPECT_TRUE(f.view.lastErrorDetail.isEmpty());
+}
+
+// The adapter is pulled while measuring: the port is closed and said to be
+// gone once, the ticks stop, and the next start still tries it.
+TEST(ProgrammerSessionLostPort, ClosesOnceAndIsRememberedForTheNextStart)
+{
+    SessionFixture f;
+    f.session.ListenForPortChanges();
+    f.Open(1);
+    f.session.StartMeasuring();
+    f.ports.Setup(1).adapterPresent = false;
+    f.adapter.lost = true;
+    f.adapter.diagnosis = PortDiagnosis{PortDiagnosis::Condition::NoDevice, 2, 0, "/dev/ttyUSB0"};
+
+    const CycleTickResult tick = f.session.Tick();
+    EXPECT_FALSE(tick.display.has_value());
+    EXPECT_EQ(f.view.Filtered("error"), QStringList{"error Port COM1 is not available."});
+    EXPECT_TRUE(f.view.lastErrorDetail.startsWith("/dev/ttyUSB0: "));
+    EXPECT_EQ(f.session.State().CurrentPort, 0);
+    EXPECT_FALSE(f.session.Measuring());
+    EXPECT_FALSE(f.timers.nextTick.has_value());
+    EXPECT_EQ(f.session.PortToRemember(), 1);
+    EXPECT_TRUE(f.view.calls.contains("disable"));
+
+    // Back again: offered when the menu opens, and chosen, it opens.
+    f.view.Take();
+    f.adapter.lost = false;
+    f.ports.Setup(1).adapterPresent = true;
+    f.session.PortsChanged();
+    EXPECT_TRUE(f.view.Take().contains("port 1 free"));
+    f.session.ChoosePort(1);
+    EXPECT_EQ(f.session.State().CurrentPort, 1);
+    EXPECT_EQ(f.session.PortToRemember(), 1);
+}
+
+TEST(ProgrammerSessionLostPort, ACommandOnAVanishedPortSaysSoInsteadOfNoChip)
+{
+    SessionFixture f;
+    f.Open(1);
+    f.ports.Setup(1).adapterPresent = false;
+    f.adapter.lost = true;
+    f.session.Recall();
+    EXPECT_EQ(f.view.Filtered("error"), QStringList{"error Port COM1 is not available."});
+    EXPECT_EQ(f.session.State().CurrentPort, 0);
+    // A user's own close forgets it.
+    f.session.ClosePort();
+    EXPECT_EQ(f.session.PortToRemember(), 0);
 }
 
 }  // namespace

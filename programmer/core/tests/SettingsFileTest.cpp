@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -118,6 +123,36 @@ TEST_F(SettingsFileTest, UnreadableFileIsNotReplaced)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(IniPath())).isDir());
     EXPECT_EQ(SettingsFile(IniPath()).Load().comPort, SettingsFile::DefaultComPort);
 }
+
+// What is not a settings file is neither read (a FIFO or a device would hang
+// the start, a huge file eat memory) nor replaced.
+struct SpecialCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+class SettingsFileSpecialTest : public SettingsFileTest, public testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SettingsFileSpecialTest, GivesDefaultsAndRefusesTheSave)
+{
+    GetParam().make(IniPath());
+    const SettingsFile::Values v = SettingsFile(IniPath()).Load();
+    EXPECT_EQ(v.left, SettingsFile::DefaultLeft);
+    EXPECT_EQ(v.comPort, SettingsFile::DefaultComPort);
+    EXPECT_THROW(SettingsFile(IniPath()).Save({1, 2, 3}), SettingsFile::WriteError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsFileSpecialTest,
+    testing::Values(SpecialCase{"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+                    SpecialCase{"EndlessDevice",
+                                [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+                    SpecialCase{"Huge",
+                                [](const std::string& p) {
+                                    std::ofstream out(p, std::ios::binary);
+                                    out << "[General]\nCOM port=1\n" << std::string(SettingsFile::MaxBytes, ';');
+                                }}),
+    [](const testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
 
 // A write that fails half-way must not leave a cut file behind: the limit on
 // file size makes every write past it fail, for root as well.

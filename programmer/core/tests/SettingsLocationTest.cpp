@@ -66,6 +66,7 @@ struct ChoiceCase {
     bool programDirWritable;
     bool userDirKnown;
     bool expectUserDir;
+    bool fileWritable = true;  // when the file is there
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os)
@@ -88,7 +89,8 @@ TEST_P(SettingsChoiceTest, StaysBesideTheProgramWheneverItCan)
         return c.programDirWritable;
     };
 
-    const std::string path = SettingsLocation::Choose(exeDir, userDir, "Tervalo", writable);
+    const auto fileWritable = [&](const std::string&) { return c.fileWritable; };
+    const std::string path = SettingsLocation::Choose(exeDir, userDir, "Tervalo", writable, fileWritable);
 
     EXPECT_EQ(path, (c.expectUserDir ? userDir : exeDir) + "Tervalo.INI");
     if (!asked.empty()) {
@@ -98,7 +100,10 @@ TEST_P(SettingsChoiceTest, StaysBesideTheProgramWheneverItCan)
 
 INSTANTIATE_TEST_SUITE_P(Rows, SettingsChoiceTest,
                          testing::Values(ChoiceCase{"WritableFolder", false, true, true, false},
-                                         ChoiceCase{"FileAlreadyThere", true, false, true, false},
+                                         ChoiceCase{"WritableFileInReadOnlyFolder", true, false, true, false, true},
+                                         // Another user's file (one run as root left it): not this one's.
+                                         ChoiceCase{"ReadOnlyFileInWritableFolder", true, true, true, true, false},
+                                         ChoiceCase{"ReadOnlyFileAndFolder", true, false, true, true, false},
                                          ChoiceCase{"ReadOnlyFolderNoFile", false, false, true, true},
                                          ChoiceCase{"ReadOnlyFolderNoUserFolder", false, false, false, false}),
                          [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
@@ -149,6 +154,18 @@ TEST_F(SettingsLocationTest, FolderBlockedByAFileCannotBeMade)
     const std::string base = Dir("home");
     Touch(base + ".config");
     EXPECT_FALSE(SettingsLocation::MakeFoldersFor(base + ".config/Tervalo/Tervalo.INI"));
+}
+
+TEST_F(SettingsLocationTest, AFirstRunInTheUserFolderStartsFromTheInstalledFile)
+{
+    const std::string exeDir = Dir("bin");
+    const std::string userDir = Dir("config");
+    const std::string chosen = userDir + "Tervalo.INI";
+    EXPECT_EQ(SettingsLocation::SourceFor(chosen, exeDir, "Tervalo"), chosen);  // nothing beside the program
+    Touch(exeDir + "Tervalo.INI");
+    EXPECT_EQ(SettingsLocation::SourceFor(chosen, exeDir, "Tervalo"), exeDir + "Tervalo.INI");
+    Touch(chosen);
+    EXPECT_EQ(SettingsLocation::SourceFor(chosen, exeDir, "Tervalo"), chosen);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "SerialAdapter.h"
 #include "VirtualComPort.h"
 
+#include <optional>
+#include <string>
+
 // Puts the emulated ports under the link, in-process.
 class VirtualSerialAdapter final : public SerialAdapter {
 public:
@@ -34,6 +37,13 @@ public:
         ports_.RxDataCOM(buffer, maxLength, &received);
         return received;
     }
+
+    // What a test says the library tells beyond the nine operations.
+    std::optional<PortDiagnosis> InspectCOM(const std::string&) override { return diagnosis; }
+    bool LostCOM() override { return lost; }
+
+    std::optional<PortDiagnosis> diagnosis;
+    bool lost = false;
 
 private:
     comvirt::VirtualComPort& ports_;

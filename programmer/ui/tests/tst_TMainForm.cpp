@@ -55,11 +55,12 @@ private slots:
     void thresholdsShown();
     void failedSwitchKeepsPreviousValues();
     void failedRecallAfterGoodOneLeavesEditsEnabledAndEmpty();
-    void choosingTheOpenPortDoesNothing();
+    void choosingTheOpenPortOpensItAgain();
     void switchingPortsClosesTheOldOneFirst();
     void noticeRechecksOnlyPortsNotHeld();
     void closeSavesSettingsAndReleasesPort();
     void closeThatCannotSaveKeepsWindowAndPort();
+    void secondCloseAfterAFailedSaveLeaves();
     void savedFileKeepsOtherContent();
     void settingsFolder_data();
     void settingsFolder();
@@ -468,15 +469,21 @@ void tst_TMainForm::failedRecallAfterGoodOneLeavesEditsEnabledAndEmpty()
     QVERIFY(boxes_.isEmpty());  // the callers report it
 }
 
-void tst_TMainForm::choosingTheOpenPortDoesNothing()
+// The open port is opened again: a device that went away and came back is
+// reached through its new node, and the chip is read afresh.
+void tst_TMainForm::choosingTheOpenPortOpensItAgain()
 {
     Start(QByteArray("[General]\nCOM port=1\n"));
     ports_->ClearTraffic();
     const int posts = notifier_->posts;
     form_->MCOM1->trigger();
-    QVERIFY(ports_->Traffic().empty());
-    QCOMPARE(notifier_->posts, posts);
+    QVERIFY(ports_->Traffic().size() >= 2);
+    QCOMPARE(ports_->Traffic()[0].kind, comvirt::TrafficEvent::Kind::Close);
+    QCOMPARE(ports_->Traffic()[1].kind, comvirt::TrafficEvent::Kind::Open);
+    QCOMPARE(notifier_->posts, posts + 2);
     QVERIFY(form_->MCOM1->isChecked());
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Tervalo on COM1"));
+    QVERIFY(!form_->ETh->text().isEmpty());
 }
 
 void tst_TMainForm::switchingPortsClosesTheOldOneFirst()
@@ -561,6 +568,29 @@ void tst_TMainForm::closeThatCannotSaveKeepsWindowAndPort()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("[General]\nLeft=221\nTop=180\nCOM port=2\n"));
     QCOMPARE(ports_->OpenPort(), 0);
+}
+
+// Saving fails everywhere (here: the file's folder is a regular file). The
+// user is told once; a second close in a row then leaves without saving and
+// releases the port, so the window can always be closed.
+void tst_TMainForm::secondCloseAfterAFailedSaveLeaves()
+{
+    const QString blocker = exeDir_->filePath(QStringLiteral("bin"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    exeDirPath_ = blocker.toStdString() + "/";
+    Start(std::nullopt);
+    TMainForm& f = *form_;
+
+    QVERIFY(!f.close());
+    QCOMPARE(boxes_.size(), 1);
+    QVERIFY(f.close());
+    QCOMPARE(boxes_.size(), 1);
+    QVERIFY(!f.isVisible());
+    QCOMPARE(ports_->OpenPort(), 0);
+    QVERIFY(!QFileInfo::exists(blocker + QStringLiteral("/Tervalo.INI")));
 }
 
 void tst_TMainForm::savedFileKeepsOtherContent()
