@@ -9,7 +9,7 @@ shift || true
 packages=(
   cmake ninja-build g++ clang pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-svg-dev
-  libsimpleini-dev libcanberra-dev
+  libcanberra-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils openbox imagemagick xdotool fonts-dejavu-core
   dbus dbus-daemon time strace locales
