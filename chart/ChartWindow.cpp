@@ -23,7 +23,7 @@ namespace {
 constexpr int kThresholdFieldWidth = 64;
 constexpr int kPanelWidth = 220;
 // Room for the tool bar's buttons and fields in one row.
-constexpr QSize kInitialSize(1140, 640);
+constexpr QSize kInitialSize(1020, 640);
 
 QString ShortName(const QString& fileName)
 {
@@ -114,14 +114,14 @@ void ChartWindow::BuildToolBar()
     tools->addAction(readings_);
     tools->addAction(averages_);
     tools->addSeparator();
+    tools->addWidget(new QLabel(QStringLiteral(" Thresholds: ")));
     for (size_t i = 0; i < thresholds_.size(); ++i) {
-        tools->addWidget(new QLabel(QStringLiteral(" Threshold %1: ").arg(i + 1)));
         thresholds_[i] = new QLineEdit;
         thresholds_[i]->setObjectName(QStringLiteral("threshold%1").arg(i + 1));
         thresholds_[i]->setPlaceholderText(QStringLiteral("°C"));
         thresholds_[i]->setFixedWidth(kThresholdFieldWidth);
         thresholds_[i]->setClearButtonEnabled(true);
-        thresholds_[i]->setToolTip(QStringLiteral("A temperature to draw a line at; empty for none"));
+        thresholds_[i]->setToolTip(QStringLiteral("Threshold %1: a temperature to draw a line at; empty for none").arg(i + 1));
         tools->addWidget(thresholds_[i]);
     }
     tools->addSeparator();

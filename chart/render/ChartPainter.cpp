@@ -161,11 +161,12 @@ void ChartPainter::Paint(QPainter& painter, const QRectF& area, const Viewport& 
     painter.setRenderHint(QPainter::Antialiasing, true);
     PaintThresholds(painter, mapping, options);
     PaintSeries(painter, mapping, options);
+    PaintThresholdLabels(painter, mapping, options);
     painter.restore();
     painter.setPen(QPen(kFrame, 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(mapping.plot);
-    PaintAxes(painter, mapping, timeAxis, valueTicks);
+    PaintAxes(painter, area, mapping, timeAxis, valueTicks);
     PaintLegend(painter, area, mapping, options);
     PaintNotes(painter, mapping);
     painter.restore();
@@ -185,8 +186,8 @@ void ChartPainter::PaintGrid(QPainter& painter, const PlotMapping& mapping, cons
     }
 }
 
-void ChartPainter::PaintAxes(QPainter& painter, const PlotMapping& mapping, const TimeTicks::Axis& timeAxis,
-    const std::vector<AxisTick>& valueTicks) const
+void ChartPainter::PaintAxes(QPainter& painter, const QRectF& area, const PlotMapping& mapping,
+    const TimeTicks::Axis& timeAxis, const std::vector<AxisTick>& valueTicks) const
 {
     const QFontMetricsF metrics(font_);
     painter.setPen(kText);
@@ -206,7 +207,7 @@ void ChartPainter::PaintAxes(QPainter& painter, const PlotMapping& mapping, cons
         for (const AxisTick& tick : ticks) {
             const double width = metrics.horizontalAdvance(tick.label);
             double left = mapping.X(tick.at) - width / 2;
-            left = std::clamp(left, mapping.plot.left() - kLabelGap, mapping.plot.right() + kRightMargin - width);
+            left = std::clamp(left, area.left() + kLabelGap / 2, area.right() - kLabelGap / 2 - width);
             if (left < free) {
                 continue;
             }
@@ -221,14 +222,24 @@ void ChartPainter::PaintAxes(QPainter& painter, const PlotMapping& mapping, cons
 
 void ChartPainter::PaintThresholds(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const
 {
+    for (size_t i = 0; i < options.thresholds.size(); ++i) {
+        if (options.thresholds[i]) {
+            const double y = mapping.Y(*options.thresholds[i]);
+            painter.setPen(QPen(ThresholdColor(i), kThresholdWidth, Qt::DashLine));
+            painter.drawLine(QPointF(mapping.plot.left(), y), QPointF(mapping.plot.right(), y));
+        }
+    }
+}
+
+void ChartPainter::PaintThresholdLabels(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const
+{
     const QFontMetricsF metrics(font_);
     for (size_t i = 0; i < options.thresholds.size(); ++i) {
         if (!options.thresholds[i]) {
             continue;
         }
         const double y = mapping.Y(*options.thresholds[i]);
-        painter.setPen(QPen(ThresholdColor(i), kThresholdWidth, Qt::DashLine));
-        painter.drawLine(QPointF(mapping.plot.left(), y), QPointF(mapping.plot.right(), y));
+        painter.setPen(ThresholdColor(i));
         const QString label = locale_.toString(*options.thresholds[i], 'g', 4) + QStringLiteral(" °C");
         const double width = metrics.horizontalAdvance(label);
         const QRectF box(mapping.plot.right() - width - 2 * kLabelGap, y - metrics.height() - 2, width + kLabelGap,
