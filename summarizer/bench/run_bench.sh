@@ -6,7 +6,7 @@
 # Usage: summarizer/bench/run_bench.sh [build-dir] [lines] [runs]
 #   build-dir  a build with TERVALO_BUILD_BENCH=ON (default: build)
 #   lines      lines in the generated log (default: 3000000)
-#   runs       timed runs of each command, alternating (default: 9); the median
+#   runs       timed runs of each command, alternating (default: 21); the median
 #              and the best are reported, the best being the figure that other
 #              work on the machine disturbs least
 #
@@ -25,7 +25,7 @@ export LC_ALL=C
 
 build=$(cd "${1:-build}" && pwd)
 lines=${2:-3000000}
-runs=${3:-9}
+runs=${3:-21}
 report=$build/bin/averlin-report
 generate=$build/bin/averlin_loggen
 for tool in "$report" "$generate"; do
@@ -66,6 +66,7 @@ wc_best=$(printf '%s\n' "${wc_times[@]}" | best)
 report_best=$(printf '%s\n' "${report_times[@]}" | best)
 
 log_bytes=$(stat -c %s История.txt)
+echo "processor:      $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
 echo "log:            $lines lines, $((log_bytes / 1024)) KiB"
 echo "report:         $(stat -c %s t.txt) bytes"
 echo "wc -l:          median $wc_ms ms, best $wc_best ms ($runs runs)"

@@ -14,12 +14,16 @@ using LogConsumer = std::function<bool(std::string_view)>;
 // Reads the log fileName (relative to the working directory) whole, piece by
 // piece, into consume.
 //
-// The log's flock is held only to note the log's length; the bytes up to that
-// length are then read without it. The logging program appends whole lines
+// The log's flock is held only to note the log's length, and shared, so that
+// readers do not keep each other out; the bytes up to that length are then
+// read without it. The logging program appends whole lines
 // under the same lock and never changes what is already there, so that prefix
 // stays as it was noted, and the logger is kept waiting for an fstat, not a
 // read. While another program holds the lock, the lock is asked for again for
 // a short while before the read fails.
+//
+// A long log is copied on a second thread while the pieces before it are
+// consumed; consume is called on the caller's thread only.
 //
 // Only a regular file is read: a FIFO or a device in the log's place fails at
 // once, without waiting for a writer.
