@@ -1,0 +1,57 @@
+#include "StopSignals.h"
+
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+StopSignals::StopSignals(QObject* parent) : QObject(parent)
+{
+    if (::pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    writeEnd_ = pipe_[1];
+    notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::Drain);
+
+    struct sigaction action {};
+    action.sa_handler = &StopSignals::Handle;
+    sigemptyset(&action.sa_mask);
+    // Bus work under way is finished, not broken off by EINTR.
+    action.sa_flags = SA_RESTART;
+    ready_ = true;
+    for (std::size_t i = 0; i < Signals.size(); ++i)
+        ready_ = ::sigaction(Signals[i], &action, &previous_[i]) == 0 && ready_;
+}
+
+StopSignals::~StopSignals()
+{
+    if (pipe_[1] < 0)
+        return;
+    for (std::size_t i = 0; i < Signals.size(); ++i)
+        ::sigaction(Signals[i], &previous_[i], nullptr);
+    writeEnd_ = -1;
+    delete notifier_;
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+}
+
+void StopSignals::Handle(int signal)
+{
+    const int saved = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    // A full pipe already holds a stop; nothing more to say.
+    (void)!::write(writeEnd_, &byte, 1);
+    errno = saved;
+}
+
+void StopSignals::Drain()
+{
+    unsigned char byte = 0;
+    int last = 0;
+    while (::read(pipe_[0], &byte, 1) == 1)
+        last = byte;
+    if (last != 0)
+        emit Received(last);
+}
