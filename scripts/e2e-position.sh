@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: under a window manager, Tervalo's frame opens where
 # Tervalo.INI puts it, and closing writes the same position back, so the
-# window stays put from run to run instead of moving by its frame's size;
-# and Averlin's window, frame included, is 154 x 126 at 192, 114.
+# window stays put from run to run instead of moving by its frame's size,
+# also when a start-up error box is left open for a while first; and
+# Averlin's window, frame included, is 154 x 126 at 192, 114.
 # Usage: scripts/e2e-position.sh [build-dir]
 # Exit status 77: a needed tool is missing (the test is skipped).
 set -euo pipefail
@@ -18,6 +19,10 @@ done
 left=300
 top=200
 runs=2
+# Runs that open a port that is not there: the error box comes up before the
+# window is mapped and is left open this long.
+box_runs=2
+box_open_s=5
 folder=$(mktemp -d)
 ports=$(mktemp -d)
 wm=
@@ -44,9 +49,18 @@ for _ in $(seq 100); do
 done
 export LD_LIBRARY_PATH=$build/virtual COMAPI32_VIRTUAL_DIR=$ports QT_QPA_PLATFORM=xcb
 
-for run in $(seq $runs); do
+printf 'COM2=absent\n' >"$ports/ports.conf"
+for run in $(seq $((runs + box_runs))); do
+  box=$([ "$run" -gt $runs ] && echo 1 || echo 0)
+  # The box's run starts on COM2 each time: closing saves no port.
+  [ "$box" = 0 ] || sed -i 's/^COM port=.*/COM port=2/' "$folder/Tervalo.INI"
   "$folder/Tervalo" 2>/dev/null &
   app=$!
+  if [ "$box" = 1 ]; then
+    dialog=$(wait_for_window 'Error') || fail "run $run: no error box"
+    sleep $box_open_s
+    xdotool windowactivate --sync "$dialog" key --clearmodifiers Return
+  fi
   window=$(wait_for_window 'Tervalo') || fail "no window"
   # The frame is known once the window manager has set its extents.
   for _ in $(seq 50); do
@@ -75,7 +89,7 @@ for run in $(seq $runs); do
   grep -qx "Left=$left" "$folder/Tervalo.INI" && grep -qx "Top=$top" "$folder/Tervalo.INI" ||
     { cat "$folder/Tervalo.INI" >&2; fail "run $run: closing moved the saved position"; }
 done
-echo "ok: the frame opened at $left,$top and was saved there in $runs runs"
+echo "ok: the frame opened at $left,$top and was saved there in $((runs + box_runs)) runs, $box_runs of them after a box left open ${box_open_s} s"
 
 (cd "$folder" && exec "$build/bin/Averlin" 2>/dev/null) &
 app=$!

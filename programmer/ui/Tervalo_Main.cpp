@@ -82,8 +82,6 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
       services_(std::move(services))
 {
     setWindowTitle(ApplicationTitle());
-    FramePlacementTimer = new QTimer(this);
-    FramePlacementTimer->setInterval(FramePlacementPollMs);
     BuildControls();
     BuildMenu();
     thPair_.emplace(ETh, EUsr1, State.TH, services_.alert, this);
@@ -252,7 +250,6 @@ void TMainForm::ConnectHandlers()
     connect(MStart, &QAction::triggered, this, &TMainForm::MStartClick);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     connect(PauseTimer, &QTimer::timeout, this, &TMainForm::PauseTimerTimer);
-    connect(FramePlacementTimer, &QTimer::timeout, this, &TMainForm::PlaceFrame);
 
     connect(MRecall, &QAction::triggered, this, &TMainForm::MRecallClick);
     connect(ThB, &QPushButton::clicked, this, &TMainForm::ThBClick);
@@ -387,10 +384,7 @@ void TMainForm::LoadSettings()
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
     const QPoint placed = WindowPlacement::OnScreen(QPoint(values.left, values.top), frameGeometry().size(), screens);
-    move(placed);
-    framePlacement_ = placed;
-    framePlacementChecks_ = 0;
-    FramePlacementTimer->start();
+    framePlacer_.Place(placed);
 
     // Only the four ports with a menu entry can be opened; any other number
     // from the file means none.
@@ -488,24 +482,6 @@ void TMainForm::showEvent(QShowEvent* event)
         return;
     shown_ = true;
     MessageBoxes::Guard(this, [&] { FormShow(); });
-}
-
-void TMainForm::PlaceFrame()
-{
-    // Before the window manager has framed the window, a position can only
-    // be given to its inside; once the frame is known, the frame goes where
-    // the settings put it, as the position saved at close is the frame's.
-    // Otherwise every run would move the window by the frame's size. No
-    // event tells when the frame becomes known, so it is looked for; the
-    // window's own margins are asked, as the widget's cached frame may lag.
-    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-    const bool framed = !frame.isNull();
-    if (framePlacement_ && !framed && ++framePlacementChecks_ < FramePlacementChecks)
-        return;
-    FramePlacementTimer->stop();
-    if (framePlacement_ && framed)
-        windowHandle()->setPosition(*framePlacement_ + QPoint(frame.left(), frame.top()));
-    framePlacement_.reset();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FramePlacer.h"
 #include "MainFormServices.h"
 #include "ProgrammerSession.h"
 #include "QtCycleTimers.h"
@@ -185,14 +186,9 @@ private:
     bool busy_ = false;
     // A close failed to save the settings; the next close leaves anyway.
     bool saveFailed_ = false;
-    // Where the frame must go once the window manager has framed the window;
-    // looked for every FramePlacementPollMs, FramePlacementChecks times at most.
-    void PlaceFrame();
-    static constexpr int FramePlacementPollMs = 20;
-    static constexpr int FramePlacementChecks = 150;
-    QTimer* FramePlacementTimer = nullptr;
-    std::optional<QPoint> framePlacement_;
-    int framePlacementChecks_ = 0;
+    // The saved position is the frame's, which the window manager makes known
+    // only after the window shows.
+    FramePlacer framePlacer_{*this};
     // A refused field left by a mouse press: that press must not go on to
     // click the button it landed on.
     bool dropNextPress_ = false;
