@@ -89,12 +89,20 @@ press_alt_s
 reply=$(ask reading)
 [[ $reply == *" measuring 1" ]] || fail "Alt+S did not start measuring: $reply"
 
+# When each line lands, to the tenth of a second: readings come every 10.5 s
+# (the pause and five ticks); timers that fire late add up to 11 s.
+declare -a landed
 waited=0
 until [ "$(log_lines)" -ge $readings ]; do
-  [ $waited -lt $((limit_s * 2)) ] || fail "only $(log_lines) readings in $limit_s s"
-  sleep 0.5
+  [ $waited -lt $((limit_s * 20)) ] || fail "only $(log_lines) readings in $limit_s s"
+  n=$(log_lines)
+  [ "$n" -eq 0 ] || [ -n "${landed[$n]:-}" ] || landed[$n]=$(date +%s.%N)
+  sleep 0.05
   waited=$((waited + 1))
 done
+landed[$readings]=$(date +%s.%N)
+interval=$(awk -v a="${landed[2]}" -v b="${landed[3]}" 'BEGIN { printf "%.2f", b - a }')
+awk -v i="$interval" 'BEGIN { exit !(i > 10.2 && i < 10.85) }' || fail "readings $interval s apart, not about 10.5 s"
 # The digits change with the next line only, some 9 s later.
 reply=$(ask reading)
 last=$(tail -n 1 "$work/$log_name" | tr -d '\r')
@@ -116,5 +124,5 @@ reply=$(ask reading)
 [ "$(ask close)" = closing ] || fail "close"
 wait "$PROBE_PID" 2>/dev/null || true
 PROBE_PID=
-echo "ok: $(log_lines) readings logged, screen showed ${last##* }"
+echo "ok: $(log_lines) readings logged $interval s apart, screen showed ${last##* }"
 cat "$work/$log_name" | tr -d '\r'
