@@ -4,6 +4,7 @@
 #include "DeviceCommand.h"
 #include "ExitStatus.h"
 #include "HelpText.h"
+#include "LogQueue.h"
 #include "LogTarget.h"
 #include "MeasureRun.h"
 #include "MessagePrinter.h"
@@ -138,8 +139,10 @@ int CliProgram::Measure(const CliOptions& options)
     QTimer tick;
     QTimer pause;
     QtCycleTimers timers(tick, pause);
-    ProgrammerSession session({services_.adapter, services_.clock, notifier, timers, log.Directory()}, view);
-    MeasureRun run(session, view, services_.out, errors, {options.count, options.json, log.MissingIsOff()});
+    ProgrammerSession session({services_.adapter, services_.clock, notifier, timers, log.SessionDirectory()}, view);
+    TemperatureLog writer(services_.clock, log.Directory());
+    LogQueue queue(writer);
+    MeasureRun run(session, view, services_.out, errors, {options.count, options.json}, {queue, log, services_.clock});
 
     QEventLoop loop;
     // Exceptions stop here, before the event loop.

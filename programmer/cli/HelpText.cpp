@@ -85,18 +85,22 @@ const char* const Measure = R"(Usage: tervalo-cli measure --port COMn [--log FIL
 
 Measures as the window's Start does, about one reading every 10.5 s. Each
 reading is printed on standard output and appended to the log as one line
-("14.03.2005 12:30:05 23"), under the same lock Averlin and the window take,
-so they can share the log. Ctrl-C (SIGINT) or SIGTERM stops it between two
-bus operations, never half-way through a line, with exit status 0.
+("14.03.2005 12:30:05 23") under the lock Averlin and the window take, so all
+three can share the log; a reading that meets it held by a report waits and
+goes in before the next one. Ctrl-C (SIGINT) or SIGTERM stops the run between
+two bus operations, never half-way through a line, with exit status 0.
 
   --port COMn   COM1, COM2, COM3 or COM4
-  --log FILE    append to FILE, which is created when it does not exist.
-                Without --log, readings go to История.txt in the working
-                directory only when that file exists, as in the window
-                (it is never created there).
+  --log FILE    append to FILE, which is created when it does not exist
+                (also when it goes missing during the run). Without --log,
+                readings go to История.txt in the working directory only
+                while that file exists, as in the window: it is never
+                created there.
   --count N     stop after N readings
   --json        one JSON object per reading and line: port, time (ISO 8601
-                with the UTC offset), temperature, line (as logged), logged
+                with the UTC offset), temperature, line (as logged), and
+                log: "written", "waiting" (for a reader to let go),
+                "off" (no log) or "failed" (with logError)
 
 Exits with 1 when the port or the chip is not there at the start, when the
 port goes away, or when a reading could not be logged.

@@ -18,7 +18,9 @@ namespace {
 
 // A new log is readable by all, as the files of the window's users are.
 constexpr mode_t NewLogMode = 0644;
-const QString LinkFolderTemplate = QStringLiteral("tervalo-cli-XXXXXX");
+const QString PrivateFolderTemplate = QStringLiteral("tervalo-cli-XXXXXX");
+// Never made: the session's writer finds no log there.
+const QString NoLogFolder = QStringLiteral("no-log");
 
 QString SystemText(int error)
 {
@@ -58,31 +60,44 @@ LogTarget::~LogTarget() = default;
 std::variant<LogTarget, QString> LogTarget::Prepare(const std::optional<QString>& file)
 {
     LogTarget target;
+    target.privateFolder_ =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + PrivateFolderTemplate);
+    if (!target.privateFolder_->isValid())
+        return QStringLiteral("cannot make a private folder: %1").arg(target.privateFolder_->errorString());
+
+    const QString logName = QString::fromUtf8(TemperatureLog::FileName);
     if (!file) {
-        target.path_ = QString::fromUtf8(TemperatureLog::FileName);
-        target.missingIsOff_ = true;
+        target.path_ = logName;
         if (std::optional<QString> error = CheckWritable(target.path_, false, target.present_))
             return *error;
         return target;
     }
 
     target.path_ = *file;
+    target.create_ = true;
     if (std::optional<QString> error = CheckWritable(target.path_, true, target.present_))
         return *error;
     const QFileInfo info(*file);
-    const QString absolute = info.absoluteFilePath();
-    if (info.fileName() == QString::fromUtf8(TemperatureLog::FileName)) {
+    if (info.fileName() == logName) {
         target.directory_ = QFile::encodeName(info.absolutePath()).toStdString();
         return target;
     }
-
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + LinkFolderTemplate);
-    if (!folder->isValid())
-        return QStringLiteral("cannot make a folder for the log's link: %1").arg(folder->errorString());
-    const QByteArray link = QFile::encodeName(folder->filePath(QString::fromUtf8(TemperatureLog::FileName)));
-    if (::symlink(QFile::encodeName(absolute).constData(), link.constData()) != 0)
+    const QByteArray link = QFile::encodeName(target.privateFolder_->filePath(logName));
+    if (::symlink(QFile::encodeName(info.absoluteFilePath()).constData(), link.constData()) != 0)
         return QStringLiteral("cannot link to the log \"%1\": %2").arg(*file, SystemText(errno));
-    target.directory_ = QFile::encodeName(folder->path()).toStdString();
-    target.linkFolder_ = std::move(folder);
+    target.directory_ = QFile::encodeName(target.privateFolder_->path()).toStdString();
     return target;
+}
+
+std::string LogTarget::SessionDirectory() const
+{
+    return QFile::encodeName(privateFolder_->filePath(NoLogFolder)).toStdString();
+}
+
+std::optional<QString> LogTarget::Recreate() const
+{
+    if (!create_)
+        return QStringLiteral("the log is not made by this program");
+    bool present = false;
+    return CheckWritable(path_, true, present);
 }

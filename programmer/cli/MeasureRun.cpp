@@ -1,19 +1,21 @@
 #include "MeasureRun.h"
 
+#include "Clock.h"
 #include "ExitStatus.h"
+#include "LogQueue.h"
+#include "LogTarget.h"
 #include "MessagePrinter.h"
 #include "PortName.h"
 #include "PortOpener.h"
 #include "ProgrammerSession.h"
 #include "ReadingFormatter.h"
-#include "TemperatureLog.h"
 #include "TerminalView.h"
 
 #include <ostream>
 
 MeasureRun::MeasureRun(ProgrammerSession& session, TerminalView& view, std::ostream& out, MessagePrinter& errors,
-                       Settings settings)
-    : session_(session), view_(view), out_(out), errors_(errors), settings_(settings)
+                       Settings settings, Log log)
+    : session_(session), view_(view), out_(out), errors_(errors), settings_(settings), log_(log)
 {
 }
 
@@ -21,8 +23,8 @@ bool MeasureRun::Start(int port)
 {
     if (!PortOpener::Open(session_, view_, errors_, port))
         return Finish(true);
-    // A measurement needs a chip in one-wire mode: the window shows the
-    // same error here, but a run with nobody to press Start again ends.
+    // A measurement needs a chip in one-wire mode: the window shows the same
+    // error here, but a run with nobody to press Start again ends.
     const std::vector<TerminalView::Message> messages = view_.TakeMessages();
     if (!session_.ThresholdsShown()) {
         errors_.Print(messages);
@@ -36,6 +38,14 @@ bool MeasureRun::Take(const CycleTickResult& result)
 {
     if (over_)
         return false;
+    // Readings that met the log held by a reader go in before the next.
+    if (log_.queue.Pending() > 0)
+        log_.queue.Flush();
+    // The session's own writer has no log (the run appends the readings
+    // itself): what it says about it is no news.
+    if (!result.error.isEmpty())
+        session_.ErrorReportClosed();
+
     if (!result.logLine.isEmpty()) {
         TakeReading(result);
     } else if (result.display && *result.display == TemperatureDisplay::Blank()) {
@@ -43,14 +53,11 @@ bool MeasureRun::Take(const CycleTickResult& result)
         if (!chipMissing_)
             errors_.Line(session_.DeviceNotFoundText());
         chipMissing_ = true;
-    } else if (!result.error.isEmpty()) {
-        errors_.Line(result.error);
-        session_.ErrorReportClosed();
     }
 
-    // The session ends the cycle itself only when the port's device has
-    // gone; what it said is the reason. The service manager starts the run
-    // again, and it measures once the port is back.
+    // The session ends the cycle itself only when the port's device has gone;
+    // what it said is the reason. Under the service manager the run is
+    // started again, and measures once the port is back.
     if (!session_.Measuring()) {
         errors_.Print(view_.TakeMessages());
         return Finish(true);
@@ -64,23 +71,55 @@ void MeasureRun::TakeReading(const CycleTickResult& result)
 {
     ++readings_;
     chipMissing_ = false;
-    const bool missingIsOff = settings_.missingLogIsOff && result.error == TemperatureLog::FileNotFoundText;
-    const bool logged = result.error.isEmpty();
+    QString error;
+    const Logged logged = Append(result.logLine, error);
     if (settings_.json) {
         const QString port = QString::fromStdString(PortName::Of(session_.State().CurrentPort));
-        out_ << ReadingFormatter::Json(port, result.logLine, result.display.value_or(TemperatureDisplay{}), logged);
+        out_ << ReadingFormatter::Json(port, result.logLine, result.display.value_or(TemperatureDisplay{}),
+                                       NameOf(logged), error);
     } else {
         out_ << ReadingFormatter::Text(result.logLine);
     }
     out_ << std::flush;
-    if (logged)
-        return;
-    if (!missingIsOff) {
-        errors_.Line(QStringLiteral("the reading was not logged: %1").arg(result.error));
+    if (logged == Logged::Failed) {
+        errors_.Line(QStringLiteral("the reading was not logged: %1").arg(error), log_.target.Path());
         failed_ = true;
     }
-    // Nobody keeps a box open here: every later failure is said too.
-    session_.ErrorReportClosed();
+}
+
+MeasureRun::Logged MeasureRun::Append(const QByteArray& line, QString& error)
+{
+    LogAppendResult appended = log_.queue.Add(line);
+    if (appended.status == LogAppendResult::Status::FileNotFound) {
+        if (log_.target.MissingIsOff())
+            return Logged::Off;
+        // --log promised a log: one moved away is made again.
+        if (const std::optional<QString> failure = log_.target.Recreate()) {
+            error = *failure;
+            return Logged::Failed;
+        }
+        appended = log_.queue.Add(line);
+    }
+    if (!appended.Written()) {
+        error = appended.errorText;
+        return Logged::Failed;
+    }
+    return log_.queue.Pending() > 0 ? Logged::Waiting : Logged::Written;
+}
+
+const char* MeasureRun::NameOf(Logged logged)
+{
+    switch (logged) {
+    case Logged::Written:
+        return "written";
+    case Logged::Waiting:
+        return "waiting";
+    case Logged::Off:
+        return "off";
+    case Logged::Failed:
+        break;
+    }
+    return "failed";
 }
 
 void MeasureRun::Stop()
@@ -97,9 +136,26 @@ void MeasureRun::Abort(const QString& reason)
 bool MeasureRun::Finish(bool failed)
 {
     failed_ = failed_ || failed;
-    over_ = true;
-    session_.StopMeasuring();
+    if (!over_) {
+        over_ = true;
+        session_.StopMeasuring();
+        WriteWaiting();
+    }
     return false;
+}
+
+void MeasureRun::WriteWaiting()
+{
+    const uint32_t start = log_.clock.TickCount();
+    while (!log_.queue.Flush()) {
+        if (log_.clock.TickCount() - start >= FinalWriteBudgetMs) {
+            errors_.Line(QStringLiteral("%1 reading(s) could not be logged before the end").arg(log_.queue.Pending()),
+                         log_.target.Path());
+            failed_ = true;
+            return;
+        }
+        log_.clock.Sleep(FinalWriteRetryMs);
+    }
 }
 
 int MeasureRun::Status() const

@@ -7,24 +7,42 @@
 #include <cstdint>
 #include <iosfwd>
 
+class Clock;
+class LogQueue;
+class LogTarget;
 class MessagePrinter;
 class ProgrammerSession;
 class TerminalView;
 
 // tervalo-cli measure below its event loop: the port opened and the cycle
 // started as the window's Start does, then each outcome of the session's
-// timers printed, counted and judged. The loop only feeds it, so it runs the
-// same on virtual timers.
+// timers printed, logged, counted and judged. The loop only feeds it, so it
+// runs the same on virtual timers.
+//
+// The readings are appended here, through the core's log queue: a reading
+// that meets the log held by a reader waits and goes in before the next, as
+// in the window, and those still waiting when the run ends are written before
+// it exits.
 class MeasureRun {
 public:
     struct Settings {
         uint32_t count = 0;  // readings before the run ends; 0: until stopped
         bool json = false;
-        // No --log: a missing log means logging is off, not a failed append.
-        bool missingLogIsOff = false;
     };
+    struct Log {
+        LogQueue& queue;
+        const LogTarget& target;
+        Clock& clock;  // for the waits of the last writes
+    };
+
+    // How long the last readings may wait for a reader to let go of the log,
+    // and how often they are tried meanwhile. A report run holds the lock for
+    // one load of the log, some tens of ms for a year of readings.
+    static constexpr uint32_t FinalWriteBudgetMs = 3000;
+    static constexpr uint32_t FinalWriteRetryMs = 50;
+
     MeasureRun(ProgrammerSession& session, TerminalView& view, std::ostream& out, MessagePrinter& errors,
-               Settings settings);
+               Settings settings, Log log);
 
     // Opens the port and starts the cycle; false (said why) when the port
     // cannot be had or no chip answers.
@@ -41,14 +59,22 @@ public:
     int Status() const;
 
 private:
+    // What became of a reading in the log, as --json names it.
+    enum class Logged { Written, Waiting, Off, Failed };
+
+    static const char* NameOf(Logged logged);
     void TakeReading(const CycleTickResult& result);
+    Logged Append(const QByteArray& line, QString& error);
     bool Finish(bool failed);
+    // Writes the readings still waiting, or says how many are lost.
+    void WriteWaiting();
 
     ProgrammerSession& session_;
     TerminalView& view_;
     std::ostream& out_;
     MessagePrinter& errors_;
     Settings settings_;
+    Log log_;
     uint32_t readings_ = 0;
     bool chipMissing_ = false;
     bool failed_ = false;

@@ -38,15 +38,17 @@ std::string ReadingFormatter::Text(const QByteArray& logLine)
 }
 
 std::string ReadingFormatter::Json(const QString& port, const QByteArray& logLine, const TemperatureDisplay& display,
-                                   bool logged)
+                                   const char* log, const QString& logError)
 {
     const QByteArray line = Bare(logLine);
-    const QJsonObject object{
+    QJsonObject object{
         {QStringLiteral("port"), port},
         {QStringLiteral("time"), IsoTime(line)},
         {QStringLiteral("temperature"), display.Joined().toInt()},
         {QStringLiteral("line"), QString::fromLatin1(line)},
-        {QStringLiteral("logged"), logged},
+        {QStringLiteral("log"), QLatin1String(log)},
     };
+    if (!logError.isEmpty())
+        object.insert(QStringLiteral("logError"), logError);
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + '\n';
 }

@@ -14,7 +14,8 @@ public:
     // "14.03.2005 12:30:05 23".
     static std::string Text(const QByteArray& logLine);
     // {"port":"COM1","time":"2005-03-14T12:30:05+01:00","temperature":23,
-    //  "line":"14.03.2005 12:30:05 23","logged":true}
+    //  "line":"14.03.2005 12:30:05 23","log":"written"}; "logError" too when
+    // logError is not empty.
     static std::string Json(const QString& port, const QByteArray& logLine, const TemperatureDisplay& display,
-                            bool logged);
+                            const char* log, const QString& logError);
 };
