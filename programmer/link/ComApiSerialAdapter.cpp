@@ -2,6 +2,47 @@
 
 #include <comapi32.h>
 
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace {
+
+using InspectFunction = int32_t (*)(const char* portName, ComPortInfo* info);
+using LostFunction = int32_t (*)();
+
+// The library's own symbol when it has it, null when it does not.
+template <class Function>
+Function Optional(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_DEFAULT, name));
+}
+
+PortDiagnosis::Condition ConditionOf(int32_t condition)
+{
+    using Condition = PortDiagnosis::Condition;
+    switch (condition) {
+    case COMAPI32_PORT_FREE:
+        return Condition::Free;
+    case COMAPI32_PORT_NOT_A_PORT:
+        return Condition::NotAPort;
+    case COMAPI32_PORT_NO_DEVICE:
+        return Condition::NoDevice;
+    case COMAPI32_PORT_NOT_SERIAL:
+        return Condition::NotSerial;
+    case COMAPI32_PORT_NO_PERMISSION:
+        return Condition::NoPermission;
+    case COMAPI32_PORT_HELD:
+        return Condition::Held;
+    case COMAPI32_PORT_HELD_HERE:
+        return Condition::HeldHere;
+    default:
+        return Condition::Error;
+    }
+}
+
+}  // namespace
+
 bool ComApiSerialAdapter::AccessCOM(const std::string& portName)
 {
     return ::AccessCOM(portName.c_str()) != 0;
@@ -52,4 +93,24 @@ uint32_t ComApiSerialAdapter::RxDataCOM(uint8_t* buffer, uint32_t maxLength)
     uint32_t received;  // the library writes it on every call
     (void)::RxDataCOM(buffer, maxLength, &received);
     return received;
+}
+
+std::optional<PortDiagnosis> ComApiSerialAdapter::InspectCOM(const std::string& portName)
+{
+    static const InspectFunction inspect = Optional<InspectFunction>("InspectCOM");
+    ComPortInfo info{};
+    if (inspect == nullptr || inspect(portName.c_str(), &info) == 0)
+        return std::nullopt;
+    PortDiagnosis diagnosis;
+    diagnosis.condition = ConditionOf(info.condition);
+    diagnosis.sysError = info.sysError;
+    diagnosis.holderPid = info.holderPid;
+    diagnosis.device.assign(info.device, ::strnlen(info.device, sizeof info.device));
+    return diagnosis;
+}
+
+bool ComApiSerialAdapter::LostCOM()
+{
+    static const LostFunction lost = Optional<LostFunction>("LostCOM");
+    return lost != nullptr && lost() != 0;
 }

@@ -361,11 +361,18 @@ TEST(ProgrammerSessionPorts, PortNotAvailableNamesTheDeviceAndTheReason)
         EXPECT_EQ(f.view.Filtered("error"), QStringList{"error Port COM2 is not available."});
         EXPECT_EQ(f.view.lastErrorDetail, QString::fromUtf8(c.detail));
     }
-    // A library that cannot tell gives the first line alone.
+    // The emulated library's own word, through the adapter.
     SessionFixture f;
     f.ports.Setup(2).heldElsewhere = true;
     f.session.OpenPort(2);
-    EXPECT_TRUE(f.view.lastErrorDetail.isEmpty());
+    EXPECT_TRUE(f.view.lastErrorDetail.endsWith(": held by another program.")) << f.view.lastErrorDetail.toStdString();
+    // A library that cannot tell gives the first line alone.
+    SessionFixture g;
+    g.ports.Setup(2).heldElsewhere = true;
+    g.adapter.diagnosis = std::nullopt;
+    g.adapter.silent = true;
+    g.session.OpenPort(2);
+    EXPECT_TRUE(g.view.lastErrorDetail.isEmpty());
 }
 
 // The adapter is pulled while measuring: the port is closed and said to be

@@ -3,6 +3,7 @@
 #include "SerialAdapter.h"
 #include "VirtualComPort.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -38,11 +39,28 @@ public:
         return received;
     }
 
-    // What a test says the library tells beyond the nine operations.
-    std::optional<PortDiagnosis> InspectCOM(const std::string&) override { return diagnosis; }
-    bool LostCOM() override { return lost; }
+    // Beyond the nine: what the emulated ports tell, unless the test says
+    // otherwise.
+    std::optional<PortDiagnosis> InspectCOM(const std::string& portName) override
+    {
+        if (diagnosis || silent)
+            return diagnosis;
+        ComPortInfo info{};
+        if (!ports_.InspectCOM(portName.c_str(), &info))
+            return std::nullopt;
+        static constexpr PortDiagnosis::Condition Conditions[] = {
+            PortDiagnosis::Condition::Free,         PortDiagnosis::Condition::NotAPort,
+            PortDiagnosis::Condition::NoDevice,     PortDiagnosis::Condition::NotSerial,
+            PortDiagnosis::Condition::NoPermission, PortDiagnosis::Condition::Held,
+            PortDiagnosis::Condition::HeldHere,     PortDiagnosis::Condition::Error};
+        const bool known = info.condition >= 0 && info.condition < static_cast<int32_t>(std::size(Conditions));
+        return PortDiagnosis{known ? Conditions[info.condition] : PortDiagnosis::Condition::Error, info.sysError,
+                             info.holderPid, info.device};
+    }
+    bool LostCOM() override { return lost || ports_.LostCOM(); }
 
     std::optional<PortDiagnosis> diagnosis;
+    bool silent = false;  // a library with the nine functions only
     bool lost = false;
 
 private:
