@@ -312,10 +312,19 @@ void BM_RedrawZooming(benchmark::State& state)
 }
 BENCHMARK(BM_RedrawZooming)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 
+// The offscreen platform's notes about window hints would scatter the table.
+void DropQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(DropQtNotes);
     // Drawn off screen, on any machine.
     std::vector<char*> arguments(argv, argv + argc);
     arguments.push_back(const_cast<char*>("-platform"));

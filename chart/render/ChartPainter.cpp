@@ -1,6 +1,7 @@
 #include "ChartPainter.h"
 
 #include "ColumnEnvelope.h"
+#include "EnvelopeImage.h"
 #include "SeriesTrace.h"
 #include "SpanStatistics.h"
 #include "ValueTicks.h"
@@ -8,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -49,20 +51,28 @@ const QColor kText(60, 60, 60);
 const QColor kProblem(190, 20, 20);
 const QColor kLabelBackground(255, 255, 255, 220); // lets the lines below show faintly
 
-// Crowded stretches as filled column runs, without antialiasing (they are
-// whole pixels wide); the rest as antialiased lines and dots.
+// Crowded stretches as filled column runs without antialiasing (they are
+// whole pixels wide): written into an image for a painter on pixels,
+// rectangles for a drawing (SVG). The rest as antialiased lines and dots.
 void DrawStrokes(QPainter& painter, const std::vector<SeriesTrace::Stroke>& strokes, const QRectF& plot,
-    const QColor& color, double width)
+    const QColor& color, double width, EnvelopeImage& scratch)
 {
     const ColumnEnvelope envelope = ColumnEnvelope::Of(strokes, plot);
-    const std::vector<QRectF> runs = envelope.Rectangles(plot, width);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRects(runs.data(), static_cast<int>(runs.size()));
-    painter.setBrush(Qt::NoBrush);
+    if (painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster) {
+        const QImage& runs = scratch.Draw(envelope, plot, width, color);
+        painter.drawImage(scratch.At(), runs);
+    } else {
+        const std::vector<QRectF> runs = envelope.Rectangles(plot, width);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRects(runs.data(), static_cast<int>(runs.size()));
+        painter.setBrush(Qt::NoBrush);
+    }
+    // Square ends fill the corners where lines meet, and cost a painter no
+    // curves, unlike round ones.
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap));
     painter.drawLines(envelope.lines.data(), static_cast<int>(envelope.lines.size()));
     painter.setPen(QPen(color, kDotWidth, Qt::SolidLine, Qt::RoundCap));
     painter.drawPoints(envelope.dots.data(), static_cast<int>(envelope.dots.size()));
@@ -249,11 +259,11 @@ void ChartPainter::PaintThresholdLabels(QPainter& painter, const PlotMapping& ma
     }
 }
 
-void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const
+void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options)
 {
     if (options.readings) {
         const auto strokes = SeriesTrace::Strokes(log_.ReadingSeries(), mapping, SeriesTrace::Shape::Line);
-        DrawStrokes(painter, strokes, mapping.plot, ReadingsColor(), kReadingsWidth);
+        DrawStrokes(painter, strokes, mapping.plot, ReadingsColor(), kReadingsWidth, envelopeImage_);
         // Readings far enough apart to tell are marked each, so that a line
         // is not taken for a measurement between them.
         if (SpanStatistics::Of(log_.ReadingSeries(), mapping.time).count * kMarkedReadingSpacing <= mapping.plot.width()) {
@@ -266,7 +276,7 @@ void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, co
     if (options.averages) {
         DrawStrokes(painter,
             SeriesTrace::Strokes(log_.AverageSeries(), mapping, SeriesTrace::Shape::Steps, log_.AveragesEnd()),
-            mapping.plot, AveragesColor(), kAveragesWidth);
+            mapping.plot, AveragesColor(), kAveragesWidth, envelopeImage_);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ChartLog.h"
 #include "ChartOptions.h"
+#include "EnvelopeImage.h"
 #include "LocalClock.h"
 #include "PlotMapping.h"
 #include "TimeTicks.h"
@@ -38,7 +39,7 @@ private:
         const std::vector<AxisTick>& valueTicks) const;
     void PaintThresholds(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const;
     void PaintThresholdLabels(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const;
-    void PaintSeries(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const;
+    void PaintSeries(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options);
     void PaintLegend(QPainter& painter, const QRectF& area, const PlotMapping& mapping, const ChartOptions& options) const;
     void PaintNotes(QPainter& painter, const PlotMapping& mapping) const;
     QString SpanText(TimeSpan time) const;
@@ -48,4 +49,5 @@ private:
     TimeTicks timeTicks_;
     QLocale locale_;
     QFont font_;
+    EnvelopeImage envelopeImage_;
 };
