@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -67,6 +68,10 @@ void ProbeCommands::Run(const QByteArray& line)
         Reply("ok");
         // From the event loop, so the reply goes out before the dialog runs.
         QTimer::singleShot(0, &form_, line == "circuit" ? &TMainForm::MCircuitClick : &TMainForm::MAboutClick);
+    } else if (line == "menu") {
+        // As when the user opens the Port menu.
+        Q_EMIT form_.MPort->aboutToShow();
+        Reply("ok");
     } else if (line == "start") {
         form_.MStart->trigger();
         Reply("ok");

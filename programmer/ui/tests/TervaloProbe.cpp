@@ -14,7 +14,10 @@ int main(int argc, char* argv[])
 
     // Nobody is there to click: boxes are reported and answered at once.
     MessageBoxes::SetResponder([](const MessageBoxes::Request& request) {
-        std::printf("box %s: %s\n", request.caption.toUtf8().constData(), request.text.toUtf8().constData());
+        std::printf("box %s: %s", request.caption.toUtf8().constData(), request.text.toUtf8().constData());
+        if (!request.detail.isEmpty())
+            std::printf(" | %s", request.detail.toUtf8().constData());
+        std::printf("\n");
         std::fflush(stdout);
         return request.kind == MessageBoxes::Kind::Confirm ? MessageBoxes::Answer::Yes : MessageBoxes::Answer::Ok;
     });
