@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -77,7 +78,12 @@ void ChartWidget::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::white);
         return;
     }
-    painter_->Paint(painter, rect(), view_, options_);
+    try {
+        painter_->Paint(painter, rect(), view_, options_);
+    } catch (const std::exception&) {
+        // Out of memory for a frame: an empty one, and the next may do.
+        painter.fillRect(rect(), Qt::white);
+    }
     if (drag_ == Drag::Rectangle) {
         painter.setPen(QPen(palette().highlight().color(), 1.0, Qt::DashLine));
         QColor fill = palette().highlight().color();

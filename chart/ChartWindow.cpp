@@ -287,7 +287,13 @@ void ChartWindow::ExportAsked()
     }
     ChartOptions options = chart_->Options();
     options.title = ShortName(follower_->FileName());
-    if (const auto error = ChartExporter::Export(target, chart_->size(), *chart_->Painter(), chart_->View(), options)) {
+    std::optional<QString> error;
+    try {
+        error = ChartExporter::Export(target, chart_->size(), *chart_->Painter(), chart_->View(), options);
+    } catch (const std::exception& exception) {
+        error = QString::fromLocal8Bit(exception.what());
+    }
+    if (error) {
         QMessageBox::warning(this, QStringLiteral("Export view"), *error);
     }
 }

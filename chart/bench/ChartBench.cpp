@@ -32,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +66,38 @@ double Milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
+
+// The processor time of this thread: on a machine others share, a frame's
+// wall time also holds the moments it was not running.
+double ThreadMilliseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Per-frame figures: the worst wall and processor times, and the 99th
+// percentile of the wall times.
+struct FrameTimes {
+    std::vector<double> wall;
+    double worstProcessor = 0;
+
+    void Add(double wallMs, double processorMs)
+    {
+        wall.push_back(wallMs);
+        worstProcessor = std::max(worstProcessor, processorMs);
+    }
+    void Report(benchmark::State& state)
+    {
+        std::sort(wall.begin(), wall.end());
+        if (wall.empty()) {
+            return;
+        }
+        state.counters["worst_ms"] = wall.back();
+        state.counters["p99_ms"] = wall[wall.size() * 99 / 100];
+        state.counters["worst_cpu_ms"] = worstProcessor;
+    }
+};
 
 // The year of log, written once into a folder of its own.
 const QString& LogFolder()
@@ -266,9 +300,10 @@ void BM_RedrawPanning(benchmark::State& state)
     QImage image(kRedrawSize, QImage::Format_RGB32);
     ChartPainter painter(log, LocalClock(), QLocale(), ChartFont());
     double direction = 1;
-    double worst = 0;
+    FrameTimes frames;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double processorStart = ThreadMilliseconds();
         view.Pan(direction * kPanStep * span);
         if (view.Time().begin <= log.Extent()->begin || view.Time().end >= log.Extent()->end) {
             direction = -direction;
@@ -277,10 +312,10 @@ void BM_RedrawPanning(benchmark::State& state)
         painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kRedrawSize)), view, ChartOptions());
         device.end();
         const double elapsed = Milliseconds(Clock::now() - start);
-        worst = std::max(worst, elapsed);
+        frames.Add(elapsed, ThreadMilliseconds() - processorStart);
         state.SetIterationTime(elapsed / 1000);
     }
-    state.counters["worst_ms"] = worst;
+    frames.Report(state);
 }
 BENCHMARK(BM_RedrawPanning)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -294,9 +329,10 @@ void BM_RedrawZooming(benchmark::State& state)
     QImage image(kRedrawSize, QImage::Format_RGB32);
     ChartPainter painter(log, LocalClock(), QLocale(), ChartFont());
     double factor = kZoomStep;
-    double worst = 0;
+    FrameTimes frames;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double processorStart = ThreadMilliseconds();
         view.ZoomAt(factor, 0.37);
         if (view.Time().Length() <= 600 || view.ShowsWhole()) {
             factor = 1 / factor;
@@ -305,10 +341,10 @@ void BM_RedrawZooming(benchmark::State& state)
         painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kRedrawSize)), view, ChartOptions());
         device.end();
         const double elapsed = Milliseconds(Clock::now() - start);
-        worst = std::max(worst, elapsed);
+        frames.Add(elapsed, ThreadMilliseconds() - processorStart);
         state.SetIterationTime(elapsed / 1000);
     }
-    state.counters["worst_ms"] = worst;
+    frames.Report(state);
 }
 BENCHMARK(BM_RedrawZooming)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
 #include <sys/stat.h>
 
 namespace {
@@ -83,6 +84,17 @@ void LogFollower::Adopt(LoadedLog loaded)
 }
 
 void LogFollower::ReadNew()
+{
+    // Called from the event loop, which no exception may cross: running out
+    // of memory for a log is told like any failure to read it.
+    try {
+        ReadNewLines();
+    } catch (const std::exception& exception) {
+        SetError(QString::fromLocal8Bit(exception.what()));
+    }
+}
+
+void LogFollower::ReadNewLines()
 {
     Watch();
     const std::optional<Identity> identity = IdentityOf(localName_);

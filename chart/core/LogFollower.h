@@ -61,6 +61,7 @@ signals:
     void ErrorChanged();
 
 private:
+    void ReadNewLines();
     void Reload();
     void Watch();
     void SetError(std::optional<QString> error);
