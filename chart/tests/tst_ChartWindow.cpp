@@ -60,6 +60,7 @@ private slots:
     void followsTheGrowingLog();
     void lineBeingWrittenAndBadLine();
     void replacedLogIsReadAgain();
+    void logThatAppearsLaterIsShown();
     void wheelZoomsAboutThePointer();
     void dragPansAndRectangleZooms();
     void keysAndButtons_data();
@@ -173,6 +174,27 @@ void ChartWindowTest::replacedLogIsReadAgain()
     // Shown whole, from its own first reading: its 50 s in the shortest span.
     QCOMPARE(window_->Chart()->View().Time(),
         (TimeSpan{25 - Viewport::kShortestSpan / 2, 25 + Viewport::kShortestSpan / 2}));
+}
+
+// Logging is switched on by creating the log: a window opened before shows
+// the log once it is there.
+void ChartWindowTest::logThatAppearsLaterIsShown()
+{
+    const QString later = directory_.filePath(QStringLiteral("later.txt"));
+    ChartWindow window(LocalClock(QTimeZone::utc()));
+    QSignalSpy shown(&window, &ChartWindow::LogShown);
+    window.OpenLog(later);
+    QVERIFY(shown.wait(5000));
+    QVERIFY(window.Follower()->Error().has_value());
+    QVERIFY(window.Follower()->Error()->contains(QStringLiteral("Cannot open file")));
+    QFile file(later);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(fixture::kLog.data(), static_cast<qint64>(fixture::kLog.size()));
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(window.Follower()->Log()->ReadingSeries().Size(), fixture::kReadings,
+        2 * static_cast<int>(LogFollower::kPollInterval.count()) + 1000);
+    QVERIFY(!window.Follower()->Error().has_value());
+    QCOMPARE(window.Chart()->View().Time(), (TimeSpan{0, fixture::kEnd}));
 }
 
 void ChartWindowTest::wheelZoomsAboutThePointer()
