@@ -1,12 +1,10 @@
 // tervalo-cli: the programmer's chip work and its measurement without a
 // window, over the serial library the program is linked to (or whichever
-// stands in for it on the library path).
+// stands in for it on the library path), through the window's adapter.
 
 #include "CliProgram.h"
 #include "ComApiSerialAdapter.h"
 #include "ExitStatus.h"
-#include "LibraryExtrasAdapter.h"
-#include "OptionalLibraryFunctions.h"
 #include "SteadyClock.h"
 
 #include <QCoreApplication>
@@ -24,8 +22,7 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tervalo-cli"));
 
-    ComApiSerialAdapter library;
-    LibraryExtrasAdapter adapter(library, OptionalLibraryFunctions::Inspect(), OptionalLibraryFunctions::Lost());
+    ComApiSerialAdapter adapter;
     SteadyClock clock;
     CliProgram program({adapter, clock, std::cin, std::cout, std::cerr, ::isatty(STDIN_FILENO) == 1});
     try {

@@ -1,0 +1,176 @@
+#include "LogTarget.h"
+
+#include "FakeClock.h"
+#include "LogLockHolder.h"
+#include "TemperatureLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QByteArray Line = QByteArrayLiteral("14.03.2005 12:30:05 23\r\n");
+
+std::string Content(const QString& path)
+{
+    std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+LogTarget Prepared(const std::optional<QString>& file)
+{
+    auto prepared = LogTarget::Prepare(file);
+    if (const auto* error = std::get_if<QString>(&prepared)) {
+        ADD_FAILURE() << error->toStdString();
+        std::abort();
+    }
+    return std::move(std::get<LogTarget>(prepared));
+}
+
+std::string ErrorOf(const std::optional<QString>& file)
+{
+    auto prepared = LogTarget::Prepare(file);
+    const auto* error = std::get_if<QString>(&prepared);
+    return error != nullptr ? error->toStdString() : std::string();
+}
+
+TEST(LogTarget, ANamedLogIsCreatedAndTheCoresWriterAppendsToIt)
+{
+    for (const QString& name : {QStringLiteral("room.txt"), QString::fromUtf8(TemperatureLog::FileName)}) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const LogTarget target = Prepared(path);
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_TRUE(target.Present());
+        EXPECT_FALSE(target.MissingIsOff());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_size, 0);
+
+        FakeClock clock;
+        TemperatureLog writer(clock, target.Directory());
+        EXPECT_TRUE(writer.Append(Line).Written());
+        EXPECT_EQ(Content(path), Line.toStdString());
+    }
+}
+
+TEST(LogTarget, TheLockOfTheNamedLogIsTheOneReadersTake)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("room.txt");
+    const LogTarget target = Prepared(path);
+    FakeClock clock;
+    TemperatureLog writer(clock, target.Directory());
+    LockHolder reader(QFile::encodeName(path).toStdString());
+    EXPECT_EQ(writer.Append(Line).status, LogAppendResult::Status::InUse);
+    reader.Release();
+    EXPECT_TRUE(writer.Append(Line).Written());
+}
+
+TEST(LogTarget, AnExistingLogIsAppendedToNotReplaced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("room.txt");
+    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << "earlier\r\n";
+    const LogTarget target = Prepared(path);
+    FakeClock clock;
+    EXPECT_TRUE(TemperatureLog(clock, target.Directory()).Append(Line).Written());
+    EXPECT_EQ(Content(path), "earlier\r\n" + Line.toStdString());
+}
+
+TEST(LogTarget, TheSessionsFolderHoldsNoLog)
+{
+    QTemporaryDir dir;
+    const LogTarget target = Prepared(dir.filePath("room.txt"));
+    FakeClock clock;
+    EXPECT_EQ(TemperatureLog(clock, target.SessionDirectory()).Append(Line).status,
+              LogAppendResult::Status::FileNotFound);
+}
+
+TEST(LogTarget, ThePrivateFolderGoesWithTheRun)
+{
+    QTemporaryDir dir;
+    std::string folder;
+    {
+        const LogTarget target = Prepared(dir.filePath("room.txt"));
+        folder = target.Directory();
+        EXPECT_TRUE(fs::is_symlink(fs::path(folder) / TemperatureLog::FileName));
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(QFile::exists(dir.filePath("room.txt")));
+}
+
+TEST(LogTarget, ALogThatCannotBeWrittenIsRefusedBeforeTheRun)
+{
+    QTemporaryDir dir;
+    const QString missingFolder = dir.filePath("nowhere/room.txt");
+    EXPECT_EQ(ErrorOf(missingFolder),
+              "cannot write the log \"" + missingFolder.toStdString() + "\": No such file or directory");
+    EXPECT_EQ(ErrorOf(dir.path()), "cannot write the log \"" + dir.path().toStdString() + "\": Is a directory");
+
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(ErrorOf(fifo), "the log \"" + fifo.toStdString() + "\" is not a regular file");
+
+    // Permissions mean nothing to the superuser.
+    if (::geteuid() != 0) {
+        const QString readOnly = dir.filePath("read-only.txt");
+        std::ofstream(QFile::encodeName(readOnly).toStdString());
+        ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+        EXPECT_EQ(ErrorOf(readOnly),
+                  "cannot write the log \"" + readOnly.toStdString() + "\": Permission denied");
+    }
+}
+
+TEST(LogTarget, WithoutOptionOnlyAnExistingLogInTheWorkingDirectory)
+{
+    const QString previous = QDir::currentPath();
+    QTemporaryDir work;
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const QString name = QString::fromUtf8(TemperatureLog::FileName);
+    {
+        const LogTarget missing = Prepared(std::nullopt);
+        EXPECT_FALSE(missing.Present());
+        EXPECT_TRUE(missing.MissingIsOff());
+        EXPECT_EQ(missing.Directory(), "");
+        // Never created: a missing log means logging is off.
+        EXPECT_FALSE(QFile::exists(name));
+    }
+    std::ofstream(QFile::encodeName(name).toStdString());
+    EXPECT_TRUE(Prepared(std::nullopt).Present());
+
+    ASSERT_TRUE(QFile::remove(name));
+    ASSERT_TRUE(QDir().mkdir(name));
+    EXPECT_EQ(ErrorOf(std::nullopt), "cannot write the log \"" + name.toStdString() + "\": Is a directory");
+    EXPECT_TRUE(QDir::setCurrent(previous));
+}
+
+TEST(LogTarget, ANamedLogGoneMissingIsMadeAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("room.txt");
+    const LogTarget target = Prepared(path);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(target.Recreate(), std::nullopt);
+    EXPECT_TRUE(QFile::exists(path));
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    EXPECT_TRUE(target.Recreate().has_value());
+}
+
+}  // namespace

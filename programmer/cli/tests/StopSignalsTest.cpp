@@ -1,0 +1,62 @@
+#include "StopSignals.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t earlierHandlerRuns = 0;
+
+void EarlierHandler(int)
+{
+    earlierHandlerRuns = earlierHandlerRuns + 1;
+}
+
+// Runs the event loop until a stop is heard or a second has passed.
+std::vector<int> Heard(StopSignals& stops)
+{
+    std::vector<int> heard;
+    QEventLoop loop;
+    QObject::connect(&stops, &StopSignals::Received, &loop, [&](int signal) {
+        heard.push_back(signal);
+        loop.quit();
+    });
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return heard;
+}
+
+TEST(StopSignals, EachStopSignalReachesTheLoopAsOneEvent)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        StopSignals stops;
+        ASSERT_TRUE(stops.Ready());
+        // Twice before the loop runs: still one stop, the last one sent.
+        std::raise(signal);
+        std::raise(signal);
+        EXPECT_EQ(Heard(stops), std::vector<int>{signal});
+    }
+}
+
+TEST(StopSignals, TheHandlersBeforeComeBack)
+{
+    const auto previous = std::signal(SIGTERM, &EarlierHandler);
+    {
+        StopSignals stops;
+        std::raise(SIGTERM);
+        EXPECT_EQ(earlierHandlerRuns, 0);
+        EXPECT_EQ(Heard(stops), std::vector<int>{SIGTERM});
+    }
+    std::raise(SIGTERM);
+    EXPECT_EQ(earlierHandlerRuns, 1);
+    std::signal(SIGTERM, previous);
+}
+
+}  // namespace
