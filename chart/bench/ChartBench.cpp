@@ -76,8 +76,8 @@ double ThreadMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Per-frame figures: the worst wall and processor times, and the 99th
-// percentile of the wall times.
+// Per-frame figures: the median, 99th percentile and worst of the wall
+// times, and the worst processor time.
 struct FrameTimes {
     std::vector<double> wall;
     double worstProcessor = 0;
@@ -93,6 +93,7 @@ struct FrameTimes {
         if (wall.empty()) {
             return;
         }
+        state.counters["median_ms"] = wall[wall.size() / 2];
         state.counters["worst_ms"] = wall.back();
         state.counters["p99_ms"] = wall[wall.size() * 99 / 100];
         state.counters["worst_cpu_ms"] = worstProcessor;
@@ -289,6 +290,12 @@ double SpanOf(int64_t which, const ChartLog& log)
     }
 }
 
+void Redraw(ChartPainter& painter, const Viewport& view, QImage& image)
+{
+    QPainter device(&image);
+    painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kRedrawSize)), view, ChartOptions());
+}
+
 // Each frame pans the view a little, across the year's middle.
 void BM_RedrawPanning(benchmark::State& state)
 {
@@ -299,6 +306,9 @@ void BM_RedrawPanning(benchmark::State& state)
     view.ZoomTo({log.Extent()->Length() / 2 - span / 2, log.Extent()->Length() / 2 + span / 2}, std::nullopt);
     QImage image(kRedrawSize, QImage::Format_RGB32);
     ChartPainter painter(log, LocalClock(), QLocale(), ChartFont());
+    // The first frame of a painter lays out its glyphs: the first picture's
+    // cost, measured above, not a redraw's.
+    Redraw(painter, view, image);
     double direction = 1;
     FrameTimes frames;
     for (auto _ : state) {
@@ -308,9 +318,7 @@ void BM_RedrawPanning(benchmark::State& state)
         if (view.Time().begin <= log.Extent()->begin || view.Time().end >= log.Extent()->end) {
             direction = -direction;
         }
-        QPainter device(&image);
-        painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kRedrawSize)), view, ChartOptions());
-        device.end();
+        Redraw(painter, view, image);
         const double elapsed = Milliseconds(Clock::now() - start);
         frames.Add(elapsed, ThreadMilliseconds() - processorStart);
         state.SetIterationTime(elapsed / 1000);
@@ -328,6 +336,7 @@ void BM_RedrawZooming(benchmark::State& state)
     view.SetData(log.Extent());
     QImage image(kRedrawSize, QImage::Format_RGB32);
     ChartPainter painter(log, LocalClock(), QLocale(), ChartFont());
+    Redraw(painter, view, image);
     double factor = kZoomStep;
     FrameTimes frames;
     for (auto _ : state) {
@@ -337,9 +346,7 @@ void BM_RedrawZooming(benchmark::State& state)
         if (view.Time().Length() <= 600 || view.ShowsWhole()) {
             factor = 1 / factor;
         }
-        QPainter device(&image);
-        painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kRedrawSize)), view, ChartOptions());
-        device.end();
+        Redraw(painter, view, image);
         const double elapsed = Milliseconds(Clock::now() - start);
         frames.Add(elapsed, ThreadMilliseconds() - processorStart);
         state.SetIterationTime(elapsed / 1000);

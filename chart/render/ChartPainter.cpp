@@ -263,7 +263,7 @@ void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, co
 {
     if (options.readings) {
         const auto strokes = SeriesTrace::Strokes(log_.ReadingSeries(), mapping, SeriesTrace::Shape::Line);
-        DrawStrokes(painter, strokes, mapping.plot, ReadingsColor(), kReadingsWidth, envelopeImage_);
+        DrawStrokes(painter, strokes, mapping.plot, ReadingsColor(), kReadingsWidth, readingsImage_);
         // Readings far enough apart to tell are marked each, so that a line
         // is not taken for a measurement between them.
         if (SpanStatistics::Of(log_.ReadingSeries(), mapping.time).count * kMarkedReadingSpacing <= mapping.plot.width()) {
@@ -276,7 +276,7 @@ void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, co
     if (options.averages) {
         DrawStrokes(painter,
             SeriesTrace::Strokes(log_.AverageSeries(), mapping, SeriesTrace::Shape::Steps, log_.AveragesEnd()),
-            mapping.plot, AveragesColor(), kAveragesWidth, envelopeImage_);
+            mapping.plot, AveragesColor(), kAveragesWidth, averagesImage_);
     }
 }
 

@@ -49,5 +49,8 @@ private:
     TimeTicks timeTicks_;
     QLocale locale_;
     QFont font_;
-    EnvelopeImage envelopeImage_;
+    // One for each series: their lines differ in thickness, and so their
+    // images in width, and each keeps its own from frame to frame.
+    EnvelopeImage readingsImage_;
+    EnvelopeImage averagesImage_;
 };
