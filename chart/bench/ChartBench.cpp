@@ -12,9 +12,21 @@
 // - memory: the chart's own accounting per reading, and the growth of the
 //   resident set per reading.
 //
-// Measured on a 2-core VM, AMD EPYC (model name as /proc/cpuinfo gives it),
-// Release build (RelWithDebInfo), log in the page cache:
-//   (figures filled in from a run: see the closing lines of the README section)
+// Measured on the 2-core VM ("AMD EPYC", as /proc/cpuinfo names it, 2.1 GHz),
+// RelWithDebInfo build, log in the page cache, while other builds kept the
+// load average near 5 (wall times then run 1.5-2 times the processor time):
+//   first picture (1280x720)   best 126-179 ms; averlin-report best 58-84 ms in
+//                              the same runs: ratio 1.5-2.2
+//   first picture in a window  124-150 ms (window built, log read beside it)
+//   tervalo-chart --export     270-460 ms, process start and PNG included
+//   redraw at 1920x1080        processor time per frame at most 11 ms at any
+//                              scale (whole year 7-8 ms typical, a day 7.5,
+//                              an hour 4.7, ten minutes 4.2); wall median
+//                              4-14 ms under that load
+//   memory                     8.0 bytes a reading by the chart's accounting
+//                              (6 of readings, the reserve's slack, the
+//                              summary), 11.0 bytes a reading of resident
+//                              set growth (the 1280x720 picture included)
 
 #include "ChartLog.h"
 #include "ChartPainter.h"
