@@ -13,6 +13,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils openbox imagemagick xdotool fonts-dejavu-core
   dbus dbus-daemon time strace locales
+  systemd  # systemd-analyze, which checks the service units
 )
 missing=()
 for p in "${packages[@]}"; do
