@@ -4,6 +4,7 @@
 // of the log is also named by its number, on a line of its own, so that the one
 // damaged line that stops every later run can be found.
 
+#include "ProgramCommandLine.h"
 #include "Summarizer.h"
 #include "SummaryError.h"
 #include "UserDecimalSeparator.h"
@@ -17,7 +18,23 @@
 namespace {
 
 constexpr int kRunFailed = 1;
-constexpr int kUsage = 2;
+
+constexpr char kHelp[] = R"(Usage: averlin-report [OPTION]
+Summarizes История.txt of the working directory into t.txt once, with no
+window: one line per ten-minute window with its start and its average
+temperature, after filtering out jumps of more than 2 °C, in Windows-1251 with
+CR LF line ends and the decimal separator of the user's locale (LC_NUMERIC;
+only the locales installed are known, see locale -a). The log's lock is held
+only to note its length, and waited for up to a second. A failed run leaves
+the previous t.txt as it was.
+
+  -h, --help     show this help and exit
+      --version  show the version and exit
+
+Exit status: 0 the report was written; 1 it was not, and standard error says
+why (a line of the log that is not a reading is also named by its number, on
+a second line); 2 the command line is wrong.
+)";
 
 void PrintError(const std::string& text)
 {
@@ -41,11 +58,9 @@ void PrintErrorLine(uint64_t line)
 
 int main(int argc, char* argv[])
 {
-    if (argc > 1) {
-        std::fprintf(stderr, "usage: %s\n"
-                             "Summarizes История.txt of the working directory into t.txt.\n",
-            argv[0]);
-        return kUsage;
+    const ProgramCommandLine commandLine("averlin-report", "[--help | --version]", kHelp);
+    if (const auto status = commandLine.Answer(argc, argv, stdout, stderr)) {
+        return *status;
     }
     try {
         Summarizer summarizer;

@@ -58,6 +58,14 @@ LineBreakBits FindLineBreaksBytewise(const char* block, size_t size)
     }
     return bits;
 }
+
+// Processors with AVX-512 (x86-64 v4): the whole block at once, the
+// comparisons giving the bits directly.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline LineBreakBits FindLineBreaksAvx512(const char* block)
+{
+    const __m512i bytes = _mm512_loadu_si512(block);
+    return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')), _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))};
+}
 #endif
 
 // The ends of a block's lines from its line breaks, stored at out; the count.
@@ -72,6 +80,7 @@ LineBreakBits FindLineBreaksBytewise(const char* block, size_t size)
     // that depends on where they end; the stores past the last end are
     // overwritten by the next block's.
     const auto found = static_cast<size_t>(std::popcount(ends));
+#pragma GCC unroll 4
     for (size_t i = 0; i < LineEndFinder::kEndsPerStore; ++i) {
         out[i] = static_cast<uint32_t>(offset + static_cast<size_t>(std::countr_zero(ends)));
         ends &= ends - 1;
@@ -91,35 +100,64 @@ size_t StoreLastLineEnds(const char* batch, size_t size, size_t offset, uint64_t
 }
 
 #if AVERLIN_X86
-size_t FindLineEndsSse2(const char* batch, size_t size, uint64_t& crBefore, uint32_t* ends)
+size_t FindLineEndsSse2(const char* batch, size_t size, uint64_t& crBeforeBatch, uint32_t* ends)
 {
+    // In a register throughout: through the pointer, each block would wait
+    // for the store of the block before.
+    uint64_t crBefore = crBeforeBatch;
     size_t count = 0;
     size_t offset = 0;
     for (; size - offset >= kBlockSize; offset += kBlockSize) {
         count += StoreLineEnds(FindLineBreaksSse2(batch + offset), offset, crBefore, ends + count);
     }
-    return count + StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
+    count += StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
+    crBeforeBatch = crBefore;
+    return count;
 }
 
-[[gnu::target("avx2,popcnt,bmi")]] size_t FindLineEndsAvx2(const char* batch, size_t size, uint64_t& crBefore,
+[[gnu::target("avx2,popcnt,bmi")]] size_t FindLineEndsAvx2(const char* batch, size_t size, uint64_t& crBeforeBatch,
     uint32_t* ends)
 {
+    // In a register throughout: through the pointer, each block would wait
+    // for the store of the block before.
+    uint64_t crBefore = crBeforeBatch;
     size_t count = 0;
     size_t offset = 0;
     for (; size - offset >= kBlockSize; offset += kBlockSize) {
         count += StoreLineEnds(FindLineBreaksAvx2(batch + offset), offset, crBefore, ends + count);
     }
-    return count + StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
+    count += StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
+    crBeforeBatch = crBefore;
+    return count;
+}
+
+[[gnu::target("avx512f,avx512bw,popcnt,bmi")]] size_t FindLineEndsAvx512(const char* batch, size_t size,
+    uint64_t& crBeforeBatch, uint32_t* ends)
+{
+    uint64_t crBefore = crBeforeBatch;
+    size_t count = 0;
+    size_t offset = 0;
+    for (; size - offset >= kBlockSize; offset += kBlockSize) {
+        count += StoreLineEnds(FindLineBreaksAvx512(batch + offset), offset, crBefore, ends + count);
+    }
+    count += StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
+    crBeforeBatch = crBefore;
+    return count;
 }
 #else
-size_t FindLineEndsPortable(const char* batch, size_t size, uint64_t& crBefore, uint32_t* ends)
+size_t FindLineEndsPortable(const char* batch, size_t size, uint64_t& crBeforeBatch, uint32_t* ends)
 {
+    // In a register throughout: through the pointer, each block would wait
+    // for the store of the block before.
+    uint64_t crBefore = crBeforeBatch;
     size_t count = 0;
     size_t offset = 0;
     for (; size - offset >= kBlockSize; offset += kBlockSize) {
         count += StoreLineEnds(FindLineBreaksBytewise(batch + offset, kBlockSize), offset, crBefore, ends + count);
     }
-    return count + StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
+    count += StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
+    crBeforeBatch = crBefore;
+    return count;
 }
 #endif
 
@@ -128,8 +166,12 @@ size_t FindLineEndsPortable(const char* batch, size_t size, uint64_t& crBefore, 
 bool LineEndFinder::Supports(Vectors vectors)
 {
 #if AVERLIN_X86
+    const bool bitInstructions = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     if (vectors == Vectors::Avx2) {
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+        return __builtin_cpu_supports("avx2") && bitInstructions;
+    }
+    if (vectors == Vectors::Avx512) {
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && bitInstructions;
     }
 #endif
     return vectors == Vectors::Baseline;
@@ -137,7 +179,12 @@ bool LineEndFinder::Supports(Vectors vectors)
 
 LineEndFinder::Vectors LineEndFinder::Widest()
 {
-    return Supports(Vectors::Avx2) ? Vectors::Avx2 : Vectors::Baseline;
+    for (const Vectors vectors : {Vectors::Avx512, Vectors::Avx2}) {
+        if (Supports(vectors)) {
+            return vectors;
+        }
+    }
+    return Vectors::Baseline;
 }
 
 LineEndFinder::LineEndFinder(Vectors vectors)
@@ -149,10 +196,32 @@ std::span<const uint32_t> LineEndFinder::Find(const char* batch, size_t size)
 {
     static_assert(kBatchSize % kBlockSize == 0, "only a piece's last block is short");
 #if AVERLIN_X86
-    const size_t count = vectors_ == Vectors::Avx2 ? FindLineEndsAvx2(batch, size, crBefore_, ends_.data())
-                                                   : FindLineEndsSse2(batch, size, crBefore_, ends_.data());
+    size_t count = 0;
+    switch (vectors_) {
+    case Vectors::Avx512:
+        count = FindLineEndsAvx512(batch, size, crBefore_, ends_.data());
+        break;
+    case Vectors::Avx2:
+        count = FindLineEndsAvx2(batch, size, crBefore_, ends_.data());
+        break;
+    case Vectors::Baseline:
+        count = FindLineEndsSse2(batch, size, crBefore_, ends_.data());
+        break;
+    }
 #else
     const size_t count = FindLineEndsPortable(batch, size, crBefore_, ends_.data());
 #endif
     return {ends_.data(), count};
+}
+
+size_t LineEndFinder::FindAll(std::string_view piece, bool afterCr, uint16_t* out)
+{
+    size_t count = 0;
+    StartPiece(afterCr);
+    for (size_t offset = 0; offset < piece.size(); offset += kBatchSize) {
+        for (const uint32_t end : Find(piece.data() + offset, std::min(kBatchSize, piece.size() - offset))) {
+            out[count++] = static_cast<uint16_t>(offset + end);
+        }
+    }
+    return count;
 }

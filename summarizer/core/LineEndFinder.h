@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 // Finds where the lines of a piece of log end, a batch of bytes at a time:
 // at every CR, and at every LF that does not follow a CR. Finding them is the
@@ -16,9 +17,9 @@ public:
     static constexpr size_t kBatchSize = 1024;
 
     // The vector instructions used: those every processor of the architecture
-    // has (on x86-64, 16 bytes at a time), or 32 bytes at a time where the
-    // processor has them.
-    enum class Vectors { Baseline, Avx2 };
+    // has (on x86-64, 16 bytes at a time), or 32 or 64 bytes at a time where
+    // the processor has them.
+    enum class Vectors { Baseline, Avx2, Avx512 };
     static bool Supports(Vectors vectors);
     static Vectors Widest();
 
@@ -32,6 +33,12 @@ public:
     // The ends in batch[0, size), as offsets from batch, in order. Batches
     // follow each other in the piece; only the piece's last may be short.
     std::span<const uint32_t> Find(const char* batch, size_t size);
+
+    // All ends of a piece of at most kLargestPiece bytes, whether the byte
+    // before it was a CR, as offsets from its start, stored at out, which has
+    // room for piece.size(); their count. As LogParser::Feed takes them.
+    static constexpr size_t kLargestPiece = size_t{UINT16_MAX} + 1;
+    size_t FindAll(std::string_view piece, bool afterCr, uint16_t* out);
 
     // Line ends of a block are stored this many at a time without counting
     // them first; a block of usual lines has at most three.

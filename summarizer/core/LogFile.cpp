@@ -1,6 +1,7 @@
 #include "LogFile.h"
 
 #include "FileDescriptor.h"
+#include "LogParser.h"
 #include "LogReadAhead.h"
 
 #include <algorithm>
@@ -52,18 +53,21 @@ bool LockShared(int file)
     return true;
 }
 
+// feed(piece, lineEnds) returns false to stop early.
+template <typename Feed>
 std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int file, uint64_t offset,
-    uint64_t end, const LogConsumer& consume)
+    uint64_t end, const Feed& feed)
 {
     LogReadAhead pieces(file, offset, end);
     std::string_view piece;
+    std::span<const uint16_t> lineEnds;
     int errorNumber = 0;
     while (offset < end) {
-        if (!pieces.Next(piece, errorNumber)) {
+        if (!pieces.Next(piece, lineEnds, errorNumber)) {
             return SummaryError::LogUnreadable(fileName, errorNumber);
         }
         offset += piece.size();
-        if (!consume(piece)) {
+        if (!feed(piece, lineEnds)) {
             break;
         }
     }
@@ -95,19 +99,10 @@ std::variant<uint64_t, SummaryError> ReadHere(std::string_view fileName, int fil
     return offset;
 }
 
-} // namespace
-
-std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogConsumer& consume)
-{
-    auto read = ReadLogFileFrom(fileName, 0, consume);
-    if (auto* error = std::get_if<SummaryError>(&read)) {
-        return std::move(*error);
-    }
-    return std::nullopt;
-}
-
-std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
-    const LogConsumer& consume)
+// Opens the log, notes its length under the lock and hands the range from
+// offset to that length to read(file, offset, end), on whichever thread.
+template <typename Read>
+std::variant<uint64_t, SummaryError> ReadNoted(std::string_view fileName, uint64_t offset, const Read& read)
 {
     const std::string name(fileName);
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
@@ -139,12 +134,47 @@ std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, 
         return end;
     }
     ::posix_fadvise(log.get(), static_cast<off_t>(offset), static_cast<off_t>(end - offset), POSIX_FADV_SEQUENTIAL);
-    if (end - offset > kLeastForReadAhead) {
-        try {
-            return ReadAhead(fileName, log.get(), offset, end, consume);
-        } catch (const std::system_error&) {
-            // No thread to be had: read it here.
-        }
+    return read(log.get(), offset, end);
+}
+
+} // namespace
+
+std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogConsumer& consume)
+{
+    auto read = ReadLogFileFrom(fileName, 0, consume);
+    if (auto* error = std::get_if<SummaryError>(&read)) {
+        return std::move(*error);
     }
-    return ReadHere(fileName, log.get(), offset, end, consume);
+    return std::nullopt;
+}
+
+std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
+    const LogConsumer& consume)
+{
+    return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
+        if (end - from > kLeastForReadAhead) {
+            try {
+                return ReadAhead(fileName, file, from, end,
+                    [&consume](std::string_view piece, std::span<const uint16_t>) { return consume(piece); });
+            } catch (const std::system_error&) {
+                // No thread to be had: read it here.
+            }
+        }
+        return ReadHere(fileName, file, from, end, consume);
+    });
+}
+
+std::variant<uint64_t, SummaryError> ParseLogFileFrom(std::string_view fileName, uint64_t offset, LogParser& parser)
+{
+    return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
+        if (end - from > kLeastForReadAhead) {
+            try {
+                return ReadAhead(fileName, file, from, end, [&parser](std::string_view piece,
+                    std::span<const uint16_t> lineEnds) { return parser.Feed(piece, lineEnds); });
+            } catch (const std::system_error&) {
+                // No thread to be had: read it here.
+            }
+        }
+        return ReadHere(fileName, file, from, end, [&parser](std::string_view piece) { return parser.Feed(piece); });
+    });
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+class LogParser;
+
 // Takes the log piece by piece; returns false to stop early.
 using LogConsumer = std::function<bool(std::string_view)>;
 
@@ -39,3 +41,8 @@ std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogCons
 // stopped at.
 std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
     const LogConsumer& consume);
+
+// The same into a parser, whose pieces' line ends are found on the reading
+// thread too: the quickest way to read a long log. Returns the offset reached,
+// which is short of the noted length only when the parser failed.
+std::variant<uint64_t, SummaryError> ParseLogFileFrom(std::string_view fileName, uint64_t offset, LogParser& parser);

@@ -97,7 +97,6 @@ bool LogParser::Feed(std::string_view piece)
     if (piece.empty()) {
         return true;
     }
-    const char* const end = piece.data() + piece.size();
     const char* lineStart = piece.data();
     // The line break before lineStart is a CR: a LF there belongs to it.
     bool afterCr = afterCr_;
@@ -108,35 +107,77 @@ bool LogParser::Feed(std::string_view piece)
         if (left > kPrefetchDistance) {
             Prefetch(batch + kPrefetchDistance, batch + std::min(kPrefetchDistance + kBatchSize, left));
         }
-        const std::span<const uint32_t> ends = lineEnds_.Find(batch, std::min(kBatchSize, left));
-        size_t recordCount = 0;
-        if (partialLength_ > 0 && !ends.empty()) [[unlikely]] {
-            const char* const lineEnd = batch + ends[0];
-            KeepPartialLine(lineStart, lineEnd);
-            if (!EndPartialLine(records_[recordCount++])) {
-                return FailedAt(recordCount);
-            }
-            afterCr = *lineEnd == '\r';
-            lineStart = lineEnd + 1;
+        if (!ReadLines(batch, lineEnds_.Find(batch, std::min(kBatchSize, left)), lineStart, afterCr)) {
+            return false;
         }
-        for (size_t i = recordCount; i < ends.size(); ++i) {
-            const char* const lineEnd = batch + ends[i];
-            // Within bounds: the LF after a CR ends no line, so lineStart < lineEnd then.
-            lineStart += afterCr && *lineStart == '\n';
-            if (!ReadLine(lineStart, static_cast<size_t>(lineEnd - lineStart), records_[recordCount++])) {
-                return FailedAt(recordCount);
-            }
-            afterCr = *lineEnd == '\r';
-            lineStart = lineEnd + 1;
-        }
-        HandOver(std::span<const LogRecord>(records_.data(), recordCount));
     }
+    EndPiece(piece, lineStart, afterCr);
+    return true;
+}
+
+bool LogParser::Feed(std::string_view piece, std::span<const uint16_t> lineEnds)
+{
+    if (error_) {
+        return false;
+    }
+    if (piece.empty()) {
+        return true;
+    }
+    // Found as if no CR came before the piece: a LF first belongs to the CR
+    // that ended the last piece.
+    if (afterCr_ && !lineEnds.empty() && lineEnds[0] == 0 && piece[0] == '\n') {
+        lineEnds = lineEnds.subspan(1);
+    }
+    const char* lineStart = piece.data();
+    bool afterCr = afterCr_;
+    for (size_t first = 0; first < lineEnds.size(); first += kBatchSize) {
+        const std::span<const uint16_t> ends = lineEnds.subspan(first, std::min(kBatchSize, lineEnds.size() - first));
+        // The bytes of about the next batch of lines.
+        const size_t next = size_t{ends.back()} + 1;
+        Prefetch(piece.data() + next, piece.data() + std::min(piece.size(), next + next - ends.front()));
+        if (!ReadLines(piece.data(), ends, lineStart, afterCr)) {
+            return false;
+        }
+    }
+    EndPiece(piece, lineStart, afterCr);
+    return true;
+}
+
+template <typename Offset>
+bool LogParser::ReadLines(const char* base, std::span<const Offset> ends, const char*& lineStart, bool& afterCr)
+{
+    size_t recordCount = 0;
+    if (partialLength_ > 0 && !ends.empty()) [[unlikely]] {
+        const char* const lineEnd = base + ends[0];
+        KeepPartialLine(lineStart, lineEnd);
+        if (!EndPartialLine(records_[recordCount++])) {
+            return FailedAt(recordCount);
+        }
+        afterCr = *lineEnd == '\r';
+        lineStart = lineEnd + 1;
+    }
+    for (size_t i = recordCount; i < ends.size(); ++i) {
+        const char* const lineEnd = base + ends[i];
+        // Within bounds: the LF after a CR ends no line, so lineStart < lineEnd then.
+        lineStart += afterCr && *lineStart == '\n';
+        if (!ReadLine(lineStart, static_cast<size_t>(lineEnd - lineStart), records_[recordCount++])) {
+            return FailedAt(recordCount);
+        }
+        afterCr = *lineEnd == '\r';
+        lineStart = lineEnd + 1;
+    }
+    HandOver(std::span<const LogRecord>(records_.data(), recordCount));
+    return true;
+}
+
+void LogParser::EndPiece(std::string_view piece, const char* lineStart, bool afterCr)
+{
+    const char* const end = piece.data() + piece.size();
     if (afterCr && lineStart != end && *lineStart == '\n') {
         ++lineStart;
     }
     afterCr_ = end[-1] == '\r';
     KeepPartialLine(lineStart, end);
-    return true;
 }
 
 bool LogParser::Finish()

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 // Splits the log into lines and hands each line's record to the averager.
@@ -28,6 +29,12 @@ public:
 
     // False once a line has failed; the rest of the log need not be read.
     bool Feed(std::string_view piece);
+    // The same with the piece's line ends found beforehand (on another thread,
+    // say), as offsets from its start, so the piece holds at most 64 KiB: those
+    // a LineEndFinder finds in the piece's batches when the pieces handed to
+    // this call follow each other, whether the first is started after a CR or
+    // not.
+    bool Feed(std::string_view piece, std::span<const uint16_t> lineEnds);
     // After the last piece: ends a last line that has no line break.
     bool Finish();
 
@@ -43,6 +50,11 @@ private:
     static constexpr size_t kPrefetchDistance = 2 * kBatchSize;
 
     [[gnu::always_inline]] inline bool ReadLine(const char* line, size_t length, LogRecord& record);
+    // The lines that end at base + ends[i], from lineStart on.
+    template <typename Offset>
+    bool ReadLines(const char* base, std::span<const Offset> ends, const char*& lineStart, bool& afterCr);
+    // Keeps what follows the piece's last line end.
+    void EndPiece(std::string_view piece, const char* lineStart, bool afterCr);
     // Out of the line's way, so that the common path stays small.
     [[gnu::noinline, gnu::cold]] bool Fail(std::string_view field);
     // The line that failed was the linesInBatch-th of its batch.

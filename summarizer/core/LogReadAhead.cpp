@@ -6,7 +6,9 @@
 
 LogReadAhead::LogReadAhead(int file, uint64_t offset, uint64_t end)
     : buffer_(std::make_unique_for_overwrite<char[]>(kPieces * kPieceSize))
+    , lineEnds_(std::make_unique_for_overwrite<uint16_t[]>(kPieces * kPieceSize))
     , lengths_(std::make_unique<size_t[]>(kPieces))
+    , lineEndCounts_(std::make_unique<size_t[]>(kPieces))
 {
     reader_ = std::thread([this, file, offset, end] { Read(file, offset, end); });
 }
@@ -21,7 +23,7 @@ LogReadAhead::~LogReadAhead()
     reader_.join();
 }
 
-bool LogReadAhead::Next(std::string_view& piece, int& errorNumber)
+bool LogReadAhead::Next(std::string_view& piece, std::span<const uint16_t>& lineEnds, int& errorNumber)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     // The pieces handed out so far are done with.
@@ -37,10 +39,12 @@ bool LogReadAhead::Next(std::string_view& piece, int& errorNumber)
     if (filledCount_ > handedOut_) {
         const size_t slot = handedOut_ % kPieces;
         piece = {buffer_.get() + slot * kPieceSize, lengths_[slot]};
+        lineEnds = {lineEnds_.get() + slot * kPieceSize, lineEndCounts_[slot]};
         ++handedOut_;
         return true;
     }
     piece = {};
+    lineEnds = {};
     errorNumber = error_;
     return error_ == 0;
 }
@@ -48,6 +52,7 @@ bool LogReadAhead::Next(std::string_view& piece, int& errorNumber)
 void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
 {
     int error = 0;
+    bool afterCr = false;
     while (offset < end) {
         uint64_t piece = 0;
         {
@@ -82,8 +87,11 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
             break;
         }
         offset += length;
+        const size_t lineEndCount = finder_.FindAll({at, length}, afterCr, lineEnds_.get() + slot * kPieceSize);
+        afterCr = at[length - 1] == '\r';
         const std::lock_guard<std::mutex> lock(mutex_);
         lengths_[slot] = length;
+        lineEndCounts_[slot] = lineEndCount;
         filledCount_ = piece + 1;
         if (scanWaiting_) {
             scanWaiting_ = false;

@@ -1,19 +1,24 @@
 #pragma once
 
+#include "LineEndFinder.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 
 // Reads bytes [offset, end) of an open file into a small ring of pieces on a
-// thread of its own, so that the copy out of the page cache, a good third of a
-// run, overlaps the scan of the pieces before it instead of adding to it. The
-// ring is reused throughout: memory does not grow with the file.
+// thread of its own, and finds where their lines end there too, so that this
+// work, half of a run, overlaps the reading of the lines before instead of
+// adding to it. The ring is reused throughout: memory does not grow with the
+// file.
 class LogReadAhead {
 public:
-    static constexpr size_t kPieceSize = 64 * 1024;
+    // Line ends are offsets within a piece: 16 bits each.
+    static constexpr size_t kPieceSize = LineEndFinder::kLargestPiece;
 
     // Starts reading; throws std::system_error when no thread can be had.
     LogReadAhead(int file, uint64_t offset, uint64_t end);
@@ -22,10 +27,11 @@ public:
     LogReadAhead(const LogReadAhead&) = delete;
     LogReadAhead& operator=(const LogReadAhead&) = delete;
 
-    // The next piece, valid until the next call; empty once all is read.
-    // False, with errorNumber set, when the read failed (EIO when the file came
-    // to an end before end).
-    bool Next(std::string_view& piece, int& errorNumber);
+    // The next piece and its line ends, as LogParser::Feed takes them; valid
+    // until the next call; an empty piece once all is read. False, with
+    // errorNumber set, when the read failed (EIO when the file came to an end
+    // before end).
+    bool Next(std::string_view& piece, std::span<const uint16_t>& lineEnds, int& errorNumber);
 
 private:
     // Pieces in the ring: one being scanned, the rest being filled meanwhile.
@@ -37,9 +43,12 @@ private:
 
     void Read(int file, uint64_t offset, uint64_t end);
 
-    // Not cleared first: every byte handed out has been read into it.
+    // Not cleared first: every byte and end handed out has been written.
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<uint16_t[]> lineEnds_; // kPieceSize a slot: every byte may end a line
     std::unique_ptr<size_t[]> lengths_;
+    std::unique_ptr<size_t[]> lineEndCounts_;
+    LineEndFinder finder_; // the reader's
     std::mutex mutex_;
     std::condition_variable filled_;   // the scan waits on it
     std::condition_variable released_; // the reader waits on it

@@ -41,8 +41,9 @@ std::optional<SummaryError> Summarizer::Run(char decimalSeparator)
     ReportWriter report(kReportFileName, decimalSeparator);
     TenMinuteAverager averager(lastAccepted_, &report);
     LogParser parser(averager);
-    if (auto error = ReadLogFile(kLogFileName, [&parser](std::string_view piece) { return parser.Feed(piece); })) {
-        return error;
+    auto read = ParseLogFileFrom(kLogFileName, 0, parser);
+    if (auto* error = std::get_if<SummaryError>(&read)) {
+        return std::move(*error);
     }
     if (!parser.Finish()) {
         return parser.Error();

@@ -1,6 +1,8 @@
 // Any bytes as a log: no crash, no read past the end of a piece, and the same
 // outcome as the plain reading of the routine.
 
+#include "LineEndFinder.h"
+#include "LogParser.h"
 #include "ReferenceSummary.h"
 #include "ReportText.h"
 #include "Summarizer.h"
@@ -66,6 +68,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Summarizer::Outcome outcome = summarizer.Summarize(pieces);
     int lastAccepted = 0;
     if (!Same(outcome, reference::Summarize(log, lastAccepted)) || summarizer.LastAccepted() != lastAccepted) {
+        std::abort();
+    }
+    // The same with the line ends found beforehand, carried from piece to
+    // piece or, as the high bit of the first byte asks, started afresh.
+    const bool afresh = (data[0] & 0x80) != 0;
+    TenMinuteAverager averager(0);
+    LogParser parser(averager);
+    LineEndFinder finder;
+    std::vector<uint16_t> ends(kLargestPiece); // room for every byte of a piece
+    bool afterCr = false;
+    for (const std::string_view piece : pieces) {
+        const size_t count = finder.FindAll(piece, afterCr && !afresh, ends.data());
+        parser.Feed(piece, std::span<const uint16_t>(ends.data(), count));
+        afterCr = piece.back() == '\r';
+    }
+    Summarizer::Outcome foundBeforehand;
+    if (parser.Finish()) {
+        foundBeforehand = averager.TakeWindows();
+    } else {
+        foundBeforehand = *parser.Error();
+    }
+    int carried = 0;
+    if (!Same(foundBeforehand, reference::Summarize(log, carried))) {
         std::abort();
     }
     if (const auto* windows = std::get_if<std::vector<WindowAverage>>(&outcome)) {

@@ -67,9 +67,17 @@ TEST_P(LineEndFinderTest, FindsTheEndsOfAPlainReading)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, LineEndFinderTest,
-    testing::Values(LineEndFinder::Vectors::Baseline, LineEndFinder::Vectors::Avx2),
+    testing::Values(LineEndFinder::Vectors::Baseline, LineEndFinder::Vectors::Avx2, LineEndFinder::Vectors::Avx512),
     [](const testing::TestParamInfo<LineEndFinder::Vectors>& info) {
-        return info.param == LineEndFinder::Vectors::Baseline ? std::string("Baseline") : std::string("Avx2");
+        switch (info.param) {
+        case LineEndFinder::Vectors::Avx2:
+            return std::string("Avx2");
+        case LineEndFinder::Vectors::Avx512:
+            return std::string("Avx512");
+        case LineEndFinder::Vectors::Baseline:
+            break;
+        }
+        return std::string("Baseline");
     });
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "LineEndFinder.h"
 #include "LogParser.h"
 #include "LogText.h"
 #include "RecordSink.h"
@@ -77,6 +78,40 @@ TEST(LogParserTest, AgreesWithThePlainReadingOnRandomLogsInRandomPieces)
         const std::string expected = Describe(reference::Summarize(log, lastAccepted));
         ASSERT_EQ(Describe(summarizer.Summarize(pieces)), expected) << "run " << run << ", log:\n" << log;
         ASSERT_EQ(summarizer.LastAccepted(), lastAccepted) << "run " << run;
+    }
+}
+
+// The same with the line ends found beforehand, as the reading thread finds
+// them: carried from piece to piece, or started afresh (as each read of a
+// growing log starts) where the piece before ended in a CR.
+TEST(LogParserTest, LineEndsFoundBeforehandGiveTheSame)
+{
+    std::mt19937 random(20050316);
+    LineEndFinder finder;
+    std::vector<uint16_t> ends;
+    for (int run = 0; run < 3000; ++run) {
+        const std::string log = RandomLog(random, run % 3 == 0 ? 400 : 40);
+        int lastAccepted = 0;
+        const std::string expected = Describe(reference::Summarize(log, lastAccepted));
+        TenMinuteAverager averager(0);
+        LogParser parser(averager);
+        bool afterCr = false;
+        for (size_t at = 0; at < log.size();) {
+            const std::string_view piece = std::string_view(log).substr(at, 1 + random() % 3000);
+            ends.resize(piece.size());
+            const bool afresh = random() % 4 == 0;
+            const size_t count = finder.FindAll(piece, afterCr && !afresh, ends.data());
+            parser.Feed(piece, std::span<const uint16_t>(ends.data(), count));
+            afterCr = piece.back() == '\r';
+            at += piece.size();
+        }
+        std::variant<std::vector<WindowAverage>, SummaryError> outcome;
+        if (parser.Finish()) {
+            outcome = averager.TakeWindows();
+        } else {
+            outcome = *parser.Error();
+        }
+        ASSERT_EQ(Describe(outcome), expected) << "run " << run << ", log:\n" << log;
     }
 }
 
