@@ -1,5 +1,7 @@
 #include "AboutBox.h"
 
+#include "ProgramVersion.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +21,9 @@ AboutBox::AboutBox(QWidget* parent)
 
     auto* description = new QLabel(QString::fromLatin1(Description), this);
     description->setObjectName(QStringLiteral("Description"));
+    auto* version = new QLabel(QString::fromLatin1(VersionPrefix) + QString::fromLatin1(kProgramVersion), this);
+    version->setObjectName(QStringLiteral("Version"));
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* contact = new QLabel(QString::fromLatin1(Contact), this);
     contact->setObjectName(QStringLiteral("Contact"));
     contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -31,6 +36,7 @@ AboutBox::AboutBox(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(description);
+    layout->addWidget(version);
     layout->addWidget(contact);
     layout->addSpacing(SpaceAboveButtons);
     layout->addWidget(buttons);

@@ -2,7 +2,8 @@
 
 #include <QDialog>
 
-// The Help menu's one-line description of the program and where to write.
+// The Help menu's one-line description of the program, its version and where
+// to write.
 class AboutBox final : public QDialog {
     Q_OBJECT
 
@@ -12,5 +13,6 @@ public:
     static constexpr const char* Caption = "About Tervalo";
     static constexpr const char* Description =
         "Tervalo programs the thresholds of a one-wire thermostat thermometer and logs its readings.";
+    static constexpr const char* VersionPrefix = "Version ";
     static constexpr const char* Contact = "Contact: tervalo@example.org";
 };

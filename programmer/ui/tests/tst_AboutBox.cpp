@@ -1,5 +1,7 @@
 #include "AboutBox.h"
 
+#include "ProgramVersion.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -29,9 +31,11 @@ void tst_AboutBox::texts()
     QStringList lines;
     for (const QLabel* label : box.findChildren<QLabel*>())
         lines << label->text();
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].startsWith(QStringLiteral("Tervalo ")));
-    QVERIFY(lines[1].startsWith(QStringLiteral("Contact: ")));
+    // The project's version, as --version prints it.
+    QCOMPARE(lines[1], QStringLiteral("Version ") + QString::fromLatin1(kProgramVersion));
+    QVERIFY(lines[2].startsWith(QStringLiteral("Contact: ")));
     QVERIFY(!lines.join(QString()).contains(QLatin1Char('\n')));
 
     auto* ok = box.findChild<QPushButton*>(QStringLiteral("OkButton"));
