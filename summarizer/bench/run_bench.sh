@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times averlin-report on a year of log (3 million lines) beside wc -l on the
 # same file, which reads the bytes once and so is the floor, and reports the
-# peak memory of a run.
+# peak memory of a run, and of a run on a tenth of the log.
 #
 # Usage: summarizer/bench/run_bench.sh [build-dir] [lines] [runs]
 #   build-dir  a build with TERVALO_BUILD_BENCH=ON (default: build)
@@ -74,3 +74,7 @@ echo "averlin-report: median $report_ms ms, best $report_best ms ($runs runs)"
 awk -v r="$report_ms" -v w="$wc_ms" -v rb="$report_best" -v wb="$wc_best" \
   'BEGIN { printf "ratio:          median %.2f, best %.2f x wc -l\n", r / w, rb / wb }'
 echo "peak memory:    averlin-report $(peak_kib "$report") KiB, wc -l $(peak_kib wc -l История.txt) KiB"
+# The same run on a tenth of the log: the memory does not grow with the log.
+mkdir tenth
+head -n $((lines / 10)) История.txt > tenth/История.txt
+echo "  a tenth:      averlin-report $(cd tenth && peak_kib "$report") KiB"

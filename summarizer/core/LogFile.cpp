@@ -20,17 +20,17 @@ namespace {
 
 // The log is copied into buffers reused piece after piece, large enough that
 // the system calls cost nothing next to the scan, small enough to stay in the
-// cache while it is scanned. (Mapping the log instead costs three to four times
-// as much per page on the virtual machines it was measured on.)
+// cache while it is scanned. (Mapping the log instead cost three to four times
+// as much per page on the 2-core virtual machine it was measured on.)
 constexpr size_t kPieceSize = LogReadAhead::kPieceSize;
 // A log this long is copied on a thread of its own while the pieces before are
 // scanned; a shorter piece (a few new lines, say) is not worth the thread.
 constexpr uint64_t kLeastForReadAhead = 4 * kPieceSize;
 
 // The logging program holds the lock for one appended line, well under a
-// millisecond, and itself gives up after 300 ms. Asking again every 15 ms for up
-// to a second outlasts any append and keeps no one waiting long for a report
-// when something else holds the log for good.
+// millisecond. Asking again every 15 ms for up to a second outlasts any append,
+// even on a busy disk, and keeps no one waiting long for a report when
+// something else holds the log for good.
 constexpr auto kLockRetryInterval = std::chrono::milliseconds(15);
 constexpr auto kLockWaitLimit = std::chrono::seconds(1);
 
