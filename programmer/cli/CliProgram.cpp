@@ -145,21 +145,25 @@ int CliProgram::Measure(const CliOptions& options)
     MeasureRun run(session, view, services_.out, errors, {options.count, options.json}, {queue, log, services_.clock});
 
     QEventLoop loop;
-    // Exceptions stop here, before the event loop.
-    const auto take = [&](auto timerOutcome) {
+    // step returns whether the run goes on. Exceptions stop here, before the
+    // event loop.
+    const auto guarded = [&](auto step) {
         try {
-            if (run.Take(timerOutcome()))
+            if (step())
                 return;
         } catch (const std::exception& exception) {
             run.Abort(QString::fromLocal8Bit(exception.what()));
         }
         loop.quit();
     };
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { take([&] { return session.Tick(); }); });
-    QObject::connect(&pause, &QTimer::timeout, &loop, [&] { take([&] { return session.PauseEnded(); }); });
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { guarded([&] { return run.Take(session.Tick()); }); });
+    QObject::connect(&pause, &QTimer::timeout, &loop,
+                     [&] { guarded([&] { return run.Take(session.PauseEnded()); }); });
     QObject::connect(&stops, &StopSignals::Received, &loop, [&] {
-        run.Stop();
-        loop.quit();
+        guarded([&] {
+            run.Stop();
+            return false;
+        });
     });
     if (run.Start(options.port))
         loop.exec();
