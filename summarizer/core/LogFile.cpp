@@ -53,14 +53,15 @@ bool LockShared(int file)
     return true;
 }
 
-// feed(piece, lineEnds) returns false to stop early.
+// feed(piece, lineEnds), lineEnds those found if any, returns false to stop
+// early.
 template <typename Feed>
 std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int file, uint64_t offset,
-    uint64_t end, const Feed& feed)
+    uint64_t end, bool findLineEnds, const Feed& feed)
 {
-    LogReadAhead pieces(file, offset, end);
+    LogReadAhead pieces(file, offset, end, findLineEnds);
     std::string_view piece;
-    std::span<const uint16_t> lineEnds;
+    std::optional<std::span<const uint16_t>> lineEnds;
     int errorNumber = 0;
     while (offset < end) {
         if (!pieces.Next(piece, lineEnds, errorNumber)) {
@@ -154,8 +155,8 @@ std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, 
     return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
         if (end - from > kLeastForReadAhead) {
             try {
-                return ReadAhead(fileName, file, from, end,
-                    [&consume](std::string_view piece, std::span<const uint16_t>) { return consume(piece); });
+                return ReadAhead(fileName, file, from, end, false,
+                    [&consume](std::string_view piece, const auto&) { return consume(piece); });
             } catch (const std::system_error&) {
                 // No thread to be had: read it here.
             }
@@ -169,8 +170,10 @@ std::variant<uint64_t, SummaryError> ParseLogFileFrom(std::string_view fileName,
     return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
         if (end - from > kLeastForReadAhead) {
             try {
-                return ReadAhead(fileName, file, from, end, [&parser](std::string_view piece,
-                    std::span<const uint16_t> lineEnds) { return parser.Feed(piece, lineEnds); });
+                return ReadAhead(fileName, file, from, end, true,
+                    [&parser](std::string_view piece, const std::optional<std::span<const uint16_t>>& lineEnds) {
+                        return lineEnds ? parser.Feed(piece, *lineEnds) : parser.Feed(piece);
+                    });
             } catch (const std::system_error&) {
                 // No thread to be had: read it here.
             }

@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <unistd.h>
 
-LogReadAhead::LogReadAhead(int file, uint64_t offset, uint64_t end)
-    : buffer_(std::make_unique_for_overwrite<char[]>(kPieces * kPieceSize))
+LogReadAhead::LogReadAhead(int file, uint64_t offset, uint64_t end, bool findLineEnds)
+    : findLineEnds_(findLineEnds)
+    , buffer_(std::make_unique_for_overwrite<char[]>(kPieces * kPieceSize))
     , lineEnds_(std::make_unique_for_overwrite<uint16_t[]>(kPieces * kPieceSize))
     , lengths_(std::make_unique<size_t[]>(kPieces))
     , lineEndCounts_(std::make_unique<size_t[]>(kPieces))
@@ -23,7 +24,7 @@ LogReadAhead::~LogReadAhead()
     reader_.join();
 }
 
-bool LogReadAhead::Next(std::string_view& piece, std::span<const uint16_t>& lineEnds, int& errorNumber)
+bool LogReadAhead::Next(std::string_view& piece, std::optional<std::span<const uint16_t>>& lineEnds, int& errorNumber)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     // The pieces handed out so far are done with.
@@ -39,12 +40,16 @@ bool LogReadAhead::Next(std::string_view& piece, std::span<const uint16_t>& line
     if (filledCount_ > handedOut_) {
         const size_t slot = handedOut_ % kPieces;
         piece = {buffer_.get() + slot * kPieceSize, lengths_[slot]};
-        lineEnds = {lineEnds_.get() + slot * kPieceSize, lineEndCounts_[slot]};
+        if (lineEndCounts_[slot] == kNotFound) {
+            lineEnds.reset();
+        } else {
+            lineEnds.emplace(lineEnds_.get() + slot * kPieceSize, lineEndCounts_[slot]);
+        }
         ++handedOut_;
         return true;
     }
     piece = {};
-    lineEnds = {};
+    lineEnds.reset();
     errorNumber = error_;
     return error_ == 0;
 }
@@ -87,7 +92,10 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
             break;
         }
         offset += length;
-        const size_t lineEndCount = finder_.FindAll({at, length}, afterCr, lineEnds_.get() + slot * kPieceSize);
+        size_t lineEndCount = kNotFound;
+        if (findLineEnds_ && ScanHasAPieceWaiting()) {
+            lineEndCount = finder_.FindAll({at, length}, afterCr, lineEnds_.get() + slot * kPieceSize);
+        }
         afterCr = at[length - 1] == '\r';
         const std::lock_guard<std::mutex> lock(mutex_);
         lengths_[slot] = length;
@@ -105,4 +113,10 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
         scanWaiting_ = false;
         filled_.notify_one();
     }
+}
+
+bool LogReadAhead::ScanHasAPieceWaiting()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return filledCount_ > handedOut_;
 }

@@ -6,32 +6,37 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
 
 // Reads bytes [offset, end) of an open file into a small ring of pieces on a
-// thread of its own, and finds where their lines end there too, so that this
-// work, half of a run, overlaps the reading of the lines before instead of
-// adding to it. The ring is reused throughout: memory does not grow with the
-// file.
+// thread of its own, so that the copy out of the page cache, a third of a run,
+// overlaps the reading of the lines before instead of adding to it. The ring is
+// reused throughout: memory does not grow with the file.
+//
+// The thread may also find where the pieces' lines end, another sixth of a run,
+// but only while the scan has a piece waiting: when the scan is the faster of
+// the two (another program holding the second core, say), the scan finds them
+// itself, and the work stays balanced between the two threads.
 class LogReadAhead {
 public:
     // Line ends are offsets within a piece: 16 bits each.
     static constexpr size_t kPieceSize = LineEndFinder::kLargestPiece;
 
     // Starts reading; throws std::system_error when no thread can be had.
-    LogReadAhead(int file, uint64_t offset, uint64_t end);
+    LogReadAhead(int file, uint64_t offset, uint64_t end, bool findLineEnds);
     // Stops the reading, wherever it is.
     ~LogReadAhead();
     LogReadAhead(const LogReadAhead&) = delete;
     LogReadAhead& operator=(const LogReadAhead&) = delete;
 
-    // The next piece and its line ends, as LogParser::Feed takes them; valid
-    // until the next call; an empty piece once all is read. False, with
-    // errorNumber set, when the read failed (EIO when the file came to an end
-    // before end).
-    bool Next(std::string_view& piece, std::span<const uint16_t>& lineEnds, int& errorNumber);
+    // The next piece and, when found, its line ends as LogParser::Feed takes
+    // them; valid until the next call; an empty piece once all is read. False,
+    // with errorNumber set, when the read failed (EIO when the file came to an
+    // end before end).
+    bool Next(std::string_view& piece, std::optional<std::span<const uint16_t>>& lineEnds, int& errorNumber);
 
 private:
     // Pieces in the ring: one being scanned, the rest being filled meanwhile.
@@ -41,8 +46,12 @@ private:
     // pay for every piece.
     static constexpr uint64_t kRefill = kPieces / 2;
 
-    void Read(int file, uint64_t offset, uint64_t end);
+    static constexpr size_t kNotFound = SIZE_MAX; // a piece's line ends, not looked for
 
+    void Read(int file, uint64_t offset, uint64_t end);
+    bool ScanHasAPieceWaiting();
+
+    const bool findLineEnds_;
     // Not cleared first: every byte and end handed out has been written.
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<uint16_t[]> lineEnds_; // kPieceSize a slot: every byte may end a line

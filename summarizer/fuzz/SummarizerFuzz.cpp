@@ -71,16 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     // The same with the line ends found beforehand, carried from piece to
-    // piece or, as the high bit of the first byte asks, started afresh.
+    // piece or, as the high bit of the first byte asks, started afresh; the
+    // next bit has every other piece read without them.
     const bool afresh = (data[0] & 0x80) != 0;
+    const bool mixed = (data[0] & 0x40) != 0;
     TenMinuteAverager averager(0);
     LogParser parser(averager);
     LineEndFinder finder;
     std::vector<uint16_t> ends(kLargestPiece); // room for every byte of a piece
     bool afterCr = false;
-    for (const std::string_view piece : pieces) {
-        const size_t count = finder.FindAll(piece, afterCr && !afresh, ends.data());
-        parser.Feed(piece, std::span<const uint16_t>(ends.data(), count));
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string_view piece = pieces[i];
+        if (mixed && i % 2 == 1) {
+            parser.Feed(piece);
+        } else {
+            const size_t count = finder.FindAll(piece, afterCr && !afresh, ends.data());
+            parser.Feed(piece, std::span<const uint16_t>(ends.data(), count));
+        }
         afterCr = piece.back() == '\r';
     }
     Summarizer::Outcome foundBeforehand;

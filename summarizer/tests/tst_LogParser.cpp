@@ -83,7 +83,8 @@ TEST(LogParserTest, AgreesWithThePlainReadingOnRandomLogsInRandomPieces)
 
 // The same with the line ends found beforehand, as the reading thread finds
 // them: carried from piece to piece, or started afresh (as each read of a
-// growing log starts) where the piece before ended in a CR.
+// growing log starts) where the piece before ended in a CR; and for some
+// pieces not found beforehand, as when the reading thread falls behind.
 TEST(LogParserTest, LineEndsFoundBeforehandGiveTheSame)
 {
     std::mt19937 random(20050316);
@@ -100,8 +101,12 @@ TEST(LogParserTest, LineEndsFoundBeforehandGiveTheSame)
             const std::string_view piece = std::string_view(log).substr(at, 1 + random() % 3000);
             ends.resize(piece.size());
             const bool afresh = random() % 4 == 0;
-            const size_t count = finder.FindAll(piece, afterCr && !afresh, ends.data());
-            parser.Feed(piece, std::span<const uint16_t>(ends.data(), count));
+            if (random() % 3 == 0) {
+                parser.Feed(piece);
+            } else {
+                const size_t count = finder.FindAll(piece, afterCr && !afresh, ends.data());
+                parser.Feed(piece, std::span<const uint16_t>(ends.data(), count));
+            }
             afterCr = piece.back() == '\r';
             at += piece.size();
         }
