@@ -49,6 +49,9 @@ public:
     static constexpr int64_t kWindowLength = 10 * 60;
 
     explicit ChartLog(LocalClock clock = LocalClock());
+    // The parser and the averager hold on to this log and to each other.
+    ChartLog(const ChartLog&) = delete;
+    ChartLog& operator=(const ChartLog&) = delete;
 
     // Room for the readings of a log of that many bytes, taken at once so
     // that a long log is not copied as it grows, and made ready beside the

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,14 +102,14 @@ std::vector<WindowAverage> WindowsOf(const ChartLog& log, const LocalClock& cloc
     return windows;
 }
 
-ChartLog Fed(const std::string& log, size_t pieceSize)
+std::unique_ptr<ChartLog> Fed(const std::string& log, size_t pieceSize)
 {
-    ChartLog chart{LocalClock(QTimeZone::utc())};
+    auto chart = std::make_unique<ChartLog>(LocalClock(QTimeZone::utc()));
     for (size_t at = 0; at < log.size(); at += pieceSize) {
-        chart.Append(std::string_view(log).substr(at, pieceSize));
-        chart.Commit();
+        chart->Append(std::string_view(log).substr(at, pieceSize));
+        chart->Commit();
     }
-    chart.Commit();
+    chart->Commit();
     return chart;
 }
 
@@ -124,7 +125,8 @@ TEST_P(ChartLogTest, SameAsTheReportRoutine)
     const LocalClock clock(QTimeZone::utc());
     for (const size_t pieceSize : {size_t{1}, size_t{5}, size_t{23}, size_t{24}, size_t{1000}, log.size() + 1}) {
         SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
-        const ChartLog chart = Fed(log, pieceSize);
+        const auto fed = Fed(log, pieceSize);
+        const ChartLog& chart = *fed;
         std::string good = log;
         if (const auto* error = std::get_if<SummaryError>(&outcome)) {
             ASSERT_TRUE(chart.Problem().has_value());
@@ -210,7 +212,8 @@ std::vector<std::string> Averages(const std::string& report)
 TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
 {
     const std::string log = GetParam().log();
-    const ChartLog chart = Fed(log, 4096);
+    const auto fed = Fed(log, 4096);
+    const ChartLog& chart = *fed;
     const CommandRun full = RunReport(log);
     std::string good = log;
     if (chart.Problem()) {

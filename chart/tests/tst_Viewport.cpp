@@ -9,17 +9,18 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr double kWhole = fixture::kEnd;
 
-ChartLog FixtureLog()
+std::unique_ptr<ChartLog> FixtureLog()
 {
-    ChartLog log{LocalClock(QTimeZone::utc())};
-    log.Append(fixture::kLog);
-    log.Commit();
+    auto log = std::make_unique<ChartLog>(LocalClock(QTimeZone::utc()));
+    log->Append(fixture::kLog);
+    log->Commit();
     return log;
 }
 
@@ -74,7 +75,8 @@ class ViewportTest : public testing::TestWithParam<ViewCase> {};
 
 TEST_P(ViewportTest, MovesWithinTheLog)
 {
-    const ChartLog log = FixtureLog();
+    const auto fixtureLog = FixtureLog();
+    const ChartLog& log = *fixtureLog;
     Viewport view;
     view.SetData(log.Extent());
     GetParam().moves(view);
@@ -105,7 +107,8 @@ class ViewportFollowTest : public testing::TestWithParam<FollowCase> {};
 
 TEST_P(ViewportFollowTest, KeepsShowingTheEnd)
 {
-    const ChartLog log = FixtureLog();
+    const auto fixtureLog = FixtureLog();
+    const ChartLog& log = *fixtureLog;
     Viewport view;
     view.SetData(log.Extent());
     GetParam().moves(view);
@@ -119,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Fixture, ViewportFollowTest, testing::ValuesIn(kFollowC
 
 TEST(ViewportTemperatures, RectangleFixesThemUntilAPresetView)
 {
-    const ChartLog log = FixtureLog();
+    const auto fixtureLog = FixtureLog();
+    const ChartLog& log = *fixtureLog;
     Viewport view;
     view.SetData(log.Extent());
     EXPECT_FALSE(view.Temperatures().has_value());
@@ -160,7 +164,8 @@ class SpanStatisticsTest : public testing::TestWithParam<StatisticsCase> {};
 
 TEST_P(SpanStatisticsTest, ReadingsInTheSpan)
 {
-    const ChartLog log = FixtureLog();
+    const auto fixtureLog = FixtureLog();
+    const ChartLog& log = *fixtureLog;
     const SpanStatistics readings = SpanStatistics::Of(log.ReadingSeries(), GetParam().span);
     EXPECT_EQ(readings.count, GetParam().readings);
     if (GetParam().readings > 0) {
@@ -176,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Fixture, SpanStatisticsTest, testing::ValuesIn(kStatist
 
 TEST(SpanStatisticsAverages, TheReportsWindows)
 {
-    const ChartLog log = FixtureLog();
+    const auto fixtureLog = FixtureLog();
+    const ChartLog& log = *fixtureLog;
     const SpanStatistics averages = SpanStatistics::Of(log.AverageSeries(), {0, kWhole});
     ASSERT_EQ(averages.count, 2U);
     EXPECT_DOUBLE_EQ(averages.maximum, 190 / 9.0);
