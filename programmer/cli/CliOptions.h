@@ -10,7 +10,7 @@ enum class CliCommand { Ports, Read, Program, OneWire, Measure };
 // What one run of tervalo-cli was asked to do, checked and converted.
 struct CliOptions {
     CliCommand command = CliCommand::Ports;
-    int port = 0;  // 1..4 for every command but ports
+    int port = 0;    // 1..4 for every command but ports
     uint8_t th = 0;  // program: user order, as the window's fields store them
     uint8_t tl = 0;
     std::optional<QString> log;  // measure --log; none: История.txt when it exists

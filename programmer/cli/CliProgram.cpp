@@ -157,8 +157,7 @@ int CliProgram::Measure(const CliOptions& options)
         loop.quit();
     };
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] { guarded([&] { return run.Take(session.Tick()); }); });
-    QObject::connect(&pause, &QTimer::timeout, &loop,
-                     [&] { guarded([&] { return run.Take(session.PauseEnded()); }); });
+    QObject::connect(&pause, &QTimer::timeout, &loop, [&] { guarded([&] { return run.Take(session.PauseEnded()); }); });
     QObject::connect(&stops, &StopSignals::Received, &loop, [&] {
         guarded([&] {
             run.Stop();

@@ -78,8 +78,8 @@ int DeviceCommand::Program(int port, uint8_t th, uint8_t tl)
         if (!SaysThresholdsNowShown(messages))
             return Succeed();
     }
-    return Fail({{Message::Kind::Error, QStringLiteral("the chip's thresholds could not be read: nothing was written."),
-                  {}}});
+    return Fail(
+        {{Message::Kind::Error, QStringLiteral("the chip's thresholds could not be read: nothing was written."), {}}});
 }
 
 int DeviceCommand::OneWire(int port)

@@ -35,7 +35,7 @@ private:
     static inline int writeEnd_ = -1;
 
     std::array<int, 2> pipe_ = {-1, -1};
-    std::array<struct sigaction, Signals.size()> previous_ {};
+    std::array<struct sigaction, Signals.size()> previous_{};
     QSocketNotifier* notifier_ = nullptr;
     bool ready_ = false;
 };

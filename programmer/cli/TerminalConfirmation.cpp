@@ -12,8 +12,7 @@ const char* const AnswerHint = " [y/N] ";
 
 }  // namespace
 
-TerminalConfirmation::TerminalConfirmation(bool assumeYes, bool inputIsTerminal, std::istream& in,
-                                           std::ostream& prompt)
+TerminalConfirmation::TerminalConfirmation(bool assumeYes, bool inputIsTerminal, std::istream& in, std::ostream& prompt)
     : assumeYes_(assumeYes), inputIsTerminal_(inputIsTerminal), in_(in), prompt_(prompt)
 {
 }

@@ -13,7 +13,8 @@ ThresholdArgument::Outcome ThresholdArgument::Parse(const QString& text)
 {
     const bool hex = text.endsWith(QChar(HexSuffixUpper)) || text.endsWith(QChar(HexSuffixLower));
     uint8_t byte = 0;
-    const ThresholdEditOutcome edit = hex ? ThresholdEditor::ApplyHex(text, byte) : ThresholdEditor::ApplyDec(text, byte);
+    const ThresholdEditOutcome edit =
+        hex ? ThresholdEditor::ApplyHex(text, byte) : ThresholdEditor::ApplyDec(text, byte);
     if (!edit.accepted)
         return {std::nullopt, edit.error};
     return {edit.value, {}};

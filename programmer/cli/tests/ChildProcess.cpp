@@ -47,7 +47,8 @@ ChildProcess::ChildProcess(Options options)
     std::array<int, 2> in{};
     std::array<int, 2> out{};
     std::array<int, 2> err{};
-    if (::pipe2(in.data(), O_CLOEXEC) != 0 || ::pipe2(out.data(), O_CLOEXEC) != 0 || ::pipe2(err.data(), O_CLOEXEC) != 0)
+    if (::pipe2(in.data(), O_CLOEXEC) != 0 || ::pipe2(out.data(), O_CLOEXEC) != 0
+        || ::pipe2(err.data(), O_CLOEXEC) != 0)
         return;
     std::vector<std::string> environment = Environment(options.environment);
     std::vector<char*> envp = Pointers(environment);
@@ -125,7 +126,7 @@ bool ChildProcess::WaitForLines(size_t lines, std::chrono::milliseconds timeout)
     const auto deadline = Clock::now() + timeout;
     const auto enough = [&] { return static_cast<size_t>(std::count(out_.begin(), out_.end(), '\n')) >= lines; };
     // What has arrived is read even when no time is left.
-    for (bool last = false; !enough(); ) {
+    for (bool last = false; !enough();) {
         if (last || outFd_ < 0)
             return false;
         const auto left = std::max(std::chrono::milliseconds(0),

@@ -69,10 +69,19 @@ struct CliFixture {
 
 TEST(CliProgramTexts, HelpAndVersionOfEveryCommandGoToStandardOutput)
 {
-    const std::vector<QStringList> lines = {
-        {"--help"}, {"-h"}, {"--version"}, {"ports", "--help"}, {"read", "--help"}, {"program", "--help"},
-        {"one-wire", "--help"}, {"measure", "--help"}, {"ports", "--version"}, {"read", "--version"},
-        {"program", "--version"}, {"one-wire", "--version"}, {"measure", "--version"}};
+    const std::vector<QStringList> lines = {{"--help"},
+                                            {"-h"},
+                                            {"--version"},
+                                            {"ports", "--help"},
+                                            {"read", "--help"},
+                                            {"program", "--help"},
+                                            {"one-wire", "--help"},
+                                            {"measure", "--help"},
+                                            {"ports", "--version"},
+                                            {"read", "--version"},
+                                            {"program", "--version"},
+                                            {"one-wire", "--version"},
+                                            {"measure", "--version"}};
     for (const QStringList& line : lines) {
         SCOPED_TRACE(line.join(u' ').toStdString());
         CliFixture f;
@@ -109,18 +118,22 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, CliProgramUsageTest,
     ::testing::Values(
         UsageCase{"NoCommand", {}, "tervalo-cli: no command given", "Try 'tervalo-cli --help'."},
-        UsageCase{"BadPort", {"read", "--port", "COM9"},
+        UsageCase{"BadPort",
+                  {"read", "--port", "COM9"},
                   "tervalo-cli read: --port takes COM1, COM2, COM3 or COM4, not \"COM9\"",
                   "Try 'tervalo-cli read --help'."},
-        UsageCase{"BadValue", {"program", "--port", "COM1", "--th", "200", "--tl", "0", "--yes"},
+        UsageCase{"BadValue",
+                  {"program", "--port", "COM1", "--th", "200", "--tl", "0", "--yes"},
                   "tervalo-cli program: --th \"200\": Value must be between -128 and +127",
                   "Try 'tervalo-cli program --help'."},
         // Nobody to ask: nothing is written, the port is not even opened.
-        UsageCase{"ProgramWithoutAnyoneToAsk", {"program", "--port", "COM1", "--th", "30", "--tl", "20"},
+        UsageCase{"ProgramWithoutAnyoneToAsk",
+                  {"program", "--port", "COM1", "--th", "30", "--tl", "20"},
                   "tervalo-cli program: standard input is not a terminal: add --yes to write to the chip without a "
                   "question",
                   "Try 'tervalo-cli program --help'."},
-        UsageCase{"OneWireWithoutAnyoneToAsk", {"one-wire", "--port", "COM1"},
+        UsageCase{"OneWireWithoutAnyoneToAsk",
+                  {"one-wire", "--port", "COM1"},
                   "tervalo-cli one-wire: standard input is not a terminal: add --yes to write to the chip without a "
                   "question",
                   "Try 'tervalo-cli one-wire --help'."}),
@@ -168,13 +181,12 @@ TEST_P(CliProgramReadJsonTest, GivesTheChipForScripts)
     EXPECT_EQ(json["startup"].toString(), "one-wire");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chips, CliProgramReadJsonTest,
-    ::testing::Values(ChipCase{"ActiveHigh", ActiveHigh, 25, 18, "high"},
-                      // Active low: the chip's TH register holds the goes-low point.
-                      ChipCase{"ActiveLow", {25, 18, 0}, 18, 25, "low"},
-                      ChipCase{"BelowZero", {0xF6, 0x80, High}, -10, -128, "high"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chips, CliProgramReadJsonTest,
+                         ::testing::Values(ChipCase{"ActiveHigh", ActiveHigh, 25, 18, "high"},
+                                           // Active low: the chip's TH register holds the goes-low point.
+                                           ChipCase{"ActiveLow", {25, 18, 0}, 18, 25, "low"},
+                                           ChipCase{"BelowZero", {0xF6, 0x80, High}, -10, -128, "high"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;
@@ -200,14 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoChip", {"read", "--port", "COM3"}, "tervalo-cli read: Device is not found on COM3.\n"},
         FailureCase{"NoAdapter", {"read", "--port=COM4", "--json"}, "tervalo-cli read: Device is not found on COM4.\n"},
         // A chip running as a thermostat does not answer a read.
-        FailureCase{"ThermostatRunning", {"read", "--port", "COM1"}, "tervalo-cli read: Device is not found on COM1.\n"},
-        FailureCase{"Held", {"read", "--port", "COM2"},
+        FailureCase{
+            "ThermostatRunning", {"read", "--port", "COM1"}, "tervalo-cli read: Device is not found on COM1.\n"},
+        FailureCase{"Held",
+                    {"read", "--port", "COM2"},
                     "tervalo-cli read: Port COM2 is not available.\n  virtual:COM2: held by another program.\n"},
-        FailureCase{"HeldForProgram", {"program", "--port", "COM2", "--th", "1", "--tl", "0", "--yes"},
+        FailureCase{"HeldForProgram",
+                    {"program", "--port", "COM2", "--th", "1", "--tl", "0", "--yes"},
                     "tervalo-cli program: Port COM2 is not available.\n  virtual:COM2: held by another program.\n"},
-        FailureCase{"ProgramNoChip", {"program", "--port", "COM3", "--th", "1", "--tl", "0", "--yes"},
+        FailureCase{"ProgramNoChip",
+                    {"program", "--port", "COM3", "--th", "1", "--tl", "0", "--yes"},
                     "tervalo-cli program: Device is not found on COM3.\n"},
-        FailureCase{"OneWireNoChip", {"one-wire", "--port", "COM4", "--yes"},
+        FailureCase{"OneWireNoChip",
+                    {"one-wire", "--port", "COM4", "--yes"},
                     "tervalo-cli one-wire: Device is not found on COM4.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -216,8 +233,9 @@ TEST(CliProgramRead, APortWithNoDeviceSaysSo)
     CliFixture f;
     f.library.ports.Setup(4).exists = false;
     EXPECT_EQ(f.Run({"read", "--port", "COM4"}), 1);
-    EXPECT_EQ(f.err.str(), "tervalo-cli read: Port COM4 is not available.\n"
-                           "  virtual:COM4: no such device (is the adapter plugged in?).\n");
+    EXPECT_EQ(f.err.str(),
+              "tervalo-cli read: Port COM4 is not available.\n"
+              "  virtual:COM4: no such device (is the adapter plugged in?).\n");
 }
 
 TEST(CliProgramRead, ASlowAdapterIsNamed)
@@ -276,8 +294,8 @@ TEST(CliProgramProgram, AsksOnceOnATerminal)
         f.library.ports.Chip(1).Memory() = before;
         EXPECT_EQ(f.Run({"program", "--port", "COM1", "--th", "22", "--tl", "-1"}, true, "y\n"), 0) << f.err.str();
         EXPECT_EQ(f.library.ports.Chip(1).Memory(), (ChipMemory{22, 0xFF, High | Thermostat}));
-        EXPECT_EQ(f.err.str(), "tervalo-cli program: to be written on COM1: TH 22 \u00B0C (16H), TL -1 \u00B0C (FFH).\n"
-                                   + Question);
+        EXPECT_EQ(f.err.str(),
+                  "tervalo-cli program: to be written on COM1: TH 22 \u00B0C (16H), TL -1 \u00B0C (FFH).\n" + Question);
     }
 }
 

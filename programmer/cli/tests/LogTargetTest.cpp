@@ -131,8 +131,7 @@ TEST(LogTarget, ALogThatCannotBeWrittenIsRefusedBeforeTheRun)
         const QString readOnly = dir.filePath("read-only.txt");
         std::ofstream(QFile::encodeName(readOnly).toStdString());
         ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
-        EXPECT_EQ(ErrorOf(readOnly),
-                  "cannot write the log \"" + readOnly.toStdString() + "\": Permission denied");
+        EXPECT_EQ(ErrorOf(readOnly), "cannot write the log \"" + readOnly.toStdString() + "\": Permission denied");
     }
 }
 

@@ -53,7 +53,8 @@ TEST_F(MeasureProcessTest, ThreeReadingsLeaveTheLogAsTheWindowWould)
     Write(Ports() / "ports.conf", "COM1=chip temp=23\n");
     Write(ChipFile(1), ChipText(25, 18, 2));
     const auto start = std::chrono::steady_clock::now();
-    const Result run = ChildProcess::Run(Cli({"measure", "--port", "COM1", "--count", "3", "--log", "room.txt", "--json"}));
+    const Result run =
+        ChildProcess::Run(Cli({"measure", "--port", "COM1", "--count", "3", "--log", "room.txt", "--json"}));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");

@@ -88,10 +88,10 @@ struct MeasureFixture {
 
     bool Start(MeasureRun::Settings settings, int port = Port)
     {
-        session.emplace(ProgrammerSession::Services{library.adapter, library.clock, notifier, timers,
-                                                    target->SessionDirectory(),
-                                                    [this] { return RunStart.addMSecs(static_cast<qint64>(timers.now)); }},
-                        view);
+        session.emplace(
+            ProgrammerSession::Services{library.adapter, library.clock, notifier, timers, target->SessionDirectory(),
+                                        [this] { return RunStart.addMSecs(static_cast<qint64>(timers.now)); }},
+            view);
         writer.emplace(library.clock, target->Directory());
         queue.emplace(*writer);
         run.emplace(*session, view, out, errors, settings, MeasureRun::Log{*queue, *target, library.clock});
@@ -200,8 +200,8 @@ TEST(MeasureRun, AReadingThatMeetsAReaderWaitsAndGoesInBeforeTheNext)
     f.run->Stop();
 
     const std::vector<std::string> logged = Lines(f.Log(), "\r\n");
-    EXPECT_EQ(logged, (std::vector<std::string>{"14.03.2005 12:30:06 23", "14.03.2005 12:30:17 23",
-                                                "14.03.2005 12:30:27 23"}));
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{"14.03.2005 12:30:06 23", "14.03.2005 12:30:17 23", "14.03.2005 12:30:27 23"}));
     const std::vector<std::string> printed = Lines(f.out.str(), "\n");
     ASSERT_EQ(printed.size(), 3U);
     EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(printed[1])).object()["log"].toString(), "waiting");
@@ -231,8 +231,8 @@ TEST(MeasureRun, AReadingThatCannotBeWrittenBeforeTheEndIsSaidAndFailsTheRun)
     f.RunToEnd();
     EXPECT_EQ(f.Log(), "");
     EXPECT_EQ(f.out.str(), "14.03.2005 12:30:06 23\n");
-    EXPECT_EQ(f.err.str(), "tervalo-cli measure: 1 reading(s) could not be logged before the end\n  "
-                               + f.LogPath() + "\n");
+    EXPECT_EQ(f.err.str(),
+              "tervalo-cli measure: 1 reading(s) could not be logged before the end\n  " + f.LogPath() + "\n");
     EXPECT_EQ(f.run->Status(), 1);
 }
 
@@ -335,8 +335,9 @@ TEST(MeasureRun, APortThatGoesAwayEndsTheRunAsAFailure)
     f.RunReadings(1);
     f.library.ports.Setup(Port).exists = false;
     f.RunToEnd();
-    EXPECT_EQ(f.err.str(), "tervalo-cli measure: Port COM1 is not available.\n"
-                           "  virtual:COM1: no such device (is the adapter plugged in?).\n");
+    EXPECT_EQ(f.err.str(),
+              "tervalo-cli measure: Port COM1 is not available.\n"
+              "  virtual:COM1: no such device (is the adapter plugged in?).\n");
     EXPECT_EQ(f.run->Status(), 1);
     EXPECT_EQ(f.session->State().CurrentPort, 0);
     EXPECT_EQ(Lines(f.Log(), "\r\n").size(), 1U);
@@ -372,8 +373,9 @@ TEST(MeasureRun, NoRunWithoutThePortOrTheChip)
         std::string error;
     };
     for (const Case& c : {Case{3, "tervalo-cli measure: Device is not found on COM3.\n"},
-                          Case{2, "tervalo-cli measure: Port COM2 is not available.\n"
-                                  "  virtual:COM2: held by another program.\n"}}) {
+                          Case{2,
+                               "tervalo-cli measure: Port COM2 is not available.\n"
+                               "  virtual:COM2: held by another program.\n"}}) {
         MeasureFixture f;
         f.library.ports.Setup(2).heldElsewhere = true;
         EXPECT_FALSE(f.Start({0, false}, c.port));

@@ -28,12 +28,10 @@ TEST_P(TerminalConfirmationTest, OnlyAnExplicitYesIsYes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, TerminalConfirmationTest,
-                         ::testing::Values(AnswerCase{"y\n", true}, AnswerCase{"Y\n", true},
-                                           AnswerCase{"yes\n", true}, AnswerCase{" YES \n", true},
-                                           AnswerCase{"y", true}, AnswerCase{"n\n", false},
-                                           AnswerCase{"\n", false}, AnswerCase{"", false},
-                                           AnswerCase{"yess\n", false}, AnswerCase{"oui\n", false},
-                                           AnswerCase{"no\nyes\n", false}));
+                         ::testing::Values(AnswerCase{"y\n", true}, AnswerCase{"Y\n", true}, AnswerCase{"yes\n", true},
+                                           AnswerCase{" YES \n", true}, AnswerCase{"y", true}, AnswerCase{"n\n", false},
+                                           AnswerCase{"\n", false}, AnswerCase{"", false}, AnswerCase{"yess\n", false},
+                                           AnswerCase{"oui\n", false}, AnswerCase{"no\nyes\n", false}));
 
 TEST(TerminalConfirmation, WithoutATerminalOnlyTheOptionAnswers)
 {

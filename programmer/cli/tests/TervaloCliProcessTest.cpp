@@ -113,8 +113,8 @@ TEST_F(TervaloCliProcessTest, PortsSaysWhatStandsBehindEachName)
     const Result run = Run({"ports"});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string dir = Ports().string();
-    EXPECT_EQ(run.out, "COM1  " + dir + "/COM1  free\n" + "COM2  " + dir + "/COM2  held by another program\n"
-                           + "COM3  " + dir + "/COM3  free\n" + "COM4  " + dir + "/COM4  unusable: no device\n");
+    EXPECT_EQ(run.out, "COM1  " + dir + "/COM1  free\n" + "COM2  " + dir + "/COM2  held by another program\n" + "COM3  "
+                           + dir + "/COM3  free\n" + "COM4  " + dir + "/COM4  unusable: no device\n");
 
     const Result json = Run({"ports", "--json"});
     const QJsonArray ports = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
@@ -153,8 +153,7 @@ TEST_F(TervaloCliProcessTest, MeasureWithoutAChipOrAWritableLogEndsAtOnce)
     const Result noChip = Run({"measure", "--port", "COM3"});
     EXPECT_EQ(noChip.status, 1);
     EXPECT_EQ(noChip.out, "");
-    EXPECT_NE(noChip.err.find("tervalo-cli measure: Device is not found on COM3.\n"), std::string::npos)
-        << noChip.err;
+    EXPECT_NE(noChip.err.find("tervalo-cli measure: Device is not found on COM3.\n"), std::string::npos) << noChip.err;
 
     const std::string log = (Work() / "missing" / "room.txt").string();
     const Result noLog = Run({"measure", "--port", "COM1", "--log", log});
