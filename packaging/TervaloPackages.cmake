@@ -20,10 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TERVALO_HOMEPAGE})
 # Dependencies from the libraries the programs load (dpkg-shlibdeps); the
-# private serial library is looked up in the package itself.
+# private serial library is found in the package itself, through RUNPATH.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-    ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/${TERVALO_MAIN_PACKAGE}/usr/${CMAKE_INSTALL_LIBDIR}/tervalo)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_TERVALO_PACKAGE_NAME ${TERVALO_MAIN_PACKAGE})

@@ -1,2 +1,148 @@
 #!/bin/sh
-echo "not written yet: skipped"; exit 77
+# The packages as a user gets them: CPack makes them from this build, Debian's
+# checks pass (lintian with no error or warning, desktop-file-validate,
+# appstreamcli), every menu entry's icon is in the package, dpkg installs both
+# into a scratch root, the programs answer --version from there (the serial
+# library found through RUNPATH), the demo launcher runs Tervalo on the
+# virtual library with no display, and removing the packages leaves nothing.
+# Usage: packages-test.sh build-dir version [cpack]
+# Exit status 77: a tool it needs is missing (skipped).
+set -eu
+build=$(cd "$1" && pwd)
+version=$2
+cpack=${3:-cpack}
+
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+for tool in "$cpack" dpkg dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool not installed"
+done
+# dpkg installs into the scratch root as root, or as a user under fakeroot.
+as_root=
+if [ "$(id -u)" -ne 0 ]; then
+  command -v fakeroot >/dev/null 2>&1 || skip "fakeroot not installed"
+  as_root=fakeroot
+fi
+
+work=$(cd "$(mktemp -d)" && pwd -P)
+demo=
+cleanup() {
+  [ -z "$demo" ] || kill "$demo" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+echo "== packages"
+(cd "$build" && "$cpack" -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log" >&2
+  fail "cpack"
+}
+main=$work/out/tervalo_${version}_$(dpkg --print-architecture).deb
+demo_deb=$work/out/tervalo-demo_${version}_$(dpkg --print-architecture).deb
+for deb in "$main" "$demo_deb"; do
+  [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$work/out")"
+done
+dpkg-deb -f "$main" Depends | grep -q 'libqt6widgets6' || fail "the programs' libraries are not among the dependencies"
+dpkg-deb -f "$demo_deb" Depends | grep -q "tervalo (= $version)" || fail "tervalo-demo does not depend on this tervalo"
+
+echo "== lintian"
+# Informational tags are printed; an error or a warning fails.
+lintian --display-info --fail-on error,warning "$main" "$demo_deb" || fail "lintian"
+
+echo "== menu entries, icons and AppStream data"
+unpacked=$work/unpacked
+dpkg-deb -x "$main" "$unpacked"
+dpkg-deb -x "$demo_deb" "$unpacked"
+entries=$(find "$unpacked/usr/share/applications" -name '*.desktop' | sort)
+[ "$(echo "$entries" | wc -l)" -ge 3 ] || fail "menu entries: $entries"
+for entry in $entries; do
+  # Hints (more than one main category, say) are not faults.
+  out=$(desktop-file-validate "$entry" 2>&1) || { echo "$out" >&2; fail "desktop-file-validate $(basename "$entry")"; }
+  [ -z "$out" ] || echo "$out"
+  if echo "$out" | grep -v ': hint: ' | grep -q .; then fail "desktop-file-validate $(basename "$entry")"; fi
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  [ -n "$icon" ] || fail "$(basename "$entry") names no icon"
+  for file in scalable/apps/$icon.svg 16x16/apps/$icon.png 48x48/apps/$icon.png 256x256/apps/$icon.png; do
+    [ -f "$unpacked/usr/share/icons/hicolor/$file" ] || fail "$(basename "$entry"): no $file"
+  done
+  binary=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -x "$unpacked/usr/bin/$binary" ] || fail "$(basename "$entry") runs $binary, which is not in the packages"
+done
+metainfo=$(find "$unpacked/usr/share/metainfo" -name '*.metainfo.xml')
+[ -n "$metainfo" ] || fail "no AppStream data"
+# shellcheck disable=SC2086 # one file name a word
+appstreamcli validate --no-net $metainfo || fail "appstreamcli validate"
+for program in "$unpacked"/usr/bin/*; do
+  [ -f "$unpacked/usr/share/man/man1/$(basename "$program").1.gz" ] || fail "no manual page for $(basename "$program")"
+done
+
+echo "== install into a scratch root"
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+# The scratch root has none of the libraries the packages depend on, and no
+# shell to run their scripts in: they run here, told the root in DPKG_ROOT.
+dpkg_root() {
+  $as_root dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
+    --log=/dev/null "$@"
+}
+dpkg_root --install "$main" "$demo_deb" >"$work/dpkg.log" 2>&1 || {
+  cat "$work/dpkg.log" >&2
+  fail "dpkg --install"
+}
+files_installed=$(dpkg_root --listfiles tervalo tervalo-demo | wc -l)
+
+echo "== the installed programs"
+libdir=$(dpkg-deb -c "$main" | sed -n 's|.*\./usr/\(lib/[^ ]*\)/tervalo/libcomapi32\.so$|\1|p')
+[ -n "$libdir" ] || fail "no libcomapi32.so in a tervalo folder"
+for program in Tervalo Averlin averlin-report tervalo-cli tervalo-chart tervalo-demo; do
+  [ -x "$root/usr/bin/$program" ] || continue
+  # No display: a window program must answer without one.
+  answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/$program" --version) ||
+    fail "$program --version: exit status $?"
+  [ "$answer" = "$program $version" ] || fail "$program --version said '$answer'"
+done
+# The programs load the serial library of the package beside them.
+loaded=$(ldd "$root/usr/bin/Tervalo" | sed -n 's/.*libcomapi32\.so => \([^ ]*\) .*/\1/p')
+[ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$root/usr/$libdir/tervalo/libcomapi32.so" ] || fail "Tervalo loads '$loaded'"
+
+echo "== the demo with no display"
+home=$work/home
+mkdir -p "$home" "$work/cwd"
+(cd "$work/cwd" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CACHE_HOME -u COMAPI32_VIRTUAL_DIR \
+  HOME="$home" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen "$root/usr/bin/tervalo-demo") \
+  >"$work/demo.log" 2>&1 &
+demo=$!
+# The virtual library is loaded once the window looks at the ports; the
+# state folder in the user's cache is its doing.
+mapped=
+for _ in $(seq 100); do
+  kill -0 "$demo" 2>/dev/null || { cat "$work/demo.log" >&2; fail "the demo ended by itself"; }
+  mapped=$(grep -o '/[^ ]*/libcomapi32\.so$' "/proc/$demo/maps" 2>/dev/null | head -n 1 || true)
+  [ -z "$mapped" ] || [ ! -d "$home/.cache/tervalo-demo" ] || break
+  sleep 0.1
+done
+[ -n "$mapped" ] && [ "$(readlink -f "$mapped")" = "$root/usr/$libdir/tervalo-demo/libcomapi32.so" ] || fail "the demo loaded '$mapped'"
+[ -d "$home/.cache/tervalo-demo" ] || fail "no state folder in the user's cache"
+# Still running a moment later: nothing failed once the window was up.
+sleep 1
+kill -0 "$demo" 2>/dev/null || { cat "$work/demo.log" >&2; fail "the demo ended by itself"; }
+kill "$demo"
+wait "$demo" 2>/dev/null || true
+demo=
+
+echo "== remove"
+dpkg_root --purge tervalo-demo tervalo >"$work/dpkg.log" 2>&1 || {
+  cat "$work/dpkg.log" >&2
+  fail "dpkg --purge"
+}
+left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
+left_admin=$(find "$root/var/lib/dpkg/info" -name 'tervalo*')
+[ -z "$left$left_admin" ] || fail "left behind after removal: $left $left_admin"
+echo "ok: tervalo and tervalo-demo $version built, checked, installed ($files_installed paths), run and removed"
