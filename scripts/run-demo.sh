@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs Tervalo on the virtual serial adapter and chip, so no hardware is
 # needed: the default port COM2 has a chip, whose thresholds show at once.
-# Without a display, runs it for a moment on a virtual one and saves a
-# screenshot instead.
+# Without a display, runs it for a moment on a virtual one (Xvfb, installed
+# then if missing) and saves a screenshot instead.
 # Usage: scripts/run-demo.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +19,10 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/bin/Tervalo"
 fi
 
+# A virtual display and a tool to take its picture, installed the first time
+# they are needed.
+source "$root/scripts/install-packages.sh"
+install_packages xvfb x11-utils imagemagick
 source "$root/scripts/xvfb-session.sh"
 pid=
 cleanup() {

@@ -1,35 +1,25 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian packages), then configures and builds.
+# Installs what building and running the programs need (Debian packages),
+# then configures and builds. The tests and benchmarks are off unless asked
+# for (scripts/test.sh asks, after installing the test tools).
 # Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 shift || true
+source scripts/install-packages.sh
 
 packages=(
-  cmake ninja-build g++ clang pkg-config
+  cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-svg-dev
   libcanberra-dev
-  googletest libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils openbox imagemagick xdotool fonts-dejavu-core
-  dbus dbus-daemon time strace locales
-  systemd  # systemd-analyze, which checks the service units
+  librsvg2-bin  # the icons' renders
+  help2man      # the manual pages, from the programs' --help
+  fonts-dejavu-core
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-if ((${#missing[@]})); then
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+install_packages "${packages[@]}"
 
-# Locales whose decimal comma the Averlin tests check, generated when missing.
-for name in ru_RU de_DE; do
-  locale -a | grep -qx "$name.utf8" || $sudo localedef -i "$name" -f UTF-8 "$name.UTF-8"
-done
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+# Arguments given later win: -DTERVALO_BUILD_TESTS=ON turns the tests on.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTERVALO_BUILD_TESTS=OFF -DTERVALO_BUILD_BENCH=OFF "$@"
 cmake --build "$build"

@@ -1,14 +1,34 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then the same tests
 # under AddressSanitizer + UndefinedBehaviorSanitizer, then the fuzz targets
-# for a short fixed time.
+# for a short fixed time. Installs the tools the tests use first; setup.sh
+# installs what building needs. The normal build's tests also make the Debian
+# packages, which are left in build/packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export QT_QPA_PLATFORM=offscreen
+source scripts/install-packages.sh
 
-scripts/setup.sh build
-scripts/setup.sh build-asan -DTERVALO_SANITIZE=ON -DTERVALO_BUILD_BENCH=OFF
+test_packages=(
+  clang  # the fuzz targets
+  googletest libgtest-dev libbenchmark-dev
+  xvfb xauth x11-utils openbox imagemagick xdotool  # windows on a virtual display
+  dbus dbus-daemon  # copies of Tervalo on a private session bus
+  time strace locales
+  systemd  # systemd-analyze, which checks the service units
+  lintian desktop-file-utils appstream dpkg-dev file fakeroot  # the packages
+)
+install_packages "${test_packages[@]}"
+
+# Locales whose decimal comma the Averlin tests check, generated when missing.
+for name in ru_RU de_DE; do
+  locale -a | grep -qx "$name.utf8" || as_root localedef -i "$name" -f UTF-8 "$name.UTF-8"
+done
+
+# The prefix /usr gives the packages Debian's library folder.
+scripts/setup.sh build -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=ON -DCMAKE_INSTALL_PREFIX=/usr
+scripts/setup.sh build-asan -DTERVALO_BUILD_TESTS=ON -DTERVALO_SANITIZE=ON -DTERVALO_BUILD_BENCH=OFF
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTERVALO_BUILD_FUZZ=ON -DTERVALO_BUILD_TESTS=OFF -DTERVALO_BUILD_BENCH=OFF
 fuzz_targets=$(cmake --build build-fuzz --target help | sed -n 's/^\([a-z_]*_fuzz\):.*/\1/p')
@@ -29,5 +49,5 @@ for fuzzer in build-fuzz/bin/*_fuzz; do
 done
 
 echo "== tests"
-(cd build && ctest --output-on-failure -j2 --timeout 300) || status=1
+(cd build && TERVALO_PACKAGES_OUT=$root/build/packages ctest --output-on-failure -j2 --timeout 300) || status=1
 exit $status

@@ -6,6 +6,7 @@
 # library found through RUNPATH), the demo launcher runs Tervalo on the
 # virtual library with no display, and removing the packages leaves nothing.
 # Usage: packages-test.sh build-dir version [cpack]
+# With TERVALO_PACKAGES_OUT set, the packages are copied into that folder.
 # Exit status 77: a tool it needs is missing (skipped).
 set -eu
 build=$(cd "$1" && pwd)
@@ -48,6 +49,10 @@ demo_deb=$work/out/tervalo-demo_${version}_$(dpkg --print-architecture).deb
 for deb in "$main" "$demo_deb"; do
   [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$work/out")"
 done
+if [ -n "${TERVALO_PACKAGES_OUT:-}" ]; then
+  mkdir -p "$TERVALO_PACKAGES_OUT"
+  cp "$main" "$demo_deb" "$TERVALO_PACKAGES_OUT/"
+fi
 dpkg-deb -f "$main" Depends | grep -q 'libqt6widgets6' || fail "the programs' libraries are not among the dependencies"
 dpkg-deb -f "$demo_deb" Depends | grep -q "tervalo (= $version)" || fail "tervalo-demo does not depend on this tervalo"
 
