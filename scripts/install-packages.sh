@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Installs Debian packages with apt-get, through sudo unless run as root.
 # Sourced, not run, by the scripts that need packages.
 
