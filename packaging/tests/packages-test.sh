@@ -2,8 +2,8 @@
 # The packages as a user gets them: CPack makes them from this build, Debian's
 # checks pass (lintian with no error or warning, desktop-file-validate,
 # appstreamcli), every menu entry's icon is in the package, dpkg installs both
-# into a scratch root, the programs answer --version from there (the serial
-# library found through RUNPATH), the demo launcher runs Tervalo on the
+# into a scratch root, the programs answer --help and --version from there
+# with no display (the serial library found through RUNPATH), the demo launcher runs Tervalo on the
 # virtual library with no display, and removing the packages leaves nothing.
 # Usage: packages-test.sh build-dir version [cpack]
 # With TERVALO_PACKAGES_OUT set, the packages are copied into that folder.
@@ -106,13 +106,7 @@ files_installed=$(dpkg_root --listfiles tervalo tervalo-demo | wc -l)
 echo "== the installed programs"
 libdir=$(dpkg-deb -c "$main" | sed -n 's|.*\./usr/\(lib/[^ ]*\)/tervalo/libcomapi32\.so$|\1|p')
 [ -n "$libdir" ] || fail "no libcomapi32.so in a tervalo folder"
-for program in Tervalo Averlin averlin-report tervalo-cli tervalo-chart tervalo-demo; do
-  [ -x "$root/usr/bin/$program" ] || continue
-  # No display: a window program must answer without one.
-  answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/$program" --version) ||
-    fail "$program --version: exit status $?"
-  [ "$answer" = "$program $version" ] || fail "$program --version said '$answer'"
-done
+"$(dirname "$0")/command-line-test.sh" "$version" "$root"/usr/bin/* || fail "the installed programs' command line"
 # The programs load the serial library of the package beside them.
 loaded=$(ldd "$root/usr/bin/Tervalo" | sed -n 's/.*libcomapi32\.so => \([^ ]*\) .*/\1/p')
 [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$root/usr/$libdir/tervalo/libcomapi32.so" ] || fail "Tervalo loads '$loaded'"
