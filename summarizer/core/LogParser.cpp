@@ -146,27 +146,69 @@ bool LogParser::Feed(std::string_view piece, std::span<const uint16_t> lineEnds)
 template <typename Offset>
 bool LogParser::ReadLines(const char* base, std::span<const Offset> ends, const char*& lineStart, bool& afterCr)
 {
-    size_t recordCount = 0;
     if (partialLength_ > 0 && !ends.empty()) [[unlikely]] {
         const char* const lineEnd = base + ends[0];
         KeepPartialLine(lineStart, lineEnd);
-        if (!EndPartialLine(records_[recordCount++])) {
-            return FailedAt(recordCount);
+        LogRecord record;
+        if (!EndPartialLine(record)) {
+            return FailedAt(1);
         }
+        HandOver(std::span<const LogRecord>(&record, 1));
         afterCr = *lineEnd == '\r';
         lineStart = lineEnd + 1;
+        ends = ends.subspan(1);
     }
-    for (size_t i = recordCount; i < ends.size(); ++i) {
-        const char* const lineEnd = base + ends[i];
-        // Within bounds: the LF after a CR ends no line, so lineStart < lineEnd then.
-        lineStart += afterCr && *lineStart == '\n';
-        if (!ReadLine(lineStart, static_cast<size_t>(lineEnd - lineStart), records_[recordCount++])) {
-            return FailedAt(recordCount);
+    if (recordSink_ != nullptr) [[unlikely]] {
+        // The sink sees the records of the batch together, before the averager.
+        size_t recordCount = 0;
+        for (const Offset end : ends) {
+            const char* const lineEnd = base + end;
+            // Within bounds: the LF after a CR ends no line, so lineStart < lineEnd then.
+            lineStart += afterCr && *lineStart == '\n';
+            if (!ReadLine(lineStart, static_cast<size_t>(lineEnd - lineStart), records_[recordCount++])) {
+                return FailedAt(recordCount);
+            }
+            afterCr = *lineEnd == '\r';
+            lineStart = lineEnd + 1;
         }
-        afterCr = *lineEnd == '\r';
-        lineStart = lineEnd + 1;
+        HandOver(std::span<const LogRecord>(records_.data(), recordCount));
+        return true;
     }
-    HandOver(std::span<const LogRecord>(records_.data(), recordCount));
+    // Otherwise each line's record goes straight to the averager.
+    struct Lines {
+        LogParser& parser;
+        const char* base;
+        const Offset* next;
+        const Offset* end;
+        const char* lineStart;
+        bool afterCr;
+        bool failed;
+
+        bool Next(LogRecord& record)
+        {
+            if (next == end) {
+                return false;
+            }
+            const char* const lineEnd = base + *next;
+            lineStart += afterCr && *lineStart == '\n';
+            if (!parser.ReadLine(lineStart, static_cast<size_t>(lineEnd - lineStart), record)) {
+                failed = true;
+                return false;
+            }
+            afterCr = *lineEnd == '\r';
+            lineStart = lineEnd + 1;
+            ++next;
+            return true;
+        }
+    } lines{*this, base, ends.data(), ends.data() + ends.size(), lineStart, afterCr, false};
+    averager_.AddEach(lines);
+    const auto read = static_cast<size_t>(lines.next - ends.data());
+    if (lines.failed) {
+        return FailedAt(read + 1);
+    }
+    linesRead_ += read;
+    lineStart = lines.lineStart;
+    afterCr = lines.afterCr;
     return true;
 }
 

@@ -5,13 +5,6 @@
 namespace {
 
 constexpr size_t kTimeColumn = 11;
-constexpr int64_t kLargestStep = 2; // a larger step from the previous raw sample is a jump
-
-// |previous - temperature| <= kLargestStep, in one comparison.
-bool IsStep(int previous, int temperature)
-{
-    return static_cast<uint64_t>(int64_t{previous} - temperature + kLargestStep) <= 2 * kLargestStep;
-}
 
 } // namespace
 
@@ -23,48 +16,19 @@ TenMinuteAverager::TenMinuteAverager(int lastAccepted, WindowSink* windows)
 
 void TenMinuteAverager::Add(std::span<const LogRecord> records)
 {
-    const LogRecord* record = records.data();
-    const LogRecord* const end = record + records.size();
-    while (record != end) {
-        record = AddWithinWindow(record, end);
-        if (record != end) {
-            AddAtBoundary(*record++);
+    struct Stored {
+        const LogRecord* next;
+        const LogRecord* end;
+        bool Next(LogRecord& record)
+        {
+            if (next == end) {
+                return false;
+            }
+            record = *next++;
+            return true;
         }
-    }
-}
-
-const LogRecord* TenMinuteAverager::AddWithinWindow(const LogRecord* record, const LogRecord* end)
-{
-    if (!windowOpen_) {
-        return record;
-    }
-    // Most records of the log pass here: the state stays in locals, which the
-    // compiler keeps in registers, and goes back once.
-    const LogRecord* const first = record;
-    bool leftMark = leftMark_;
-    int lastAccepted = lastAccepted_;
-    int previous = previousTemperature_;
-    int64_t sum = sum_;
-    for (; record != end; ++record) {
-        if (record->tenMinuteMark && leftMark) {
-            break; // it opens the next window
-        }
-        leftMark |= !record->tenMinuteMark;
-        if (IsStep(previous, record->temperature)) {
-            lastAccepted = record->temperature;
-        }
-        sum += lastAccepted;
-        previous = record->temperature;
-    }
-    leftMark_ = leftMark;
-    lastAccepted_ = lastAccepted;
-    previousTemperature_ = previous;
-    sum_ = sum;
-    samples_ += record - first;
-    if (holdingClosed_ && samples_ > 1) {
-        HandOverClosed();
-    }
-    return record;
+    } stored{records.data(), records.data() + records.size()};
+    AddEach(stored);
 }
 
 void TenMinuteAverager::AddAtBoundary(const LogRecord& record)

@@ -49,6 +49,12 @@ public:
     // The records' lines need to stay valid only during the call.
     void Add(std::span<const LogRecord> records);
     void Add(const LogRecord& record) { Add(std::span<const LogRecord>(&record, 1)); }
+    // The same for the records that source.Next(LogRecord&) gives one at a
+    // time until it returns false: a reading goes from its line to the window's
+    // sum without being stored on the way. Inline, so that the source's code
+    // joins the loop.
+    template <typename Source>
+    void AddEach(Source& source);
     // After the last record: closes the open window and hands over the rest.
     void Finish();
 
@@ -65,9 +71,14 @@ private:
         NextWindow,     // at a record on the mark after one off it, closing a window
     };
 
-    // The records up to the first that does not join the open window; where
-    // it stopped.
-    const LogRecord* AddWithinWindow(const LogRecord* record, const LogRecord* end);
+    static constexpr int64_t kLargestStep = 2; // a larger step from the previous raw sample is a jump
+
+    // |previous - temperature| <= kLargestStep, in one comparison.
+    static bool IsStep(int previous, int temperature)
+    {
+        return static_cast<uint64_t>(int64_t{previous} - temperature + kLargestStep) <= 2 * kLargestStep;
+    }
+
     // Before the first window, or at a record that opens a window.
     void AddAtBoundary(const LogRecord& record);
     void Open(const LogRecord& record, Opening opening);
@@ -95,3 +106,47 @@ private:
     int64_t closedSum_ = 0;
     int64_t closedSamples_ = 0;
 };
+
+template <typename Source>
+void TenMinuteAverager::AddEach(Source& source)
+{
+    LogRecord record;
+    while (true) {
+        if (windowOpen_) {
+            // Most records of the log pass here: the state stays in locals,
+            // which the compiler keeps in registers, and goes back once.
+            bool leftMark = leftMark_;
+            int lastAccepted = lastAccepted_;
+            int previous = previousTemperature_;
+            int64_t sum = sum_;
+            int64_t samples = samples_;
+            bool more = false;
+            while ((more = source.Next(record))) {
+                if (record.tenMinuteMark && leftMark) {
+                    break; // it opens the next window
+                }
+                leftMark |= !record.tenMinuteMark;
+                if (IsStep(previous, record.temperature)) {
+                    lastAccepted = record.temperature;
+                }
+                sum += lastAccepted;
+                previous = record.temperature;
+                ++samples;
+            }
+            leftMark_ = leftMark;
+            lastAccepted_ = lastAccepted;
+            previousTemperature_ = previous;
+            sum_ = sum;
+            samples_ = samples;
+            if (holdingClosed_ && samples_ > 1) {
+                HandOverClosed();
+            }
+            if (!more) {
+                return;
+            }
+        } else if (!source.Next(record)) {
+            return;
+        }
+        AddAtBoundary(record);
+    }
+}
