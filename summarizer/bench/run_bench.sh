@@ -10,16 +10,24 @@
 #              and the best are reported, the best being the figure that other
 #              work on the machine disturbs least
 #
-# On a 2-core VM (ext4 mounted with discard, no journal), Release build, the
-# log in the page cache:
-#   wc -l           median 12.1-12.8 ms, best 11.6-12.0 ms
-#   averlin-report  median 30.7-33.8 ms, best 27.7-30.2 ms
-#   ratio           median 2.44-2.68, best 2.35-2.54 x wc -l (was 3.2-3.4)
-#   peak memory     averlin-report 9.9 MB (was 10.4 MB), wc -l 1.4 MB
-# Of a run, about 21 ms go to reading the log, 2 ms to loading Qt for the
-# decimal separator, 2 ms to writing the report, 1-3 ms to fdatasync and 1-2 ms
-# to the rename, which on that file system waits for the old report's blocks
-# to be discarded.
+# Measured on the project's 2-core VM (processor "AMD EPYC", 2 vCPUs; ext4
+# mounted with discard, no journal), RelWithDebInfo build, the log in the page
+# cache, 73 MB:
+#   machine otherwise idle   wc -l median 19-22 ms, averlin-report 38-41 ms,
+#                            ratio median 1.8-1.9 x wc -l
+#   other builds running     120 runs of 7 pairs: ratio median 1.93,
+#                            quartiles 1.79 and 2.09
+#   before these changes     4.0-4.4 x wc -l (the log mapped, Qt loaded)
+#   peak memory              averlin-report 2.3-2.8 MB, the same for a tenth
+#                            of the log; wc -l 1.3-1.9 MB
+# Reading the year's bytes alone took 22-24 ms with read() into a reused
+# buffer, 60-90 ms through one mapping and 85 ms through half-megabyte mapped
+# windows (MAP_POPULATE), so the log is read, not mapped. Of a run, about
+# 13 ms go to copying the log out of the page cache and 5 ms to finding its
+# line ends, on a second thread, while the first reads the lines, averages and
+# writes the report (17-20 ms); then 4-7 ms to fdatasync and the rename, which
+# on that file system waits for the old report's blocks to be discarded, and
+# about 1 ms to start the static binary.
 set -euo pipefail
 export LC_ALL=C
 
