@@ -251,9 +251,9 @@ bool LogParser::Fail(std::string_view field)
     return false;
 }
 
-bool LogParser::FailedAt(size_t linesInBatch)
+bool LogParser::FailedAt(size_t linesOn)
 {
-    error_->line = linesRead_ + linesInBatch;
+    error_->line = linesRead_ + linesOn;
     return false;
 }
 

@@ -43,8 +43,10 @@ public:
 private:
     static constexpr size_t kHeadLength = 23; // the characters a line is read for
     // A piece is read a batch at a time: first where its lines end, then the
-    // lines, then the averager takes their records in one loop that keeps its
-    // sums in registers. A batch stays in the first-level cache throughout.
+    // lines, each record going straight into the averager's loop, which keeps
+    // its sums in registers (with a record sink, the batch's records are
+    // stored, shown to it, then averaged). A batch stays in the first-level
+    // cache throughout.
     static constexpr size_t kBatchSize = LineEndFinder::kBatchSize;
     // How far ahead of the scan the bytes are asked for from memory.
     static constexpr size_t kPrefetchDistance = 2 * kBatchSize;
@@ -57,12 +59,12 @@ private:
     void EndPiece(std::string_view piece, const char* lineStart, bool afterCr);
     // Out of the line's way, so that the common path stays small.
     [[gnu::noinline, gnu::cold]] bool Fail(std::string_view field);
-    // The line that failed was the linesInBatch-th of its batch.
-    [[gnu::cold]] bool FailedAt(size_t linesInBatch);
+    // The line that failed was the linesOn-th after the lines read so far.
+    [[gnu::cold]] bool FailedAt(size_t linesOn);
     bool EndPartialLine(LogRecord& record);
     void KeepPartialLine(const char* begin, const char* end);
 
-    // Records of a batch to the sink, if any, then to the averager.
+    // Stored records to the sink, if any, then to the averager.
     void HandOver(std::span<const LogRecord> records);
 
     TenMinuteAverager& averager_;
