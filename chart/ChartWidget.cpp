@@ -19,11 +19,9 @@ QFont ChartFont(const QWidget& widget)
     return font;
 }
 
-} // namespace
+}  // namespace
 
-ChartWidget::ChartWidget(LocalClock clock, QWidget* parent)
-    : QWidget(parent)
-    , clock_(std::move(clock))
+ChartWidget::ChartWidget(LocalClock clock, QWidget* parent) : QWidget(parent), clock_(std::move(clock))
 {
     setMouseTracking(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -144,7 +142,7 @@ void ChartWidget::mouseReleaseEvent(QMouseEvent*)
         if (chosen.width() >= kSmallestRectangle && chosen.height() >= kSmallestRectangle && mapping.plot.width() > 0) {
             const QRectF inside = chosen.intersected(mapping.plot);
             view_.ZoomTo({mapping.TimeAt(inside.left()), mapping.TimeAt(inside.right())},
-                TimeSpan{mapping.ValueAt(inside.bottom()), mapping.ValueAt(inside.top())});
+                         TimeSpan{mapping.ValueAt(inside.bottom()), mapping.ValueAt(inside.top())});
         }
     }
     drag_ = Drag::None;

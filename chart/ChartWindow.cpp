@@ -30,14 +30,14 @@ QString ShortName(const QString& fileName)
     return QFileInfo(fileName).fileName();
 }
 
-} // namespace
+}  // namespace
 
 ChartWindow::ChartWindow(LocalClock clock, QWidget* parent)
-    : QMainWindow(parent)
-    , clock_(std::move(clock))
-    , chart_(new ChartWidget(clock_))
-    , statistics_(new StatisticsPanel(clock_))
-    , status_(new QLabel)
+    : QMainWindow(parent),
+      clock_(std::move(clock)),
+      chart_(new ChartWidget(clock_)),
+      statistics_(new StatisticsPanel(clock_)),
+      status_(new QLabel)
 {
     setWindowTitle(QStringLiteral("tervalo-chart"));
     auto* central = new QWidget;
@@ -98,7 +98,8 @@ void ChartWindow::BuildActions()
     averages_->setCheckable(true);
     averages_->setChecked(true);
     averages_->setShortcut(QKeySequence(Qt::Key_T));
-    for (QAction* action : {whole_, lastDay_, lastWeek_, zoomIn_, zoomOut_, panEarlier_, panLater_, readings_, averages_}) {
+    for (QAction* action :
+         {whole_, lastDay_, lastWeek_, zoomIn_, zoomOut_, panEarlier_, panLater_, readings_, averages_}) {
         addAction(action);
     }
 }
@@ -121,7 +122,8 @@ void ChartWindow::BuildToolBar()
         thresholds_[i]->setPlaceholderText(QStringLiteral("°C"));
         thresholds_[i]->setFixedWidth(kThresholdFieldWidth);
         thresholds_[i]->setClearButtonEnabled(true);
-        thresholds_[i]->setToolTip(QStringLiteral("Threshold %1: a temperature to draw a line at; empty for none").arg(i + 1));
+        thresholds_[i]->setToolTip(
+            QStringLiteral("Threshold %1: a temperature to draw a line at; empty for none").arg(i + 1));
         tools->addWidget(thresholds_[i]);
     }
     tools->addSeparator();
@@ -186,7 +188,7 @@ void ChartWindow::OpenLog(const QString& fileName, std::optional<DateArgument> f
     follower_ = std::make_unique<LogFollower>(fileName, clock_);
     connect(loader_.get(), &QThread::finished, this, [this, loading, from, to] {
         if (loading != loading_) {
-            return; // another log was asked for meanwhile
+            return;  // another log was asked for meanwhile
         }
         loader_.reset();
         Adopt(std::move(*loading), from, to);
@@ -213,8 +215,8 @@ void ChartWindow::Adopt(LoadedLog loaded, std::optional<DateArgument> from, std:
     const ChartLog* log = follower_->Log();
     if ((from || to) && log->Extent()) {
         const int64_t least = std::numeric_limits<int64_t>::min();
-        const double begin = from ? static_cast<double>(clock_.Instant(from->localSeconds, least) - log->Base())
-                                  : log->Extent()->begin;
+        const double begin =
+            from ? static_cast<double>(clock_.Instant(from->localSeconds, least) - log->Base()) : log->Extent()->begin;
         const double end =
             to ? static_cast<double>(clock_.Instant(to->EndSeconds(), least) - log->Base()) : log->Extent()->end;
         chart_->View().ZoomTo({begin, end}, std::nullopt);
@@ -244,7 +246,7 @@ void ChartWindow::ThresholdsEdited()
         bool ok = false;
         double value = locale().toDouble(text, &ok);
         if (!ok) {
-            value = text.toDouble(&ok); // a point where the locale has a comma
+            value = text.toDouble(&ok);  // a point where the locale has a comma
         }
         options.thresholds[i] = ok ? std::optional<double>(value) : std::nullopt;
         thresholds_[i]->setStyleSheet(ok || text.isEmpty() ? QString() : QStringLiteral("color: #b01010"));
@@ -264,7 +266,7 @@ void ChartWindow::OpenAsked()
 {
     const QString start = follower_ ? QFileInfo(follower_->FileName()).absolutePath() : QString();
     const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("Open log"), start,
-        QStringLiteral("Logs (*.txt);;All files (*)"));
+                                                          QStringLiteral("Logs (*.txt);;All files (*)"));
     if (!fileName.isEmpty()) {
         OpenLog(fileName);
     }
@@ -276,8 +278,9 @@ void ChartWindow::ExportAsked()
         return;
     }
     QString selected;
-    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Export view"), QString(),
-        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &selected);
+    const QString fileName =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export view"), QString(),
+                                     QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &selected);
     if (fileName.isEmpty()) {
         return;
     }
@@ -308,7 +311,8 @@ void ChartWindow::UpdateStatus()
     QStringList parts;
     parts << follower_->FileName();
     if (log) {
-        parts << QStringLiteral("%1 readings").arg(locale().toString(static_cast<qulonglong>(log->ReadingSeries().Size())));
+        parts << QStringLiteral("%1 readings")
+                     .arg(locale().toString(static_cast<qulonglong>(log->ReadingSeries().Size())));
         if (log->Problem()) {
             parts << QStringLiteral("stopped at line %1: %2")
                          .arg(log->Problem()->line)

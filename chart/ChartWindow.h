@@ -34,7 +34,7 @@ public:
     // Reads the log in the background and follows it from then on; from and
     // to choose the first view.
     void OpenLog(const QString& fileName, std::optional<DateArgument> from = std::nullopt,
-        std::optional<DateArgument> to = std::nullopt);
+                 std::optional<DateArgument> to = std::nullopt);
 
     ChartWidget* Chart() const { return chart_; }
     StatisticsPanel* Statistics() const { return statistics_; }

@@ -22,11 +22,9 @@ QLabel* Heading(const QString& text, const QColor& color)
     return label;
 }
 
-} // namespace
+}  // namespace
 
-StatisticsPanel::StatisticsPanel(LocalClock clock, QWidget* parent)
-    : QWidget(parent)
-    , clock_(std::move(clock))
+StatisticsPanel::StatisticsPanel(LocalClock clock, QWidget* parent) : QWidget(parent), clock_(std::move(clock))
 {
     auto* layout = new QVBoxLayout(this);
     auto* shown = new QFormLayout;
@@ -87,20 +85,21 @@ void StatisticsPanel::Show(const ChartLog* log, TimeSpan span)
     };
     if (log == nullptr || log->ReadingSeries().Empty()) {
         for (QLabel* label : {from_, to_, readingsCount_, readingsMinimum_, readingsMaximum_, readingsMean_,
-                 averagesCount_, averagesMinimum_, averagesMaximum_, averagesMean_}) {
+                              averagesCount_, averagesMinimum_, averagesMaximum_, averagesMean_}) {
             label->setText(kNothing);
         }
         return;
     }
     const auto local = [&](double seconds) {
         const int64_t instant = log->Base() + static_cast<int64_t>(std::floor(seconds));
-        return locale.toString(QDateTime::fromSecsSinceEpoch(clock_.LocalSeconds(instant), Qt::UTC), QLocale::ShortFormat);
+        return locale.toString(QDateTime::fromSecsSinceEpoch(clock_.LocalSeconds(instant), Qt::UTC),
+                               QLocale::ShortFormat);
     };
     from_->setText(local(span.begin));
     to_->setText(local(span.end));
     // Readings are whole degrees; averages carry the report's one decimal.
     fill(SpanStatistics::Of(log->ReadingSeries(), span), readingsCount_, readingsMinimum_, readingsMaximum_,
-        readingsMean_, 0);
+         readingsMean_, 0);
     fill(SpanStatistics::Of(log->AverageSeries(), span), averagesCount_, averagesMinimum_, averagesMaximum_,
-        averagesMean_, kMeanDecimals);
+         averagesMean_, kMeanDecimals);
 }

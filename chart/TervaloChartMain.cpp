@@ -52,7 +52,7 @@ int Export(const ChartRequest& request, const char* program)
     qInstallMessageHandler(KeepQuietButCritical);
     // Drawn off screen: no display is needed, or asked for.
     std::vector<char*> arguments = {const_cast<char*>(program), const_cast<char*>("-platform"),
-        const_cast<char*>("offscreen")};
+                                    const_cast<char*>("offscreen")};
     int count = static_cast<int>(arguments.size());
     QGuiApplication application(count, arguments.data());
 
@@ -70,10 +70,11 @@ int Export(const ChartRequest& request, const char* program)
         const int64_t least = std::numeric_limits<int64_t>::min();
         LocalClock convert = clock;
         const double begin = request.from
-            ? static_cast<double>(convert.Instant(request.from->localSeconds, least) - log.Base())
-            : log.Extent()->begin;
-        const double end =
-            request.to ? static_cast<double>(convert.Instant(request.to->EndSeconds(), least) - log.Base()) : log.Extent()->end;
+                                 ? static_cast<double>(convert.Instant(request.from->localSeconds, least) - log.Base())
+                                 : log.Extent()->begin;
+        const double end = request.to
+                               ? static_cast<double>(convert.Instant(request.to->EndSeconds(), least) - log.Base())
+                               : log.Extent()->end;
         view.ZoomTo({begin, end}, std::nullopt);
     }
     QFont font = QGuiApplication::font();
@@ -107,7 +108,7 @@ int ShowWindow(const ChartRequest& request, int argc, char** argv)
     return QApplication::exec();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

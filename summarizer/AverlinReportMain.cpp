@@ -49,12 +49,12 @@ void PrintErrorLine(uint64_t line)
     std::error_code error;
     const std::filesystem::path directory = std::filesystem::current_path(error);
     const std::filesystem::path log = std::filesystem::path(Summarizer::kLogFileName);
-    const std::string shown = "Line " + std::to_string(line) + " of \""
-        + (error ? log : directory / log).string() + "\".\n";
+    const std::string shown =
+        "Line " + std::to_string(line) + " of \"" + (error ? log : directory / log).string() + "\".\n";
     std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char* argv[])
 {

@@ -2,10 +2,7 @@
 
 #include <QScreen>
 
-CenteredMessageBox::CenteredMessageBox(QWidget* owner)
-    : QMessageBox(owner)
-{
-}
+CenteredMessageBox::CenteredMessageBox(QWidget* owner) : QMessageBox(owner) {}
 
 void CenteredMessageBox::showEvent(QShowEvent* event)
 {

@@ -12,16 +12,16 @@ namespace {
 
 const QRect kFormOuterGeometry(192, 114, 154, 126);
 const QRect kButton1Geometry(16, 8, 113, 73);
-constexpr int kTimer1IntervalMs = 600000; // ten minutes
+constexpr int kTimer1IntervalMs = 600000;  // ten minutes
 
-} // namespace
+}  // namespace
 
 TForm1::TForm1(ErrorDisplay& errors, char decimalSeparator, QWidget* parent)
-    : QWidget(parent)
-    , Button1(new QPushButton(QStringLiteral("Button1"), this))
-    , Timer1(new QTimer(this))
-    , errors_(errors)
-    , decimalSeparator_(decimalSeparator)
+    : QWidget(parent),
+      Button1(new QPushButton(QStringLiteral("Button1"), this)),
+      Timer1(new QTimer(this)),
+      errors_(errors),
+      decimalSeparator_(decimalSeparator)
 {
     setWindowTitle(QStringLiteral("Form1"));
     // Without a frame yet the outer size is the inner one; FitOuterSize

@@ -46,16 +46,16 @@
 
 #include <ctime>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -83,7 +83,7 @@ double Milliseconds(Clock::duration duration)
 // wall time also holds the moments it was not running.
 double ThreadMilliseconds()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
@@ -217,7 +217,8 @@ void BM_FirstPicture(benchmark::State& state)
         best = std::min(best, elapsed);
         readings = loaded.log->ReadingSeries().Size();
         bytes = loaded.log->MemoryBytes();
-        residentPerReading = static_cast<double>(ResidentKilobytes() - residentBefore) * 1024 / static_cast<double>(readings);
+        residentPerReading =
+            static_cast<double>(ResidentKilobytes() - residentBefore) * 1024 / static_cast<double>(readings);
         state.SetIterationTime(elapsed / 1000);
     }
     state.counters["best_ms"] = best;
@@ -375,7 +376,7 @@ void DropQtNotes(QtMsgType type, const QMessageLogContext&, const QString& messa
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

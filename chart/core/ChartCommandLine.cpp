@@ -14,7 +14,7 @@ const QString kLog = QStringLiteral("--log");
 const QString kSize = QStringLiteral("--size");
 const QString kEndOfOptions = QStringLiteral("--");
 
-} // namespace
+}  // namespace
 
 QString ChartCommandLine::Usage()
 {
@@ -84,7 +84,11 @@ std::variant<ChartRequest, QString> ChartCommandLine::Parse(const QStringList& a
     bool help = false;
     bool version = false;
     const std::array<std::pair<const QString*, std::optional<QString>*>, 5> valued = {{
-        {&kExport, &exportFile}, {&kFrom, &from}, {&kTo, &to}, {&kLog, &log}, {&kSize, &size},
+        {&kExport, &exportFile},
+        {&kFrom, &from},
+        {&kTo, &to},
+        {&kLog, &log},
+        {&kSize, &size},
     }};
 
     bool optionsEnded = false;

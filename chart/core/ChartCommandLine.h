@@ -14,7 +14,7 @@ struct ChartRequest {
     enum class Mode { Window, Export, Help, Version };
 
     Mode mode = Mode::Window;
-    QString logFile; // empty: "История.txt" in the working directory
+    QString logFile;  // empty: "История.txt" in the working directory
     QString exportFile;
     std::optional<DateArgument> from;
     std::optional<DateArgument> to;

@@ -21,12 +21,10 @@ bool IsLineBreak(char c)
     return c == '\r' || c == '\n';
 }
 
-} // namespace
+}  // namespace
 
 ChartLog::ChartLog(LocalClock clock)
-    : clock_(std::move(clock))
-    , averager_(kFirstLastAccepted, this)
-    , parser_(averager_, this)
+    : clock_(std::move(clock)), averager_(kFirstLastAccepted, this), parser_(averager_, this)
 {
 }
 
@@ -215,7 +213,8 @@ void ChartLog::Records(std::span<const LogRecord> records)
         state_.lastInstant = instant;
         readings_.Append(state_.lastOffset, temperature, startsStroke);
     }
-    if (!records.empty() && records.back().line >= piece_.data() && records.back().line < piece_.data() + piece_.size()) {
+    if (!records.empty() && records.back().line >= piece_.data()
+        && records.back().line < piece_.data() + piece_.size()) {
         lastLineInPiece_ = records.back().line;
     }
 }
@@ -228,7 +227,7 @@ void ChartLog::WindowClosed(const WindowAverage& window)
     std::memcpy(stamp.data() + kTimeColumn, window.start.time.data(), window.start.time.size());
     const std::optional<int64_t> local = state_.windowStamps.Read(stamp.data());
     if (!local || !state_.haveBase) {
-        return; // undated: not drawn
+        return;  // undated: not drawn
     }
     const bool first = averages_.Empty();
     const int64_t previous = state_.base + state_.lastWindowOffset;
@@ -241,5 +240,6 @@ void ChartLog::WindowClosed(const WindowAverage& window)
 
 uint32_t ChartLog::OffsetOf(int64_t instant, uint32_t floor) const
 {
-    return static_cast<uint32_t>(std::clamp<int64_t>(instant - state_.base, floor, std::numeric_limits<uint32_t>::max()));
+    return static_cast<uint32_t>(
+        std::clamp<int64_t>(instant - state_.base, floor, std::numeric_limits<uint32_t>::max()));
 }

@@ -17,7 +17,7 @@
 
 // A line the log stopped at, with the report routine's own text for it.
 struct LogProblem {
-    size_t line = 0; // 1-based
+    size_t line = 0;  // 1-based
     std::string text;
 
     bool operator==(const LogProblem&) const = default;

@@ -10,15 +10,16 @@ namespace {
 // comes last in its year.
 constexpr int64_t kDaysPerEra = 146097;
 constexpr int64_t kYearsPerEra = 400;
-constexpr int64_t kDaysFromEraStartToEpoch = 719468; // 01.03.0000 to 01.01.1970
+constexpr int64_t kDaysFromEraStartToEpoch = 719468;  // 01.03.0000 to 01.01.1970
 constexpr unsigned kMarch = 3;
 constexpr unsigned kMonthsFromMarchToJanuary = 10;
 
-} // namespace
+}  // namespace
 
 bool IsValidDate(int year, unsigned month, unsigned day)
 {
-    static constexpr std::array<unsigned, kMonthsPerYear> kDaysInMonth = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr std::array<unsigned, kMonthsPerYear> kDaysInMonth = {31, 28, 31, 30, 31, 30,
+                                                                          31, 31, 30, 31, 30, 31};
     if (year < 1 || month < 1 || month > kMonthsPerYear || day < 1) {
         return false;
     }
@@ -53,9 +54,9 @@ CivilDate DateFromDays(int64_t days)
 
 unsigned WeekdayFromDays(int64_t days)
 {
-    constexpr int64_t kThursday = 3; // 01.01.1970
+    constexpr int64_t kThursday = 3;  // 01.01.1970
     constexpr int64_t kDaysPerWeek = 7;
     return static_cast<unsigned>(days + kThursday - FloorDivide(days + kThursday, kDaysPerWeek) * kDaysPerWeek);
 }
 
-} // namespace civil
+}  // namespace civil

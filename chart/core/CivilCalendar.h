@@ -30,4 +30,4 @@ constexpr int64_t FloorDivide(int64_t value, int64_t divisor)
     return value / divisor - (value % divisor != 0 && (value < 0) != (divisor < 0) ? 1 : 0);
 }
 
-} // namespace civil
+}  // namespace civil

@@ -52,7 +52,8 @@ std::vector<QRectF> ColumnEnvelope::Rectangles(const QRectF& plot, double thickn
     for (size_t column = 0; column < columns.size(); ++column) {
         const auto [top, bottom] = columns[column];
         if (top <= bottom) {
-            rectangles.emplace_back(left + static_cast<double>(column), top - thickness / 2, width, bottom - top + thickness);
+            rectangles.emplace_back(left + static_cast<double>(column), top - thickness / 2, width,
+                                    bottom - top + thickness);
         }
     }
     return rectangles;

@@ -21,7 +21,7 @@ struct ColumnEnvelope {
     // covered, top > bottom when none.
     std::vector<std::pair<double, double>> columns;
     std::vector<QLineF> lines;
-    std::vector<QPointF> dots; // strokes of one point
+    std::vector<QPointF> dots;  // strokes of one point
 
     static ColumnEnvelope Of(const std::vector<SeriesTrace::Stroke>& strokes, const QRectF& plot);
 

@@ -38,7 +38,7 @@ bool Expect(QStringView text, qsizetype& at, char16_t wanted)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<DateArgument> DateArgument::Parse(QStringView text)
 {

@@ -12,7 +12,7 @@
 // "2005-03-14T12:30:05".
 struct DateArgument {
     int64_t localSeconds = 0;
-    bool hasTime = false; // a date alone means its whole day
+    bool hasTime = false;  // a date alone means its whole day
 
     static std::optional<DateArgument> Parse(QStringView text);
     // Where a stretch from this date ends: its day's end for a date alone.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <sys/mman.h>
 #include <cstddef>
 #include <new>
-#include <sys/mman.h>
 
 // Memory for the series' long arrays (megabytes for a year of log), asked of
 // the system directly in 2 MB-aligned stretches that it may back with huge
@@ -31,7 +31,7 @@ public:
         const size_t rounded = Rounded(bytes);
         // Mapped a huge page longer, then trimmed to an aligned stretch.
         void* const mapped = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
-            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (mapped == MAP_FAILED) {
             throw std::bad_alloc();
         }

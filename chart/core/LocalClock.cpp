@@ -16,7 +16,7 @@ constexpr int kLastYear = 2106;
 // period that could show a local time lies within it.
 constexpr int64_t kWidestOffset = 24 * 60 * 60;
 
-} // namespace
+}  // namespace
 
 LocalClock::LocalClock(const QTimeZone& zone)
 {
@@ -35,8 +35,8 @@ LocalClock::LocalClock(const QTimeZone& zone)
         Period& period = periods_[i];
         period.uniqueBegin = i == 0 ? kEarliest : period.start + std::max(period.offset, periods_[i - 1].offset);
         period.uniqueEnd = i + 1 == periods_.size()
-            ? kLatest
-            : periods_[i + 1].start + std::min(period.offset, periods_[i + 1].offset);
+                               ? kLatest
+                               : periods_[i + 1].start + std::min(period.offset, periods_[i + 1].offset);
     }
 }
 
@@ -70,8 +70,9 @@ int64_t LocalClock::InstantAmongPeriods(int64_t localSeconds, int64_t notBefore)
                 instant = candidate;
                 found = true;
             }
-        } else if (i > 0 && period.offset > periods_[i - 1].offset && localSeconds >= period.start + periods_[i - 1].offset
-            && localSeconds < period.start + period.offset) {
+        } else if (i > 0 && period.offset > periods_[i - 1].offset
+                   && localSeconds >= period.start + periods_[i - 1].offset
+                   && localSeconds < period.start + period.offset) {
             skippedInto = i;
             skipped = true;
         }
@@ -98,6 +99,6 @@ int64_t LocalClock::LocalSeconds(int64_t instant) const
 size_t LocalClock::PeriodAt(int64_t instant) const
 {
     const auto after = std::upper_bound(periods_.begin() + 1, periods_.end(), instant,
-        [](int64_t value, const Period& period) { return value < period.start; });
+                                        [](int64_t value, const Period& period) { return value < period.start; });
     return static_cast<size_t>(after - periods_.begin()) - 1;
 }

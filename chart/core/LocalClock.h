@@ -25,8 +25,8 @@ public:
 
 private:
     struct Period {
-        int64_t start = 0; // the instant from which offset holds
-        int64_t offset = 0; // local minus UTC, in seconds
+        int64_t start = 0;   // the instant from which offset holds
+        int64_t offset = 0;  // local minus UTC, in seconds
         // Local times that only this period shows.
         int64_t uniqueBegin = 0;
         int64_t uniqueEnd = 0;

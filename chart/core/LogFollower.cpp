@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <exception>
 #include <sys/stat.h>
+#include <exception>
 
 namespace {
 
@@ -23,7 +23,7 @@ std::optional<Identity> IdentityOf(const std::string& name)
         return std::nullopt;
     }
     return Identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
-        static_cast<uint64_t>(status.st_size)};
+                    static_cast<uint64_t>(status.st_size)};
 }
 
 // Appends what the report routine's reader hands over; the offset moves by
@@ -43,13 +43,13 @@ std::optional<QString> ReadInto(ChartLog& log, const std::string& name, uint64_t
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 LogFollower::LogFollower(QString fileName, LocalClock clock, QObject* parent)
-    : QObject(parent)
-    , fileName_(std::move(fileName))
-    , localName_(QFile::encodeName(fileName_).toStdString())
-    , clock_(std::move(clock))
+    : QObject(parent),
+      fileName_(std::move(fileName)),
+      localName_(QFile::encodeName(fileName_).toStdString()),
+      clock_(std::move(clock))
 {
     poll_.setInterval(kPollInterval);
     connect(&poll_, &QTimer::timeout, this, &LogFollower::ReadNew);

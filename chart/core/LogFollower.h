@@ -18,7 +18,7 @@
 struct LoadedLog {
     std::unique_ptr<ChartLog> log;
     uint64_t offset = 0;
-    std::optional<QString> error; // the log could not be read (to its end)
+    std::optional<QString> error;  // the log could not be read (to its end)
     // The file read, to notice when another takes its name.
     uint64_t device = 0;
     uint64_t inode = 0;

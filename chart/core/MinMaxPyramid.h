@@ -50,7 +50,7 @@ public:
             blocks.resize(count);
             for (size_t b = first; b < count; ++b) {
                 blocks[b] = level == 0 ? FromValues(values, b << shift, std::min(values.size(), (b + 1) << shift))
-                                        : FromBlocks(levels_[level - 1], 2 * b);
+                                       : FromBlocks(levels_[level - 1], 2 * b);
             }
             ++level;
             ++shift;

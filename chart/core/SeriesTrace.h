@@ -26,7 +26,7 @@ public:
 
     template <typename Value, typename Sum>
     static std::vector<Stroke> Strokes(const TimeSeries<Value, Sum>& series, const PlotMapping& mapping, Shape shape,
-        double stepsEnd = 0.0)
+                                       double stepsEnd = 0.0)
     {
         Tracer<Value, Sum> tracer(series, mapping, shape);
         if (series.Empty() || !(mapping.plot.width() > 0.0) || !(mapping.time.Length() > 0.0)) {
@@ -40,8 +40,9 @@ public:
         const double secondsPerColumn = mapping.time.Length() / mapping.plot.width();
         size_t index = first;
         for (size_t column = 1; column <= columns && index < series.Size(); ++column) {
-            const double bound = column == columns ? mapping.time.end
-                                                   : mapping.time.begin + static_cast<double>(column) * secondsPerColumn;
+            const double bound = column == columns
+                                     ? mapping.time.end
+                                     : mapping.time.begin + static_cast<double>(column) * secondsPerColumn;
             const size_t next = series.LowerBoundFrom(index, bound);
             if (next > index) {
                 tracer.Column(index, next);
@@ -66,9 +67,7 @@ private:
     class Tracer {
     public:
         Tracer(const TimeSeries<Value, Sum>& series, const PlotMapping& mapping, Shape shape)
-            : series_(series)
-            , mapping_(mapping)
-            , shape_(shape)
+            : series_(series), mapping_(mapping), shape_(shape)
         {
         }
 
@@ -87,7 +86,7 @@ private:
             if (shape_ == Shape::Steps && end - begin > 2) {
                 const auto range = series_.Summary(begin, end);
                 stroke_.emplace_back((x + X(end - 1)) / 2,
-                    mapping_.Y(static_cast<double>(range.sum) / static_cast<double>(range.count)));
+                                     mapping_.Y(static_cast<double>(range.sum) / static_cast<double>(range.count)));
                 last_ = end - 1;
                 crowded_ = true;
                 return;
@@ -106,10 +105,7 @@ private:
             crowded_ = false;
         }
 
-        void Hold(double until)
-        {
-            Add(mapping_.X(until), series_.At(last_));
-        }
+        void Hold(double until) { Add(mapping_.X(until), series_.At(last_)); }
 
         size_t Last() const { return last_; }
 
@@ -149,7 +145,7 @@ private:
                 return;
             }
             if ((outer.x() < left) == (inner.x() < edge) || inner.x() == edge) {
-                outer = inner; // both beyond the same side: nothing of it shows
+                outer = inner;  // both beyond the same side: nothing of it shows
                 return;
             }
             const double along = (edge - outer.x()) / (inner.x() - outer.x());
@@ -162,6 +158,6 @@ private:
         std::vector<Stroke> strokes_;
         Stroke stroke_;
         size_t last_ = kNone;
-        bool crowded_ = false; // the last column drawn was a mean
+        bool crowded_ = false;  // the last column drawn was a mean
     };
 };

@@ -26,6 +26,6 @@ struct SpanStatistics {
             return {};
         }
         return {range.count, static_cast<double>(range.min), static_cast<double>(range.max),
-            static_cast<double>(range.sum) / static_cast<double>(range.count)};
+                static_cast<double>(range.sum) / static_cast<double>(range.count)};
     }
 };

@@ -38,12 +38,12 @@ bool IsDateSeparator(char c)
 
 // "HH:mm:ss" read as one 8-byte word: the digits checked and taken all at
 // once, which keeps the cost of a line's time to a few instructions.
-constexpr uint64_t kDigitBytes = 0xFFFF00FFFF00FFFFULL; // bytes 0, 1, 3, 4, 6, 7
-constexpr uint64_t kColonBytes = 0x0000FF0000FF0000ULL; // bytes 2, 5
+constexpr uint64_t kDigitBytes = 0xFFFF00FFFF00FFFFULL;  // bytes 0, 1, 3, 4, 6, 7
+constexpr uint64_t kColonBytes = 0x0000FF0000FF0000ULL;  // bytes 2, 5
 constexpr uint64_t kColons = 0x00003A00003A0000ULL;
 constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
 constexpr uint64_t kDigitHighNibbles = 0x3030303030303030ULL;
-constexpr uint64_t kAboveNine = 0x0606060606060606ULL; // carries a low nibble above 9 into the high one
+constexpr uint64_t kAboveNine = 0x0606060606060606ULL;  // carries a low nibble above 9 into the high one
 constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0FULL;
 constexpr uint64_t kByte = 0xFF;
 
@@ -54,7 +54,8 @@ std::optional<int64_t> ReadTimeOfDay(const char* stamp)
     if constexpr (std::endian::native == std::endian::big) {
         word = __builtin_bswap64(word);
     }
-    const bool digits = (word & (kDigitBytes & kHighNibbles)) == (kDigitBytes & kDigitHighNibbles)
+    const bool digits =
+        (word & (kDigitBytes & kHighNibbles)) == (kDigitBytes & kDigitHighNibbles)
         && ((word + (kDigitBytes & kAboveNine)) & (kDigitBytes & kHighNibbles)) == (kDigitBytes & kDigitHighNibbles);
     if (!digits || (word & kColonBytes) != kColons || stamp[kDateTimeSpace] != ' ') {
         return std::nullopt;
@@ -70,7 +71,7 @@ std::optional<int64_t> ReadTimeOfDay(const char* stamp)
     return (int64_t{hours} * kMinutesPerHour + minutes) * kSecondsPerMinute + seconds;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<int64_t> StampReader::Read(const char* stamp)
 {
@@ -85,8 +86,8 @@ std::optional<int64_t> StampReader::Read(const char* stamp)
         const int month = TwoDigits(stamp + kMonthColumn);
         const int century = TwoDigits(stamp + kYearColumn);
         const int yearOfCentury = TwoDigits(stamp + kYearColumn + 2);
-        if (!IsDateSeparator(separator) || stamp[kDateSeparator2] != separator || day < 0 || month < 0
-            || century < 0 || yearOfCentury < 0) {
+        if (!IsDateSeparator(separator) || stamp[kDateSeparator2] != separator || day < 0 || month < 0 || century < 0
+            || yearOfCentury < 0) {
             return std::nullopt;
         }
         const int year = century * 100 + yearOfCentury;

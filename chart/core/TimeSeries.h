@@ -77,8 +77,8 @@ public:
     size_t LowerBound(double time) const
     {
         return static_cast<size_t>(std::lower_bound(times_.begin(), times_.end(), time,
-                                       [](uint32_t element, double bound) { return element < bound; })
-            - times_.begin());
+                                                    [](uint32_t element, double bound) { return element < bound; })
+                                   - times_.begin());
     }
 
     // The same from index from on, for bounds that only grow: a look a few
@@ -93,8 +93,8 @@ public:
         }
         const auto end = times_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, times_.size()));
         return static_cast<size_t>(std::lower_bound(times_.begin() + static_cast<std::ptrdiff_t>(low), end, time,
-                                       [](uint32_t element, double bound) { return element < bound; })
-            - times_.begin());
+                                                    [](uint32_t element, double bound) { return element < bound; })
+                                   - times_.begin());
     }
 
     // Over the committed values in [begin, end).
@@ -103,7 +103,7 @@ public:
     size_t MemoryBytes() const
     {
         return times_.capacity() * sizeof(uint32_t) + values_.capacity() * sizeof(Value)
-            + strokeStarts_.capacity() * sizeof(uint32_t) + pyramid_.MemoryBytes();
+               + strokeStarts_.capacity() * sizeof(uint32_t) + pyramid_.MemoryBytes();
     }
 
 private:
@@ -116,7 +116,7 @@ private:
 
     std::vector<uint32_t, LargeArrayAllocator<uint32_t>> times_;
     std::vector<Value, LargeArrayAllocator<Value>> values_;
-    std::vector<uint32_t> strokeStarts_; // ascending
+    std::vector<uint32_t> strokeStarts_;  // ascending
     MinMaxPyramid<Value, Sum> pyramid_;
     size_t committed_ = 0;
 };

@@ -45,13 +45,13 @@ int64_t DayOfMonthIndex(int64_t index)
     return civil::DaysFromDate({static_cast<int>(year), month, 1});
 }
 
-} // namespace
+}  // namespace
 
 TimeTicks::TimeTicks(LocalClock clock, const QLocale& locale)
-    : clock_(std::move(clock))
-    , locale_(locale)
-    , timeFormat_(locale.timeFormat(QLocale::ShortFormat))
-    , firstDayOfWeek_(locale.firstDayOfWeek())
+    : clock_(std::move(clock)),
+      locale_(locale),
+      timeFormat_(locale.timeFormat(QLocale::ShortFormat)),
+      firstDayOfWeek_(locale.firstDayOfWeek())
 {
     // The locale's short time, without seconds for steps of minutes and with
     // them after the minutes for steps of seconds.
@@ -133,7 +133,7 @@ QString TimeTicks::Label(Step step, int64_t localSeconds) const
     switch (step.unit) {
     case Unit::Second:
         return locale_.toString(ToQTime(localSeconds - day * civil::kSecondsPerDay),
-            step.count < civil::kSecondsPerMinute ? secondsFormat_ : timeFormat_);
+                                step.count < civil::kSecondsPerMinute ? secondsFormat_ : timeFormat_);
     case Unit::Day:
     case Unit::Week:
         return DateLabel(localSeconds);
@@ -154,13 +154,16 @@ QString TimeTicks::DateLabel(int64_t localSeconds) const
 TimeTicks::Axis TimeTicks::Place(int64_t base, TimeSpan view, double pixels, const LabelWidth& labelWidth, double gap)
 {
     static constexpr std::array kSteps = {
-        Step{Unit::Second, 1}, Step{Unit::Second, 2}, Step{Unit::Second, 5}, Step{Unit::Second, 10},
-        Step{Unit::Second, 15}, Step{Unit::Second, 30}, Step{Unit::Second, 60}, Step{Unit::Second, 120},
-        Step{Unit::Second, 300}, Step{Unit::Second, 600}, Step{Unit::Second, 900}, Step{Unit::Second, 1800},
-        Step{Unit::Second, 3600}, Step{Unit::Second, 2 * 3600}, Step{Unit::Second, 3 * 3600},
-        Step{Unit::Second, 6 * 3600}, Step{Unit::Second, 12 * 3600}, Step{Unit::Day, 1}, Step{Unit::Day, 2},
-        Step{Unit::Week, 1}, Step{Unit::Month, 1}, Step{Unit::Month, 2}, Step{Unit::Month, 3}, Step{Unit::Month, 6},
-        Step{Unit::Month, 12}, Step{Unit::Month, 24}, Step{Unit::Month, 60}, Step{Unit::Month, 120},
+        Step{Unit::Second, 1},        Step{Unit::Second, 2},         Step{Unit::Second, 5},
+        Step{Unit::Second, 10},       Step{Unit::Second, 15},        Step{Unit::Second, 30},
+        Step{Unit::Second, 60},       Step{Unit::Second, 120},       Step{Unit::Second, 300},
+        Step{Unit::Second, 600},      Step{Unit::Second, 900},       Step{Unit::Second, 1800},
+        Step{Unit::Second, 3600},     Step{Unit::Second, 2 * 3600},  Step{Unit::Second, 3 * 3600},
+        Step{Unit::Second, 6 * 3600}, Step{Unit::Second, 12 * 3600}, Step{Unit::Day, 1},
+        Step{Unit::Day, 2},           Step{Unit::Week, 1},           Step{Unit::Month, 1},
+        Step{Unit::Month, 2},         Step{Unit::Month, 3},          Step{Unit::Month, 6},
+        Step{Unit::Month, 12},        Step{Unit::Month, 24},         Step{Unit::Month, 60},
+        Step{Unit::Month, 120},
     };
     Axis axis;
     if (!(view.Length() > 0.0) || !(pixels > 0.0)) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct AxisTick {
-    double at = 0.0; // seconds after the base instant, or degrees
+    double at = 0.0;  // seconds after the base instant, or degrees
     QString label;
 };
 
@@ -24,8 +24,8 @@ class TimeTicks {
 public:
     struct Axis {
         std::vector<AxisTick> ticks;
-        std::vector<AxisTick> dates; // the second row, for steps shorter than a day
-        double nominalStep = 0.0; // seconds
+        std::vector<AxisTick> dates;  // the second row, for steps shorter than a day
+        double nominalStep = 0.0;     // seconds
     };
 
     TimeTicks(LocalClock clock, const QLocale& locale);

@@ -8,7 +8,7 @@ namespace {
 constexpr std::array kMantissas = {1.0, 2.0, 5.0};
 constexpr size_t kMostTicks = 200;
 
-} // namespace
+}  // namespace
 
 std::vector<AxisTick> ValueTicks::Place(TimeSpan values, double pixels, double minSpacing, const QLocale& locale)
 {

@@ -7,8 +7,8 @@ void Viewport::SetData(std::optional<TimeSpan> data)
     const std::optional<TimeSpan> before = data_;
     // A view of the whole log, not one of a longer span that holds it (the
     // last week of a day's log), grows with it.
-    const bool whole = !before
-        || (ShowsWhole() && time_.Length() <= std::max(before->Length(), kShortestSpan) + kEndTolerance);
+    const bool whole =
+        !before || (ShowsWhole() && time_.Length() <= std::max(before->Length(), kShortestSpan) + kEndTolerance);
     const bool end = before && ShowsEnd();
     data_ = data;
     if (!data_) {

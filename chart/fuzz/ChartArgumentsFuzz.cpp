@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const CivilDate civil = civil::DateFromDays(day);
         char written[64];
         std::snprintf(written, sizeof written, "%02u.%02u.%04d %02d:%02d:%02d", civil.day, civil.month, civil.year,
-            static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
+                      static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                      static_cast<int>(second % 60));
         const std::optional<DateArgument> again = DateArgument::Parse(QString::fromLatin1(written));
         if (!again || again->localSeconds != date->localSeconds) {
             std::abort();

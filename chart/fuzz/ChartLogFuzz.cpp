@@ -62,14 +62,14 @@ std::string Described(std::string_view description)
         const CivilDate date = civil::DateFromDays(day);
         char line[64];
         std::snprintf(line, sizeof line, "%02u.%02u.%04d %02d:%02d:%02d %s%02d", date.day, date.month, date.year,
-            static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60), static_cast<int>(second % 60),
-            temperature < 0 ? "-" : "", std::abs(temperature) % 100);
+                      static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                      static_cast<int>(second % 60), temperature < 0 ? "-" : "", std::abs(temperature) % 100);
         std::string text = line;
         if ((flags & 0x02) != 0) {
-            text[flags % 19] = static_cast<char>(description[at]); // a damaged stamp
+            text[flags % 19] = static_cast<char>(description[at]);  // a damaged stamp
         }
         if ((flags & 0x04) != 0 && (flags & 0x20) != 0) {
-            text.back() = 'z'; // a bad temperature
+            text.back() = 'z';  // a bad temperature
         }
         if ((flags & 0x08) != 0) {
             text += " and a comment";
@@ -81,7 +81,7 @@ std::string Described(std::string_view description)
     return log;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -14,7 +14,7 @@ QString WriteError(const QString& fileName, const QString& reason)
     return QStringLiteral("Cannot write \"%1\": %2").arg(fileName, reason);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ChartExporter::Format> ChartExporter::FormatOf(const QString& fileName)
 {
@@ -28,7 +28,7 @@ std::optional<ChartExporter::Format> ChartExporter::FormatOf(const QString& file
 }
 
 std::optional<QString> ChartExporter::Export(const QString& fileName, QSize size, ChartPainter& painter,
-    const Viewport& view, const ChartOptions& options)
+                                             const Viewport& view, const ChartOptions& options)
 {
     const std::optional<Format> format = FormatOf(fileName);
     if (!format) {

@@ -21,5 +21,5 @@ public:
 
     // The error text, if it failed.
     static std::optional<QString> Export(const QString& fileName, QSize size, ChartPainter& painter,
-        const Viewport& view, const ChartOptions& options);
+                                         const Viewport& view, const ChartOptions& options);
 };

@@ -20,8 +20,8 @@
 namespace {
 
 // Room around the plot, in lines of text or pixels.
-constexpr double kLegendLines = 1.6; // the legend's row
-constexpr double kUnitLines = 1.2; // the row of the temperature axis's unit
+constexpr double kLegendLines = 1.6;  // the legend's row
+constexpr double kUnitLines = 1.2;    // the row of the temperature axis's unit
 constexpr double kTimeLabelLines = 2.0;
 constexpr double kLabelGap = 6.0;
 constexpr double kRightMargin = 18.0;
@@ -49,13 +49,13 @@ const QColor kGrid(226, 226, 226);
 const QColor kFrame(150, 150, 150);
 const QColor kText(60, 60, 60);
 const QColor kProblem(190, 20, 20);
-const QColor kLabelBackground(255, 255, 255, 220); // lets the lines below show faintly
+const QColor kLabelBackground(255, 255, 255, 220);  // lets the lines below show faintly
 
 // Crowded stretches as filled column runs without antialiasing (they are
 // whole pixels wide): written into an image for a painter on pixels,
 // rectangles for a drawing (SVG). The rest as antialiased lines and dots.
 void DrawStrokes(QPainter& painter, const std::vector<SeriesTrace::Stroke>& strokes, const QRectF& plot,
-    const QColor& color, double width, EnvelopeImage& scratch)
+                 const QColor& color, double width, EnvelopeImage& scratch)
 {
     const ColumnEnvelope envelope = ColumnEnvelope::Of(strokes, plot);
     if (painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::Raster) {
@@ -78,14 +78,10 @@ void DrawStrokes(QPainter& painter, const std::vector<SeriesTrace::Stroke>& stro
     painter.drawPoints(envelope.dots.data(), static_cast<int>(envelope.dots.size()));
 }
 
-} // namespace
+}  // namespace
 
 ChartPainter::ChartPainter(const ChartLog& log, LocalClock clock, const QLocale& locale, const QFont& font)
-    : log_(log)
-    , clock_(clock)
-    , timeTicks_(std::move(clock), locale)
-    , locale_(locale)
-    , font_(font)
+    : log_(log), clock_(clock), timeTicks_(std::move(clock), locale), locale_(locale), font_(font)
 {
 }
 
@@ -159,7 +155,8 @@ void ChartPainter::Paint(QPainter& painter, const QRectF& area, const Viewport& 
     const QFontMetricsF metrics(font_);
     TimeTicks::Axis timeAxis;
     if (view.Data()) {
-        timeAxis = timeTicks_.Place(log_.Base(), mapping.time, mapping.plot.width(),
+        timeAxis = timeTicks_.Place(
+            log_.Base(), mapping.time, mapping.plot.width(),
             [&metrics](const QString& label) { return metrics.horizontalAdvance(label); }, kTimeLabelGap);
     }
     const std::vector<AxisTick> valueTicks =
@@ -183,7 +180,7 @@ void ChartPainter::Paint(QPainter& painter, const QRectF& area, const Viewport& 
 }
 
 void ChartPainter::PaintGrid(QPainter& painter, const PlotMapping& mapping, const TimeTicks::Axis& timeAxis,
-    const std::vector<AxisTick>& valueTicks) const
+                             const std::vector<AxisTick>& valueTicks) const
 {
     painter.setPen(QPen(kGrid, 1.0));
     for (const AxisTick& tick : timeAxis.ticks) {
@@ -197,7 +194,7 @@ void ChartPainter::PaintGrid(QPainter& painter, const PlotMapping& mapping, cons
 }
 
 void ChartPainter::PaintAxes(QPainter& painter, const QRectF& area, const PlotMapping& mapping,
-    const TimeTicks::Axis& timeAxis, const std::vector<AxisTick>& valueTicks) const
+                             const TimeTicks::Axis& timeAxis, const std::vector<AxisTick>& valueTicks) const
 {
     const QFontMetricsF metrics(font_);
     painter.setPen(kText);
@@ -207,8 +204,8 @@ void ChartPainter::PaintAxes(QPainter& painter, const QRectF& area, const PlotMa
         painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, tick.label);
     }
     painter.drawText(QRectF(0, mapping.plot.top() - metrics.height() - kLabelGap / 2, mapping.plot.left() - kLabelGap,
-                         metrics.height()),
-        Qt::AlignRight | Qt::AlignBottom, QStringLiteral("°C"));
+                            metrics.height()),
+                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("°C"));
 
     // Each row's labels centred under their tick, kept within the plot's
     // width and apart from the one before.
@@ -241,7 +238,8 @@ void ChartPainter::PaintThresholds(QPainter& painter, const PlotMapping& mapping
     }
 }
 
-void ChartPainter::PaintThresholdLabels(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const
+void ChartPainter::PaintThresholdLabels(QPainter& painter, const PlotMapping& mapping,
+                                        const ChartOptions& options) const
 {
     const QFontMetricsF metrics(font_);
     for (size_t i = 0; i < options.thresholds.size(); ++i) {
@@ -253,7 +251,7 @@ void ChartPainter::PaintThresholdLabels(QPainter& painter, const PlotMapping& ma
         const QString label = locale_.toString(*options.thresholds[i], 'g', 4) + QStringLiteral(" °C");
         const double width = metrics.horizontalAdvance(label);
         const QRectF box(mapping.plot.right() - width - 2 * kLabelGap, y - metrics.height() - 2, width + kLabelGap,
-            metrics.height());
+                         metrics.height());
         painter.fillRect(box, kLabelBackground);
         painter.drawText(box, Qt::AlignCenter, label);
     }
@@ -266,7 +264,8 @@ void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, co
         DrawStrokes(painter, strokes, mapping.plot, ReadingsColor(), kReadingsWidth, readingsImage_);
         // Readings far enough apart to tell are marked each, so that a line
         // is not taken for a measurement between them.
-        if (SpanStatistics::Of(log_.ReadingSeries(), mapping.time).count * kMarkedReadingSpacing <= mapping.plot.width()) {
+        if (SpanStatistics::Of(log_.ReadingSeries(), mapping.time).count * kMarkedReadingSpacing
+            <= mapping.plot.width()) {
             painter.setPen(QPen(ReadingsColor(), kMarkWidth, Qt::SolidLine, Qt::RoundCap));
             for (const SeriesTrace::Stroke& stroke : strokes) {
                 painter.drawPoints(stroke.data(), static_cast<int>(stroke.size()));
@@ -275,13 +274,13 @@ void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, co
     }
     if (options.averages) {
         DrawStrokes(painter,
-            SeriesTrace::Strokes(log_.AverageSeries(), mapping, SeriesTrace::Shape::Steps, log_.AveragesEnd()),
-            mapping.plot, AveragesColor(), kAveragesWidth, averagesImage_);
+                    SeriesTrace::Strokes(log_.AverageSeries(), mapping, SeriesTrace::Shape::Steps, log_.AveragesEnd()),
+                    mapping.plot, AveragesColor(), kAveragesWidth, averagesImage_);
     }
 }
 
 void ChartPainter::PaintLegend(QPainter& painter, const QRectF& area, const PlotMapping& mapping,
-    const ChartOptions& options) const
+                               const ChartOptions& options) const
 {
     const QFontMetricsF metrics(font_);
     const double y = area.top() + (metrics.height() * kLegendLines - metrics.height()) / 2 + kLabelGap / 2;
@@ -316,7 +315,7 @@ void ChartPainter::PaintLegend(QPainter& painter, const QRectF& area, const Plot
     for (size_t i = 0; i < options.thresholds.size(); ++i) {
         if (options.thresholds[i]) {
             item(QPen(ThresholdColor(i), kThresholdWidth, Qt::DashLine),
-                QStringLiteral("Threshold %1 °C").arg(locale_.toString(*options.thresholds[i], 'g', 4)));
+                 QStringLiteral("Threshold %1 °C").arg(locale_.toString(*options.thresholds[i], 'g', 4)));
         }
     }
     // The stretch shown, where the legend leaves room for it.
@@ -326,7 +325,7 @@ void ChartPainter::PaintLegend(QPainter& painter, const QRectF& area, const Plot
         if (x + width <= area.right() - kLabelGap) {
             painter.setPen(kText);
             painter.drawText(QRectF(mapping.plot.right() - width, y, width + 1, metrics.height()),
-                Qt::AlignLeft | Qt::AlignVCenter, span);
+                             Qt::AlignLeft | Qt::AlignVCenter, span);
         }
     }
 }
@@ -351,12 +350,13 @@ void ChartPainter::PaintNotes(QPainter& painter, const PlotMapping& mapping) con
     }
     double y = mapping.plot.top() + kLabelGap;
     for (const QString& note : notes) {
-        const double width = std::min(metrics.horizontalAdvance(note) + 2 * kLabelGap, mapping.plot.width() - 2 * kLabelGap);
+        const double width =
+            std::min(metrics.horizontalAdvance(note) + 2 * kLabelGap, mapping.plot.width() - 2 * kLabelGap);
         const QRectF box(mapping.plot.left() + kLabelGap, y, width, metrics.height() + kLabelGap);
         painter.fillRect(box, kLabelBackground);
         painter.setPen(kProblem);
         painter.drawText(box.adjusted(kLabelGap, 0, -kLabelGap, 0), Qt::AlignLeft | Qt::AlignVCenter,
-            metrics.elidedText(note, Qt::ElideRight, box.width() - 2 * kLabelGap));
+                         metrics.elidedText(note, Qt::ElideRight, box.width() - 2 * kLabelGap));
         y += box.height() + 2;
     }
 }
@@ -369,5 +369,6 @@ QString ChartPainter::SpanText(TimeSpan time) const
     };
     const QDateTime from = local(time.begin);
     const QDateTime to = local(time.end);
-    return locale_.toString(from, QLocale::ShortFormat) + QStringLiteral(" – ") + locale_.toString(to, QLocale::ShortFormat);
+    return locale_.toString(from, QLocale::ShortFormat) + QStringLiteral(" – ")
+           + locale_.toString(to, QLocale::ShortFormat);
 }

@@ -34,13 +34,14 @@ public:
 private:
     TimeSpan FittedTemperatures(TimeSpan time, const ChartOptions& options) const;
     void PaintGrid(QPainter& painter, const PlotMapping& mapping, const TimeTicks::Axis& timeAxis,
-        const std::vector<AxisTick>& valueTicks) const;
+                   const std::vector<AxisTick>& valueTicks) const;
     void PaintAxes(QPainter& painter, const QRectF& area, const PlotMapping& mapping, const TimeTicks::Axis& timeAxis,
-        const std::vector<AxisTick>& valueTicks) const;
+                   const std::vector<AxisTick>& valueTicks) const;
     void PaintThresholds(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const;
     void PaintThresholdLabels(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options) const;
     void PaintSeries(QPainter& painter, const PlotMapping& mapping, const ChartOptions& options);
-    void PaintLegend(QPainter& painter, const QRectF& area, const PlotMapping& mapping, const ChartOptions& options) const;
+    void PaintLegend(QPainter& painter, const QRectF& area, const PlotMapping& mapping,
+                     const ChartOptions& options) const;
     void PaintNotes(QPainter& painter, const PlotMapping& mapping) const;
     QString SpanText(TimeSpan time) const;
 

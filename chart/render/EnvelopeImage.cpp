@@ -5,7 +5,7 @@
 #include <cmath>
 
 const QImage& EnvelopeImage::Draw(const ColumnEnvelope& envelope, const QRectF& plot, double thickness,
-    const QColor& color)
+                                  const QColor& color)
 {
     // The same pixels as ColumnEnvelope::Rectangles would cover: a run is
     // as wide as the line is thick.

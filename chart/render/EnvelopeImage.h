@@ -24,6 +24,6 @@ public:
 private:
     QImage image_;
     QPointF at_;
-    std::vector<int> first_; // per column of the image, the first row of its run
-    std::vector<int> last_; // and its last; last < first for none
+    std::vector<int> first_;  // per column of the image, the first row of its run
+    std::vector<int> last_;   // and its last; last < first for none
 };

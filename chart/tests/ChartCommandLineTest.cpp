@@ -51,13 +51,13 @@ TEST_P(DateArgumentTest, ReadsLocalTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, DateArgumentTest, testing::ValuesIn(kDateCases),
-    [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
 struct CommandCase {
     const char* name;
     QStringList arguments;
-    std::optional<ChartRequest::Mode> mode; // nothing: a usage error
-    const char* problem = ""; // part of the usage error
+    std::optional<ChartRequest::Mode> mode;  // nothing: a usage error
+    const char* problem = "";                // part of the usage error
 };
 
 const CommandCase kCommandCases[] = {
@@ -69,9 +69,9 @@ const CommandCase kCommandCases[] = {
     {"Version", {"--version"}, ChartRequest::Mode::Version},
     {"Export", {"--export", "a.png"}, ChartRequest::Mode::Export},
     {"ExportJoined", {"--export=a.SVG", "--log=x.txt"}, ChartRequest::Mode::Export},
-    {"ExportAll", {"--export", "a.png", "--from", "14.03.2005", "--to", "15.03.2005 12:00", "--log", "l.txt", "--size",
-                      "800x400"},
-        ChartRequest::Mode::Export},
+    {"ExportAll",
+     {"--export", "a.png", "--from", "14.03.2005", "--to", "15.03.2005 12:00", "--log", "l.txt", "--size", "800x400"},
+     ChartRequest::Mode::Export},
     {"UnknownOption", {"--colour"}, std::nullopt, "unknown option --colour"},
     {"MissingValue", {"--export"}, std::nullopt, "--export needs a value"},
     {"Twice", {"--from", "14.03.2005", "--from", "15.03.2005"}, std::nullopt, "--from given twice"},
@@ -104,12 +104,12 @@ TEST_P(ChartCommandLineTest, ModeOrUsageError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ChartCommandLineTest, testing::ValuesIn(kCommandCases),
-    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST(ChartCommandLineValues, ExportRequestCarriesEverything)
 {
     const auto parsed = ChartCommandLine::Parse({"--export", "a.png", "--from", "14.03.2005", "--to",
-        "2005-03-15T12:00", "--log", "l.txt", "--size", "800x400"});
+                                                 "2005-03-15T12:00", "--log", "l.txt", "--size", "800x400"});
     ASSERT_TRUE(std::holds_alternative<ChartRequest>(parsed));
     const ChartRequest& request = std::get<ChartRequest>(parsed);
     EXPECT_EQ(request.exportFile, QStringLiteral("a.png"));
@@ -124,11 +124,12 @@ TEST(ChartCommandLineValues, DefaultsAndTheLogAsAFileName)
 {
     const auto parsed = ChartCommandLine::Parse({"--export", "a.svg"});
     ASSERT_TRUE(std::holds_alternative<ChartRequest>(parsed));
-    EXPECT_EQ(std::get<ChartRequest>(parsed).size, QSize(ChartCommandLine::kDefaultWidth, ChartCommandLine::kDefaultHeight));
+    EXPECT_EQ(std::get<ChartRequest>(parsed).size,
+              QSize(ChartCommandLine::kDefaultWidth, ChartCommandLine::kDefaultHeight));
     EXPECT_TRUE(std::get<ChartRequest>(parsed).logFile.isEmpty());
     const auto window = ChartCommandLine::Parse({"--", "-log.txt"});
     ASSERT_TRUE(std::holds_alternative<ChartRequest>(window));
     EXPECT_EQ(std::get<ChartRequest>(window).logFile, QStringLiteral("-log.txt"));
 }
 
-} // namespace
+}  // namespace

@@ -42,19 +42,36 @@ const LogCase kLogCases[] = {
     {"Plain", [] { return LogBuilder().Readings(500, Wander).Text(); }},
     {"TemperatureJumps", [] { return LogBuilder().Readings(400, Jumpy).Text(); }},
     {"NegativeTemperatures", [] { return LogBuilder().Readings(300, [](size_t i) { return Wander(i) - 25; }).Text(); }},
-    {"Gaps", [] {
-         return LogBuilder().Readings(200, Wander).Wait(7200).Readings(150, Jumpy).Wait(40).Readings(100, Wander)
-             .Wait(25).Readings(90, Wander).Text();
+    {"Gaps",
+     [] {
+         return LogBuilder()
+             .Readings(200, Wander)
+             .Wait(7200)
+             .Readings(150, Jumpy)
+             .Wait(40)
+             .Readings(100, Wander)
+             .Wait(25)
+             .Readings(90, Wander)
+             .Text();
      }},
     {"ClockSetBack", [] { return LogBuilder().Readings(200, Wander).Wait(-1800).Readings(200, Jumpy).Text(); }},
     {"LineFeeds", [] { return LogBuilder().Readings(300, Jumpy).Text("\n"); }},
     {"CarriageReturns", [] { return LogBuilder().Readings(300, Jumpy).Text("\r"); }},
     {"NoFinalLineBreak", [] { return LogBuilder().Readings(301, Wander).Text("\r\n", false); }},
-    {"BadLineInTheMiddle", [] { return LogBuilder().Readings(300, Wander).Reading("x5").Readings(100, Wander).Text(); }},
+    {"BadLineInTheMiddle",
+     [] { return LogBuilder().Readings(300, Wander).Reading("x5").Readings(100, Wander).Text(); }},
     {"BadLineFirst", [] { return LogBuilder().Reading("--").Readings(10, Wander).Text(); }},
     {"EmptyLineAtTheEnd", [] { return LogBuilder().Readings(250, Jumpy).Line("").Text(); }},
-    {"BadLastLineWithoutBreak", [] { return LogBuilder().Readings(250, Jumpy).Line("14.03.2005 13:").Text("\r\n", false); }},
-    {"LongLines", [] { return LogBuilder().Readings(100, Wander).Line("14.03.2005 12:47:05 -21 and a comment, read as -21").Readings(100, Wander).Text(); }},
+    {"BadLastLineWithoutBreak",
+     [] { return LogBuilder().Readings(250, Jumpy).Line("14.03.2005 13:").Text("\r\n", false); }},
+    {"LongLines",
+     [] {
+         return LogBuilder()
+             .Readings(100, Wander)
+             .Line("14.03.2005 12:47:05 -21 and a comment, read as -21")
+             .Readings(100, Wander)
+             .Text();
+     }},
     {"OneLine", [] { return LogBuilder().Readings(1, Wander).Text(); }},
     {"TwoLines", [] { return LogBuilder().Readings(2, Wander).Text(); }},
     {"Empty", [] { return std::string(); }},
@@ -141,8 +158,8 @@ TEST_P(ChartLogTest, SameAsTheReportRoutine)
         if (std::holds_alternative<SummaryError>(outcome)) {
             // The bad line is the first the routine cannot read.
             Summarizer upToBadLine;
-            EXPECT_TRUE(std::holds_alternative<SummaryError>(
-                upToBadLine.Summarize(FirstLines(log, chart.Problem()->line))));
+            EXPECT_TRUE(
+                std::holds_alternative<SummaryError>(upToBadLine.Summarize(FirstLines(log, chart.Problem()->line))));
         }
 
         // Readings: every line's temperature, in order.
@@ -167,7 +184,7 @@ TEST_P(ChartLogTest, SameAsTheReportRoutine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, ChartLogTest, testing::ValuesIn(kLogCases),
-    [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
 // The command itself on the same logs: its report from the lines before a
 // bad line is the chart's averages written out, and its error is the chart's.
@@ -219,7 +236,8 @@ TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
     if (chart.Problem()) {
         EXPECT_EQ(full.exitCode, 1);
         // The command names the line too, as the chart does.
-        EXPECT_EQ(full.standardError.substr(0, full.standardError.find('\n') + 1), ShownErrorText(chart.Problem()->text) + "\n");
+        EXPECT_EQ(full.standardError.substr(0, full.standardError.find('\n') + 1),
+                  ShownErrorText(chart.Problem()->text) + "\n");
         EXPECT_NE(full.standardError.find("Line " + std::to_string(chart.Problem()->line) + " of "), std::string::npos)
             << full.standardError;
         good = FirstLines(log, chart.Problem()->line - 1);
@@ -238,6 +256,6 @@ TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, ChartLogAgainstCommand, testing::ValuesIn(kLogCases),
-    [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -22,7 +22,7 @@ struct ClockCase {
     const char* name;
     int64_t local;
     int64_t notBefore;
-    int64_t utc; // as a local time of UTC
+    int64_t utc;  // as a local time of UTC
 };
 
 const ClockCase kBerlinCases[] = {
@@ -34,7 +34,7 @@ const ClockCase kBerlinCases[] = {
     {"BeforeAutumnChange", Local(2005, 10, 30, 1, 59, 59), kEarliest, Local(2005, 10, 29, 23, 59, 59)},
     {"TwiceInAutumnFirst", Local(2005, 10, 30, 2, 30), kEarliest, Local(2005, 10, 30, 0, 30)},
     {"TwiceInAutumnAfterFirstPassed", Local(2005, 10, 30, 2, 30), Local(2005, 10, 30, 0, 59, 59),
-        Local(2005, 10, 30, 1, 30)},
+     Local(2005, 10, 30, 1, 30)},
     {"TwiceInAutumnStillFirst", Local(2005, 10, 30, 2, 30), Local(2005, 10, 30, 0, 20), Local(2005, 10, 30, 0, 30)},
     {"AfterAutumnChange", Local(2005, 10, 30, 3, 0), kEarliest, Local(2005, 10, 30, 2, 0)},
     {"BeforeEpoch", Local(1960, 6, 1, 12, 0), kEarliest, Local(1960, 6, 1, 11, 0)},
@@ -58,7 +58,7 @@ TEST_P(LocalClockTest, InstantAfterAnotherPeriod)
 }
 
 INSTANTIATE_TEST_SUITE_P(Berlin, LocalClockTest, testing::ValuesIn(kBerlinCases),
-    [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 // A log written through the autumn change: each reading after the one
 // before, ten seconds apart, with no pile-up and no gap.
@@ -87,7 +87,8 @@ TEST(LocalClockSequence, AutumnHourComesAfterItself)
 TEST(LocalClockSequence, SpringHourIsNoGap)
 {
     LocalClock clock(QTimeZone("Europe/Berlin"));
-    EXPECT_EQ(clock.Instant(Local(2005, 3, 27, 3, 0, 5), kEarliest) - clock.Instant(Local(2005, 3, 27, 1, 59, 55), kEarliest),
+    EXPECT_EQ(
+        clock.Instant(Local(2005, 3, 27, 3, 0, 5), kEarliest) - clock.Instant(Local(2005, 3, 27, 1, 59, 55), kEarliest),
         10);
 }
 
@@ -100,4 +101,4 @@ TEST(LocalClockSequence, UtcIsTheLocalTime)
     }
 }
 
-} // namespace
+}  // namespace

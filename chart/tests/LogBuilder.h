@@ -16,10 +16,7 @@ public:
     // 14.03.2005 12:30:05 of the local clock, the first line of most fixtures.
     static constexpr int64_t kStart = 12856 * civil::kSecondsPerDay + 12 * 3600 + 30 * 60 + 5;
 
-    explicit LogBuilder(int64_t start = kStart)
-        : clock_(start)
-    {
-    }
+    explicit LogBuilder(int64_t start = kStart) : clock_(start) {}
 
     // count readings, the clock moving 10 and 11 seconds in turn before each
     // but the first, temperature(i) for the i-th of them.
@@ -72,7 +69,8 @@ public:
         const CivilDate date = civil::DateFromDays(day);
         char text[32];
         std::snprintf(text, sizeof text, "%02u.%02u.%04d %02d:%02d:%02d", date.day, date.month, date.year,
-            static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
+                      static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                      static_cast<int>(second % 60));
         return text;
     }
 

@@ -66,7 +66,7 @@ TEST(MinMaxPyramid, AppendsAndCutsRebuildTheirBlocks)
     for (const size_t step : {1, 3, 16, 100, 1, 999, 33, 1500}) {
         const size_t before = values.size();
         values.insert(values.end(), all.begin() + static_cast<std::ptrdiff_t>(before),
-            all.begin() + static_cast<std::ptrdiff_t>(before + step));
+                      all.begin() + static_cast<std::ptrdiff_t>(before + step));
         pyramid.Update(values, before);
         // Cut off a few, as a provisional last line is taken back.
         const size_t kept = values.size() - values.size() / 7;
@@ -81,4 +81,4 @@ TEST(MinMaxPyramid, AppendsAndCutsRebuildTheirBlocks)
     }
 }
 
-} // namespace
+}  // namespace

@@ -58,7 +58,7 @@ TEST(SeriesTrace, ColumnsShowTheirExtremes)
     const auto strokes = SeriesTrace::Strokes(series, mapping, SeriesTrace::Shape::Line);
     EXPECT_LE(Points(strokes), 4 * static_cast<size_t>(kWidth) + 4);
 
-    std::map<int, std::pair<double, double>> drawn; // column: lowest and highest y
+    std::map<int, std::pair<double, double>> drawn;  // column: lowest and highest y
     for (const auto& stroke : strokes) {
         for (const QPointF& point : stroke) {
             if (point.x() < kLeft || point.x() >= kLeft + kWidth) {
@@ -78,7 +78,7 @@ TEST(SeriesTrace, ColumnsShowTheirExtremes)
             continue;
         }
         const auto [low, high] = std::minmax_element(series.Values().begin() + static_cast<std::ptrdiff_t>(begin),
-            series.Values().begin() + static_cast<std::ptrdiff_t>(end));
+                                                     series.Values().begin() + static_cast<std::ptrdiff_t>(end));
         ASSERT_NEAR(extent.first, mapping.Y(*high), 1e-9) << "column " << column;
         ASSERT_NEAR(extent.second, mapping.Y(*low), 1e-9) << "column " << column;
         ++checked;
@@ -91,10 +91,10 @@ TEST(SeriesTrace, ColumnsShowTheirExtremes)
 TEST(SeriesTrace, ZoomedInJoinsEachValue)
 {
     const Series series = Wandering(1000);
-    const TimeSpan time{1005, 1205}; // between values at 1000 and 1010 ... 1200 and 1210
+    const TimeSpan time{1005, 1205};  // between values at 1000 and 1010 ... 1200 and 1210
     const auto strokes = SeriesTrace::Strokes(series, Mapping(time, 1000), SeriesTrace::Shape::Line);
     ASSERT_EQ(strokes.size(), 1U);
-    ASSERT_EQ(strokes[0].size(), 22U); // 20 inside, one each side
+    ASSERT_EQ(strokes[0].size(), 22U);  // 20 inside, one each side
     EXPECT_GE(strokes[0].front().x(), kLeft - 8.0 - 1e-9);
     EXPECT_LE(strokes[0].back().x(), kLeft + 1000 + 8.0 + 1e-9);
     EXPECT_LT(strokes[0].front().x(), kLeft);
@@ -126,7 +126,7 @@ TEST(SeriesTrace, StepsHoldUntilTheNext)
     const auto strokes = SeriesTrace::Strokes(series, mapping, SeriesTrace::Shape::Steps, 1800);
     ASSERT_EQ(strokes.size(), 1U);
     const std::vector<QPointF> expected = {
-        {mapping.X(0), mapping.Y(10)}, {mapping.X(600), mapping.Y(10)}, {mapping.X(600), mapping.Y(12)},
+        {mapping.X(0), mapping.Y(10)},    {mapping.X(600), mapping.Y(10)},  {mapping.X(600), mapping.Y(12)},
         {mapping.X(1200), mapping.Y(12)}, {mapping.X(1200), mapping.Y(11)}, {mapping.X(1800), mapping.Y(11)},
     };
     EXPECT_EQ(strokes[0], expected);
@@ -140,7 +140,7 @@ TEST(SeriesTrace, CrowdedStepsShowTheColumnsMean)
     const PlotMapping mapping = Mapping(time, 50);
     const auto strokes = SeriesTrace::Strokes(series, mapping, SeriesTrace::Shape::Steps, time.end);
     ASSERT_EQ(strokes.size(), 1U);
-    ASSERT_EQ(strokes[0].size(), 51U); // a mean for each of 50 columns, then held to the end
+    ASSERT_EQ(strokes[0].size(), 51U);  // a mean for each of 50 columns, then held to the end
     const double secondsPerColumn = time.Length() / 50;
     for (size_t column = 0; column < 50; ++column) {
         const size_t begin = series.LowerBound(time.begin + static_cast<double>(column) * secondsPerColumn);
@@ -163,4 +163,4 @@ TEST(SeriesTrace, NothingOutsideTheSeries)
     EXPECT_LT(after[0][0].x(), kLeft);
 }
 
-} // namespace
+}  // namespace

@@ -53,7 +53,7 @@ TEST_P(StampReaderTest, ReadsLocalSeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stamps, StampReaderTest, testing::ValuesIn(kStampCases),
-    [](const testing::TestParamInfo<StampCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StampCase>& info) { return std::string(info.param.name); });
 
 // The date is read once per change of its characters: a bad date after a
 // good one must not reuse the good one's day, and the same day read again
@@ -92,10 +92,10 @@ TEST(CivilCalendar, DaysAndDatesRoundTrip)
 
 TEST(CivilCalendar, Weekdays)
 {
-    EXPECT_EQ(civil::WeekdayFromDays(0), 3U); // Thursday 01.01.1970
-    EXPECT_EQ(civil::WeekdayFromDays(12856), 0U); // Monday 14.03.2005
-    EXPECT_EQ(civil::WeekdayFromDays(-1), 2U); // Wednesday 31.12.1969
-    EXPECT_EQ(civil::WeekdayFromDays(-4), 6U); // Sunday 28.12.1969
+    EXPECT_EQ(civil::WeekdayFromDays(0), 3U);      // Thursday 01.01.1970
+    EXPECT_EQ(civil::WeekdayFromDays(12856), 0U);  // Monday 14.03.2005
+    EXPECT_EQ(civil::WeekdayFromDays(-1), 2U);     // Wednesday 31.12.1969
+    EXPECT_EQ(civil::WeekdayFromDays(-4), 6U);     // Sunday 28.12.1969
 }
 
-} // namespace
+}  // namespace

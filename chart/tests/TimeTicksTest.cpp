@@ -37,18 +37,32 @@ struct TicksCase {
 };
 
 const TicksCase kTicksCases[] = {
-    {"ThreeMinutes", {5, 185}, 30,
-        {"12:00:30", "12:01:00", "12:01:30", "12:02:00", "12:02:30", "12:03:00"}, {"14 Mar 2005"}},
-    {"Day", {0, kDay}, 2 * kHour,
-        {"12:00", "14:00", "16:00", "18:00", "20:00", "22:00", "00:00", "02:00", "04:00", "06:00", "08:00", "10:00",
-            "12:00"},
-        {"14 Mar 2005", "15 Mar 2005"}},
-    {"MonthInWeeksFromMonday", {0, 31 * kDay}, 7 * kDay, {"21 Mar 2005", "28 Mar 2005", "4 Apr 2005", "11 Apr 2005"},
-        {}},
-    {"YearInTwoMonths", {0, 365 * kDay}, 2 * 365.2425 / 12 * kDay,
-        {"May 2005", "Jul 2005", "Sep 2005", "Nov 2005", "Jan 2006", "Mar 2006"}, {}},
-    {"DecadeInYears", {0, 3650 * kDay}, 365.2425 * kDay,
-        {"2006", "2007", "2008", "2009", "2010", "2011", "2012", "2013", "2014", "2015"}, {}},
+    {"ThreeMinutes",
+     {5, 185},
+     30,
+     {"12:00:30", "12:01:00", "12:01:30", "12:02:00", "12:02:30", "12:03:00"},
+     {"14 Mar 2005"}},
+    {"Day",
+     {0, kDay},
+     2 * kHour,
+     {"12:00", "14:00", "16:00", "18:00", "20:00", "22:00", "00:00", "02:00", "04:00", "06:00", "08:00", "10:00",
+      "12:00"},
+     {"14 Mar 2005", "15 Mar 2005"}},
+    {"MonthInWeeksFromMonday",
+     {0, 31 * kDay},
+     7 * kDay,
+     {"21 Mar 2005", "28 Mar 2005", "4 Apr 2005", "11 Apr 2005"},
+     {}},
+    {"YearInTwoMonths",
+     {0, 365 * kDay},
+     2 * 365.2425 / 12 * kDay,
+     {"May 2005", "Jul 2005", "Sep 2005", "Nov 2005", "Jan 2006", "Mar 2006"},
+     {}},
+    {"DecadeInYears",
+     {0, 3650 * kDay},
+     365.2425 * kDay,
+     {"2006", "2007", "2008", "2009", "2010", "2011", "2012", "2013", "2014", "2015"},
+     {}},
 };
 
 std::vector<std::string> Labels(const std::vector<AxisTick>& ticks)
@@ -72,12 +86,12 @@ TEST_P(TimeTicksTest, StepAndLabelsSuitTheSpan)
     for (size_t i = 1; i < axis.ticks.size(); ++i) {
         EXPECT_GE(axis.ticks[i].at - axis.ticks[i - 1].at, 0.0);
         EXPECT_GE((axis.ticks[i].at - axis.ticks[i - 1].at) / GetParam().view.Length() * kPixels,
-            Width(axis.ticks[i].label) + kGap - 1e-9);
+                  Width(axis.ticks[i].label) + kGap - 1e-9);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, TimeTicksTest, testing::ValuesIn(kTicksCases),
-    [](const testing::TestParamInfo<TicksCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TicksCase>& info) { return std::string(info.param.name); });
 
 // Across daylight saving changes, hourly ticks fall on the local clock's whole
 // hours, in order, labelled as the clock showed them: the hour skipped in
@@ -101,7 +115,8 @@ TEST_P(TimeTicksChangeTest, HoursOfTheLocalClock)
     const int64_t base = clock.Instant(GetParam().localStart, std::numeric_limits<int64_t>::min());
     TimeTicks ticks(clock, QLocale::c());
     // Four hours of instants, 50 pixels to a tick in 200: hourly ticks.
-    const TimeTicks::Axis axis = ticks.Place(base, {0, 4 * kHour}, 200, [](const QString&) { return 40.0; }, 10);
+    const TimeTicks::Axis axis = ticks.Place(
+        base, {0, 4 * kHour}, 200, [](const QString&) { return 40.0; }, 10);
     ASSERT_EQ(axis.nominalStep, kHour);
     EXPECT_EQ(Labels(axis.ticks), GetParam().labels);
     for (size_t i = 1; i < axis.ticks.size(); ++i) {
@@ -110,7 +125,7 @@ TEST_P(TimeTicksChangeTest, HoursOfTheLocalClock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Berlin2005, TimeTicksChangeTest, testing::ValuesIn(kChangeCases),
-    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST(TimeTicksLocale, DatesAndTimesInTheUsersFormats)
 {
@@ -149,7 +164,7 @@ TEST_P(ValueTicksTest, RoundStepsAsCloseAsAllowed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, ValueTicksTest, testing::ValuesIn(kValueCases),
-    [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 TEST(ValueTicksLocale, DecimalComma)
 {
@@ -158,4 +173,4 @@ TEST(ValueTicksLocale, DecimalComma)
     EXPECT_EQ(ticks.front().label.toStdString(), "20,2");
 }
 
-} // namespace
+}  // namespace

@@ -36,39 +36,51 @@ const ViewCase kViewCases[] = {
     {"ZoomInAtRightEdge", [](Viewport& v) { v.ZoomAt(0.5, 1.0); }, {kWhole / 2, kWhole}},
     {"ZoomInAboutTheMiddle", [](Viewport& v) { v.ZoomAt(0.1, 0.5); }, {kWhole * 0.45, kWhole * 0.55}},
     {"ZoomInStopsAtAMinute", [](Viewport& v) { v.ZoomAt(1e-6, 0.0); }, {0, Viewport::kShortestSpan}},
-    {"ZoomOutStopsAtTheWholeLog", [](Viewport& v) {
+    {"ZoomOutStopsAtTheWholeLog",
+     [](Viewport& v) {
          v.ZoomAt(0.5, 0.5);
          v.ZoomAt(10.0, 0.5);
      },
-        {0, kWhole}},
-    {"PanLater", [](Viewport& v) {
+     {0, kWhole}},
+    {"PanLater",
+     [](Viewport& v) {
          v.ZoomAt(0.5, 0.0);
          v.Pan(100);
      },
-        {100, kWhole / 2 + 100}},
-    {"PanStopsAtTheEnd", [](Viewport& v) {
+     {100, kWhole / 2 + 100}},
+    {"PanStopsAtTheEnd",
+     [](Viewport& v) {
          v.ZoomAt(0.5, 0.0);
          v.Pan(1e6);
      },
-        {kWhole / 2, kWhole}},
-    {"PanStopsAtTheStart", [](Viewport& v) {
+     {kWhole / 2, kWhole}},
+    {"PanStopsAtTheStart",
+     [](Viewport& v) {
          v.ZoomAt(0.5, 1.0);
          v.Pan(-1e6);
      },
-        {0, kWhole / 2}},
-    {"WholeLogAfterMoves", [](Viewport& v) {
+     {0, kWhole / 2}},
+    {"WholeLogAfterMoves",
+     [](Viewport& v) {
          v.ZoomAt(0.01, 0.3);
          v.Pan(-50);
          v.ShowWhole();
      },
-        {0, kWhole}},
-    {"LastDayOfAShorterLogEndsAtItsEnd", [](Viewport& v) { v.ShowLast(Viewport::kDay); },
-        {kWhole - Viewport::kDay, kWhole}},
+     {0, kWhole}},
+    {"LastDayOfAShorterLogEndsAtItsEnd",
+     [](Viewport& v) { v.ShowLast(Viewport::kDay); },
+     {kWhole - Viewport::kDay, kWhole}},
     {"LastWeek", [](Viewport& v) { v.ShowLast(Viewport::kWeek); }, {kWhole - Viewport::kWeek, kWhole}},
-    {"RectangleOfTheFirstPart", [](Viewport& v) { v.ZoomTo({0, fixture::kFirstPartEnd}, TimeSpan{17, 25}); },
-        {0, fixture::kFirstPartEnd}},
-    {"RectangleNarrowerThanAMinute", [](Viewport& v) { v.ZoomTo({3600, 3610}, std::nullopt); },
-        {3605 - Viewport::kShortestSpan / 2, 3605 + Viewport::kShortestSpan / 2}},
+    {"RectangleOfTheFirstPart",
+     [](Viewport& v) {
+         v.ZoomTo({0, fixture::kFirstPartEnd}, TimeSpan{17, 25});
+     },
+     {0, fixture::kFirstPartEnd}},
+    {"RectangleNarrowerThanAMinute",
+     [](Viewport& v) {
+         v.ZoomTo({3600, 3610}, std::nullopt);
+     },
+     {3605 - Viewport::kShortestSpan / 2, 3605 + Viewport::kShortestSpan / 2}},
 };
 
 class ViewportTest : public testing::TestWithParam<ViewCase> {};
@@ -85,21 +97,22 @@ TEST_P(ViewportTest, MovesWithinTheLog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixture, ViewportTest, testing::ValuesIn(kViewCases),
-    [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
 // As the log grows, a view that shows its end moves with it, a view of the
 // whole log stays whole, and any other view stays where it is.
 struct FollowCase {
     const char* name;
     std::function<void(Viewport&)> moves;
-    TimeSpan expected; // after the log grew by 100 s
+    TimeSpan expected;  // after the log grew by 100 s
 };
 
 const FollowCase kFollowCases[] = {
     {"WholeStaysWhole", [](Viewport&) {}, {0, kWhole + 100}},
     {"EndMovesAlong", [](Viewport& v) { v.ZoomAt(0.5, 1.0); }, {kWhole / 2 + 100, kWhole + 100}},
-    {"LastDayMovesAlong", [](Viewport& v) { v.ShowLast(Viewport::kDay); },
-        {kWhole + 100 - Viewport::kDay, kWhole + 100}},
+    {"LastDayMovesAlong",
+     [](Viewport& v) { v.ShowLast(Viewport::kDay); },
+     {kWhole + 100 - Viewport::kDay, kWhole + 100}},
     {"EarlierViewStays", [](Viewport& v) { v.ZoomAt(0.5, 0.0); }, {0, kWhole / 2}},
 };
 
@@ -118,7 +131,7 @@ TEST_P(ViewportFollowTest, KeepsShowingTheEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixture, ViewportFollowTest, testing::ValuesIn(kFollowCases),
-    [](const testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
 
 TEST(ViewportTemperatures, RectangleFixesThemUntilAPresetView)
 {
@@ -132,7 +145,7 @@ TEST(ViewportTemperatures, RectangleFixesThemUntilAPresetView)
     EXPECT_EQ(*view.Temperatures(), (TimeSpan{17, 25}));
     view.PanTemperatures(-2);
     EXPECT_EQ(*view.Temperatures(), (TimeSpan{15, 23}));
-    view.ZoomAt(0.5, 0.5); // the wheel keeps them
+    view.ZoomAt(0.5, 0.5);  // the wheel keeps them
     EXPECT_TRUE(view.Temperatures().has_value());
     view.ShowLast(Viewport::kDay);
     EXPECT_FALSE(view.Temperatures().has_value());
@@ -177,7 +190,9 @@ TEST_P(SpanStatisticsTest, ReadingsInTheSpan)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixture, SpanStatisticsTest, testing::ValuesIn(kStatisticsCases),
-    [](const testing::TestParamInfo<StatisticsCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StatisticsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SpanStatisticsAverages, TheReportsWindows)
 {
@@ -193,4 +208,4 @@ TEST(SpanStatisticsAverages, TheReportsWindows)
     EXPECT_FALSE(log.ReadingSeries().StartsStroke(9));
 }
 
-} // namespace
+}  // namespace

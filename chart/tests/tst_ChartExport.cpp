@@ -19,7 +19,7 @@
 namespace {
 
 const QString kProgram = QStringLiteral(TERVALO_CHART_PATH);
-constexpr int kFontPixels = 13; // as the command draws
+constexpr int kFontPixels = 13;  // as the command draws
 constexpr QSize kSize(800, 400);
 // Colour distance within which a pixel counts as a series' colour, for the
 // lines' antialiased edges.
@@ -58,7 +58,8 @@ Run RunChart(const QStringList& arguments, const QString& directory)
     chart.start(kProgram, arguments);
     chart.waitForFinished();
     return {chart.exitStatus() == QProcess::NormalExit ? chart.exitCode() : -1,
-        QString::fromLocal8Bit(chart.readAllStandardOutput()), QString::fromLocal8Bit(chart.readAllStandardError())};
+            QString::fromLocal8Bit(chart.readAllStandardOutput()),
+            QString::fromLocal8Bit(chart.readAllStandardError())};
 }
 
 void Write(const QString& fileName, const std::string& bytes)
@@ -77,7 +78,8 @@ int Distance(QColor a, QColor b)
 bool ColourNear(const QImage& image, double x, double y, const QColor& colour)
 {
     for (int row = static_cast<int>(y) - kRowsAround; row <= static_cast<int>(y) + kRowsAround; ++row) {
-        if (row >= 0 && row < image.height() && Distance(image.pixelColor(static_cast<int>(x), row), colour) < kColourTolerance) {
+        if (row >= 0 && row < image.height()
+            && Distance(image.pixelColor(static_cast<int>(x), row), colour) < kColourTolerance) {
             return true;
         }
     }
@@ -94,7 +96,7 @@ bool ColourInColumn(const QImage& image, double x, const QRectF& plot, const QCo
     return false;
 }
 
-} // namespace
+}  // namespace
 
 class ChartExportTest : public QObject {
     Q_OBJECT
@@ -127,8 +129,8 @@ void ChartExportTest::pictureShowsTheLog_data()
 void ChartExportTest::pictureShowsTheLog()
 {
     QFETCH(QString, fileName);
-    const Run run = RunChart({QStringLiteral("--export"), fileName, QStringLiteral("--size"), QStringLiteral("800x400")},
-        directory_.path());
+    const Run run = RunChart(
+        {QStringLiteral("--export"), fileName, QStringLiteral("--size"), QStringLiteral("800x400")}, directory_.path());
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.standardOutput.isEmpty(), qPrintable(run.standardOutput));
 
@@ -175,8 +177,10 @@ void ChartExportTest::pictureShowsTheLog()
     }
     // Nothing drawn across the two hours without readings.
     for (const double minute : {75.0, 120.0, 165.0}) {
-        QVERIFY2(!ColourInColumn(image, mapping.X(minute * 60), mapping.plot, readings), qPrintable(QString::number(minute)));
-        QVERIFY2(!ColourInColumn(image, mapping.X(minute * 60), mapping.plot, averages), qPrintable(QString::number(minute)));
+        QVERIFY2(!ColourInColumn(image, mapping.X(minute * 60), mapping.plot, readings),
+                 qPrintable(QString::number(minute)));
+        QVERIFY2(!ColourInColumn(image, mapping.X(minute * 60), mapping.plot, averages),
+                 qPrintable(QString::number(minute)));
     }
 }
 
@@ -184,23 +188,30 @@ void ChartExportTest::exitStatus_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("standardOutput"); // a part of it
+    QTest::addColumn<QString>("standardOutput");  // a part of it
     QTest::addColumn<QString>("standardError");
 
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: tervalo-chart" << "";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "tervalo-chart " TERVALO_VERSION "\n" << "";
-    QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2 << "" << "unknown option --colour";
-    QTest::newRow("no value") << QStringList{"--export"} << 2 << "" << "--export needs a value";
-    QTest::newRow("wrong suffix") << QStringList{"--export", "chart.jpg"} << 2 << "" << "neither .png nor .svg";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: tervalo-chart"
+                          << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "tervalo-chart " TERVALO_VERSION "\n"
+                             << "";
+    QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2 << ""
+                                    << "unknown option --colour";
+    QTest::newRow("no value") << QStringList{"--export"} << 2 << ""
+                              << "--export needs a value";
+    QTest::newRow("wrong suffix") << QStringList{"--export", "chart.jpg"} << 2 << ""
+                                  << "neither .png nor .svg";
     QTest::newRow("bad date") << QStringList{"--export", "a.png", "--to", "31.02.2005"} << 2 << ""
                               << "--to: \"31.02.2005\" is no date";
-    QTest::newRow("bad size") << QStringList{"--export", "a.png", "--size", "800"} << 2 << "" << "--size";
+    QTest::newRow("bad size") << QStringList{"--export", "a.png", "--size", "800"} << 2 << ""
+                              << "--size";
     QTest::newRow("missing log") << QStringList{"--export", "a.png", "--log", "absent.txt"} << 1 << ""
                                  << "Cannot open file";
     QTest::newRow("unwritable picture") << QStringList{"--export", "no/such/folder/a.png"} << 1 << ""
                                         << "Cannot write";
     QTest::newRow("span") << QStringList{"--export", "a.png", "--from", "14.03.2005 12:40", "--to", "2005-03-14T16:00"}
-                          << 0 << "" << "";
+                          << 0 << ""
+                          << "";
 }
 
 void ChartExportTest::exitStatus()
@@ -223,12 +234,16 @@ void ChartExportTest::exitStatus()
 void ChartExportTest::badLineIsReportedAfterThePicture()
 {
     const QString log = directory_.filePath(QStringLiteral("bad.txt"));
-    Write(log, LogBuilder().Readings(50, [](size_t) { return 20; }).Reading("2x").Readings(5, [](size_t) { return 20; }).Text());
+    Write(log, LogBuilder()
+                   .Readings(50, [](size_t) { return 20; })
+                   .Reading("2x")
+                   .Readings(5, [](size_t) { return 20; })
+                   .Text());
     const QString picture = directory_.filePath(QStringLiteral("bad.png"));
     const Run run = RunChart({"--export", picture, "--log", log}, directory_.path());
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.standardError.contains(QStringLiteral("line 51: '2x' is not a valid integer value")),
-        qPrintable(run.standardError));
+             qPrintable(run.standardError));
     QImage image;
     QVERIFY(image.load(picture));
     QCOMPARE(image.size(), QSize(1200, 600));

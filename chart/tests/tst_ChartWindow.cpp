@@ -48,7 +48,7 @@ void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::M
     QApplication::sendEvent(widget, &event);
 }
 
-} // namespace
+}  // namespace
 
 class ChartWindowTest : public QObject {
     Q_OBJECT
@@ -111,7 +111,7 @@ QAction* ChartWindowTest::Action(const QString& text) const
 void ChartWindowTest::followsTheGrowingLog_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<double>("beginAfter"); // nan: moves with the end
+    QTest::addColumn<double>("beginAfter");  // nan: moves with the end
     QTest::addColumn<double>("endAfter");
     QTest::newRow("whole log stays whole") << QString() << 0.0 << kGrownEnd;
     QTest::newRow("last day keeps the end") << QStringLiteral("Last day") << kGrownEnd - Viewport::kDay << kGrownEnd;
@@ -173,7 +173,7 @@ void ChartWindowTest::replacedLogIsReadAgain()
     QCOMPARE(window_->Follower()->Log()->ReadingSeries().Size(), size_t{6});
     // Shown whole, from its own first reading: its 50 s in the shortest span.
     QCOMPARE(window_->Chart()->View().Time(),
-        (TimeSpan{25 - Viewport::kShortestSpan / 2, 25 + Viewport::kShortestSpan / 2}));
+             (TimeSpan{25 - Viewport::kShortestSpan / 2, 25 + Viewport::kShortestSpan / 2}));
 }
 
 // Logging is switched on by creating the log: a window opened before shows
@@ -192,7 +192,7 @@ void ChartWindowTest::logThatAppearsLaterIsShown()
     file.write(fixture::kLog.data(), static_cast<qint64>(fixture::kLog.size()));
     file.close();
     QTRY_COMPARE_WITH_TIMEOUT(window.Follower()->Log()->ReadingSeries().Size(), fixture::kReadings,
-        2 * static_cast<int>(LogFollower::kPollInterval.count()) + 1000);
+                              2 * static_cast<int>(LogFollower::kPollInterval.count()) + 1000);
     QVERIFY(!window.Follower()->Error().has_value());
     QCOMPARE(window.Chart()->View().Time(), (TimeSpan{0, fixture::kEnd}));
 }
@@ -204,7 +204,7 @@ void ChartWindowTest::wheelZoomsAboutThePointer()
     const QPointF at(before.plot.left() + before.plot.width() / 4, before.plot.center().y());
     const double timeAtPointer = before.TimeAt(at.x());
     QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 2 * ChartWidget::kWheelNotch), Qt::NoButton,
-        Qt::NoModifier, Qt::NoScrollPhase, false);
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart, &wheel);
     const PlotMapping after = chart->Mapping();
     QVERIFY(qAbs(after.time.Length() - fixture::kEnd * ChartWidget::kWheelZoom * ChartWidget::kWheelZoom) < 1e-6);
@@ -249,7 +249,8 @@ void ChartWindowTest::keysAndButtons_data()
     QTest::addColumn<double>("begin");
     QTest::addColumn<double>("end");
     QTest::newRow("Home") << int(Qt::Key_Home) << QStringLiteral("Whole log") << 0.0 << fixture::kEnd;
-    QTest::newRow("D") << int(Qt::Key_D) << QStringLiteral("Last day") << fixture::kEnd - Viewport::kDay << fixture::kEnd;
+    QTest::newRow("D") << int(Qt::Key_D) << QStringLiteral("Last day") << fixture::kEnd - Viewport::kDay
+                       << fixture::kEnd;
     QTest::newRow("W") << int(Qt::Key_W) << QStringLiteral("Last week") << fixture::kEnd - Viewport::kWeek
                        << fixture::kEnd;
     QTest::newRow("+") << int(Qt::Key_Plus) << QStringLiteral("Zoom in") << fixture::kEnd / 4 << fixture::kEnd * 3 / 4;

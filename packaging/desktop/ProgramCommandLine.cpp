@@ -84,8 +84,7 @@ const ProgramCommandLine::PassedOption* ProgramCommandLine::Passed(std::string_v
     return nullptr;
 }
 
-std::optional<int> ProgramCommandLine::Answer(int argc, const char* const argv[], std::FILE* out,
-                                              std::FILE* err) const
+std::optional<int> ProgramCommandLine::Answer(int argc, const char* const argv[], std::FILE* out, std::FILE* err) const
 {
     const auto wrong = [&](const std::string& problem) {
         const std::string text = program_ + ": " + problem + "\nusage: " + program_ + ' ' + synopsis_ + "\nTry '"

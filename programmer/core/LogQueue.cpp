@@ -1,8 +1,6 @@
 #include "LogQueue.h"
 
-LogQueue::LogQueue(TemperatureLog& log) : log_(log)
-{
-}
+LogQueue::LogQueue(TemperatureLog& log) : log_(log) {}
 
 bool LogQueue::Flush()
 {

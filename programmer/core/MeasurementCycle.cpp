@@ -1,15 +1,14 @@
 #include "MeasurementCycle.h"
 
 #include "LogLineFormatter.h"
-#include "ProgrammerState.h"
 #include "LogQueue.h"
+#include "ProgrammerState.h"
 #include "ThermometerChip.h"
 
 #include <optional>
 #include <utility>
 
-MeasurementCycle::MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, LogQueue& log,
-                                   DateTimeSource now)
+MeasurementCycle::MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, LogQueue& log, DateTimeSource now)
     : chip_(chip), state_(state), log_(log), now_(std::move(now))
 {
 }

@@ -130,7 +130,8 @@ QString ProgrammerSession::PortReason(int port)
     case Condition::Free:
         return {};
     case Condition::NotAPort:
-        return QStringLiteral("%1 is not one of the ports COM1 to COM4.").arg(QString::fromStdString(PortName::Of(port)));
+        return QStringLiteral("%1 is not one of the ports COM1 to COM4.")
+            .arg(QString::fromStdString(PortName::Of(port)));
     case Condition::NoDevice:
         reason = QStringLiteral("no such device (is the adapter plugged in?)");
         break;
@@ -138,8 +139,9 @@ QString ProgrammerSession::PortReason(int port)
         reason = QStringLiteral("it is not a serial port with a UART behind it");
         break;
     case Condition::NoPermission:
-        reason = QStringLiteral("permission denied; join the dialout group (sudo adduser $USER dialout), then "
-                                "log in again");
+        reason = QStringLiteral(
+            "permission denied; join the dialout group (sudo adduser $USER dialout), then "
+            "log in again");
         break;
     case Condition::Held:
         reason = found->holderPid > 0 ? QStringLiteral("held by process %1").arg(found->holderPid)

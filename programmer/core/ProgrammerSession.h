@@ -30,16 +30,16 @@ public:
     static inline const QString OneWireQuestion = QStringLiteral("Return to 1-Wire mode?");
     // Thermostat with no thresholds read on this port: what the chip holds is
     // shown instead of writing values nobody has seen.
-    static inline const QString ThresholdsNowShownText =
-        QStringLiteral("The thresholds stored in the chip are now shown. Check them, then choose Thermostat again "
-                       "to write them.");
+    static inline const QString ThresholdsNowShownText = QStringLiteral(
+        "The thresholds stored in the chip are now shown. Check them, then choose Thermostat again "
+        "to write them.");
     // %1: the port's name.
     static inline const QString SettingsNotKeptText = QStringLiteral("The chip on %1 did not keep the new settings.");
     static inline const QString PortNotAvailableText = QStringLiteral("Port %1 is not available.");
     // %1: the echo time in ms, %2: the deadline of a byte.
-    static inline const QString SlowAdapterText =
-        QStringLiteral("The adapter answers too slowly: the echo of one character took %1 ms, and a byte needs "
-                       "eight of them within %2 ms. See \"Serial adapter latency\" in the README.");
+    static inline const QString SlowAdapterText = QStringLiteral(
+        "The adapter answers too slowly: the echo of one character took %1 ms, and a byte needs "
+        "eight of them within %2 ms. See \"Serial adapter latency\" in the README.");
 
     struct Services {
         SerialAdapter& adapter;

@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr uint64_t kStepTenths = 105; // 3 million readings a year
+constexpr uint64_t kStepTenths = 105;  // 3 million readings a year
 constexpr int kColdest = -30;
 constexpr int kWarmest = 40;
 constexpr uint32_t kJumpOneIn = 500;
 constexpr int kJump = 12;
 
-} // namespace
+}  // namespace
 
 uint32_t LogGenerator::Random()
 {
@@ -39,8 +39,9 @@ void LogGenerator::AppendLine(std::string& out)
     }
     char line[64];
     const int length = std::snprintf(line, sizeof line, "%02u.%02u.%04d %02ld:%02ld:%02ld %s%02d\r\n",
-        static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()), static_cast<int>(date.year()),
-        static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
-        static_cast<long>(time.seconds().count()), shown < 0 ? "-" : "", std::abs(shown));
+                                     static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
+                                     static_cast<int>(date.year()), static_cast<long>(time.hours().count()),
+                                     static_cast<long>(time.minutes().count()),
+                                     static_cast<long>(time.seconds().count()), shown < 0 ? "-" : "", std::abs(shown));
     out.append(line, static_cast<size_t>(length));
 }

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr size_t kLinesInAYear = 3'000'000;
-constexpr size_t kPieceSize = 512 * 1024; // as the command maps the file
+constexpr size_t kPieceSize = 512 * 1024;  // as the command maps the file
 
 const std::string& YearOfLog()
 {
@@ -41,6 +41,6 @@ void BM_SummarizeYear(benchmark::State& state)
 }
 BENCHMARK(BM_SummarizeYear)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

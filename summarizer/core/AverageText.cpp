@@ -11,7 +11,7 @@ namespace {
 constexpr int kFractionBits = 52;
 constexpr uint64_t kFractionMask = (uint64_t{1} << kFractionBits) - 1;
 constexpr uint64_t kExponentMask = 0x7FF;
-constexpr int kExponentBias = 1023 + kFractionBits; // value = mantissa * 2^(exponent - bias)
+constexpr int kExponentBias = 1023 + kFractionBits;  // value = mantissa * 2^(exponent - bias)
 constexpr int kWordBits = 64;
 constexpr uint64_t kHundredths = 100;
 constexpr uint64_t kHundredthsOfHundred = 100 * kHundredths;
@@ -26,7 +26,7 @@ uint64_t TruncatedHundredths(double value)
     const uint64_t fraction = bits & kFractionMask;
     const uint64_t mantissa = biased == 0 ? fraction : fraction | (uint64_t{1} << kFractionBits);
     const int shift = kExponentBias - (biased == 0 ? 1 : biased);
-    assert(shift > 0); // |value| < 2^52
+    assert(shift > 0);  // |value| < 2^52
     return shift >= kWordBits ? 0 : (mantissa * kHundredths) >> shift;
 }
 
@@ -57,11 +57,11 @@ uint64_t RoundedTenths(uint64_t hundredths)
         return (hundredths + 5) / 10;
     }
     const uint64_t unit = PowerOfTen(DigitCount(hundredths / kHundredths) - kSignificantDigits);
-    const uint64_t scaled = hundredths / (10 * unit); // the value in units of unit / 10
+    const uint64_t scaled = hundredths / (10 * unit);  // the value in units of unit / 10
     return (scaled + 5) / 10 * unit * 10;
 }
 
-} // namespace
+}  // namespace
 
 char* WriteAverageText(double value, char decimalSeparator, char* out)
 {

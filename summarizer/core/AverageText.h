@@ -14,7 +14,7 @@ std::string AverageText(double value, char decimalSeparator);
 
 // The same written at out, which has room for kLongestAverageText
 // characters; returns the end.
-constexpr size_t kLongestAverageText = 20; // "-", 15 digits, separator, digit
+constexpr size_t kLongestAverageText = 20;  // "-", 15 digits, separator, digit
 char* WriteAverageText(double value, char decimalSeparator, char* out);
 
 // The report's separator for the locale's decimal point (UTF-8): the locale's

@@ -4,7 +4,7 @@ namespace {
 
 constexpr int kDecimal = 10;
 constexpr int kHexadecimal = 16;
-constexpr int64_t kLargestMagnitude = int64_t{1} << 31; // only as -2147483648
+constexpr int64_t kLargestMagnitude = int64_t{1} << 31;  // only as -2147483648
 
 int DigitValue(char c, int base)
 {
@@ -24,7 +24,7 @@ bool IsHexMark(char c)
     return c == '$' || c == 'x' || c == 'X';
 }
 
-} // namespace
+}  // namespace
 
 std::optional<int32_t> ParseInteger(std::string_view text)
 {

@@ -4,13 +4,13 @@
 #include <bit>
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-#define AVERLIN_X86 1 // SSE2 is part of the architecture
+#    include <immintrin.h>
+#    define AVERLIN_X86 1  // SSE2 is part of the architecture
 #endif
 
 namespace {
 
-constexpr size_t kBlockSize = 64; // a bit for each byte in a word
+constexpr size_t kBlockSize = 64;  // a bit for each byte in a word
 
 // One bit per byte of a block, for each kind of line break.
 struct LineBreakBits {
@@ -64,14 +64,15 @@ LineBreakBits FindLineBreaksBytewise(const char* block, size_t size)
 [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline LineBreakBits FindLineBreaksAvx512(const char* block)
 {
     const __m512i bytes = _mm512_loadu_si512(block);
-    return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')), _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))};
+    return {_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')),
+            _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))};
 }
 #endif
 
 // The ends of a block's lines from its line breaks, stored at out; the count.
 // Inline into each finder, so that each gets the instructions it is built for.
 [[gnu::always_inline]] inline size_t StoreLineEnds(const LineBreakBits& bits, size_t offset, uint64_t& crBefore,
-    uint32_t* out)
+                                                   uint32_t* out)
 {
     const uint64_t lfAfterCr = ((bits.cr << 1) | crBefore) & bits.lf;
     crBefore = bits.cr >> (kBlockSize - 1);
@@ -116,7 +117,7 @@ size_t FindLineEndsSse2(const char* batch, size_t size, uint64_t& crBeforeBatch,
 }
 
 [[gnu::target("avx2,popcnt,bmi")]] size_t FindLineEndsAvx2(const char* batch, size_t size, uint64_t& crBeforeBatch,
-    uint32_t* ends)
+                                                           uint32_t* ends)
 {
     // In a register throughout: through the pointer, each block would wait
     // for the store of the block before.
@@ -132,7 +133,7 @@ size_t FindLineEndsSse2(const char* batch, size_t size, uint64_t& crBeforeBatch,
 }
 
 [[gnu::target("avx512f,avx512bw,popcnt,bmi")]] size_t FindLineEndsAvx512(const char* batch, size_t size,
-    uint64_t& crBeforeBatch, uint32_t* ends)
+                                                                         uint64_t& crBeforeBatch, uint32_t* ends)
 {
     uint64_t crBefore = crBeforeBatch;
     size_t count = 0;
@@ -161,7 +162,7 @@ size_t FindLineEndsPortable(const char* batch, size_t size, uint64_t& crBeforeBa
 }
 #endif
 
-} // namespace
+}  // namespace
 
 bool LineEndFinder::Supports(Vectors vectors)
 {
@@ -187,10 +188,7 @@ LineEndFinder::Vectors LineEndFinder::Widest()
     return Vectors::Baseline;
 }
 
-LineEndFinder::LineEndFinder(Vectors vectors)
-    : vectors_(Supports(vectors) ? vectors : Vectors::Baseline)
-{
-}
+LineEndFinder::LineEndFinder(Vectors vectors) : vectors_(Supports(vectors) ? vectors : Vectors::Baseline) {}
 
 std::span<const uint32_t> LineEndFinder::Find(const char* batch, size_t size)
 {

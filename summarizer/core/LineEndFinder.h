@@ -46,7 +46,7 @@ public:
 
 private:
     Vectors vectors_;
-    uint64_t crBefore_ = 0; // the block before ended in CR
+    uint64_t crBefore_ = 0;  // the block before ended in CR
     // Every byte of a batch may end a line; the spare room takes the stores
     // past a block's last end.
     std::array<uint32_t, kBatchSize + kEndsPerStore> ends_{};

@@ -4,16 +4,16 @@
 #include "LogParser.h"
 #include "LogReadAhead.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <string>
 #include <system_error>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,8 +56,8 @@ bool LockShared(int file)
 // feed(piece, lineEnds), lineEnds those found if any, returns false to stop
 // early.
 template <typename Feed>
-std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int file, uint64_t offset,
-    uint64_t end, bool findLineEnds, const Feed& feed)
+std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int file, uint64_t offset, uint64_t end,
+                                               bool findLineEnds, const Feed& feed)
 {
     LogReadAhead pieces(file, offset, end, findLineEnds);
     std::string_view piece;
@@ -76,7 +76,7 @@ std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int fi
 }
 
 std::variant<uint64_t, SummaryError> ReadHere(std::string_view fileName, int file, uint64_t offset, uint64_t end,
-    const LogConsumer& consume)
+                                              const LogConsumer& consume)
 {
     std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - offset)));
     while (offset < end) {
@@ -138,7 +138,7 @@ std::variant<uint64_t, SummaryError> ReadNoted(std::string_view fileName, uint64
     return read(log.get(), offset, end);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogConsumer& consume)
 {
@@ -150,13 +150,13 @@ std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogCons
 }
 
 std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
-    const LogConsumer& consume)
+                                                     const LogConsumer& consume)
 {
     return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
         if (end - from > kLeastForReadAhead) {
             try {
                 return ReadAhead(fileName, file, from, end, false,
-                    [&consume](std::string_view piece, const auto&) { return consume(piece); });
+                                 [&consume](std::string_view piece, const auto&) { return consume(piece); });
             } catch (const std::system_error&) {
                 // No thread to be had: read it here.
             }
@@ -170,7 +170,8 @@ std::variant<uint64_t, SummaryError> ParseLogFileFrom(std::string_view fileName,
     return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
         if (end - from > kLeastForReadAhead) {
             try {
-                return ReadAhead(fileName, file, from, end, true,
+                return ReadAhead(
+                    fileName, file, from, end, true,
                     [&parser](std::string_view piece, const std::optional<std::span<const uint16_t>>& lineEnds) {
                         return lineEnds ? parser.Feed(piece, *lineEnds) : parser.Feed(piece);
                     });

@@ -40,7 +40,7 @@ std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogCons
 // When consume stops early, the returned offset is the end of the piece it
 // stopped at.
 std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
-    const LogConsumer& consume);
+                                                     const LogConsumer& consume);
 
 // The same into a parser, whose pieces' line ends are found on the reading
 // thread too: the quickest way to read a long log. Returns the offset reached,

@@ -61,13 +61,9 @@ void Prefetch(const char* begin, const char* end)
     }
 }
 
-} // namespace
+}  // namespace
 
-LogParser::LogParser(TenMinuteAverager& averager, RecordSink* records)
-    : averager_(averager)
-    , recordSink_(records)
-{
-}
+LogParser::LogParser(TenMinuteAverager& averager, RecordSink* records) : averager_(averager), recordSink_(records) {}
 
 void LogParser::HandOver(std::span<const LogRecord> records)
 {

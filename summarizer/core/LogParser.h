@@ -41,7 +41,7 @@ public:
     const std::optional<SummaryError>& Error() const { return error_; }
 
 private:
-    static constexpr size_t kHeadLength = 23; // the characters a line is read for
+    static constexpr size_t kHeadLength = 23;  // the characters a line is read for
     // A piece is read a batch at a time: first where its lines end, then the
     // lines, each record going straight into the averager's loop, which keeps
     // its sums in registers (with a record sink, the batch's records are

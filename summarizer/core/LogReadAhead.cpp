@@ -1,15 +1,15 @@
 #include "LogReadAhead.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <unistd.h>
 
 LogReadAhead::LogReadAhead(int file, uint64_t offset, uint64_t end, bool findLineEnds)
-    : findLineEnds_(findLineEnds)
-    , buffer_(std::make_unique_for_overwrite<char[]>(kPieces * kPieceSize))
-    , lineEnds_(std::make_unique_for_overwrite<uint16_t[]>(kPieces * kPieceSize))
-    , lengths_(std::make_unique<size_t[]>(kPieces))
-    , lineEndCounts_(std::make_unique<size_t[]>(kPieces))
+    : findLineEnds_(findLineEnds),
+      buffer_(std::make_unique_for_overwrite<char[]>(kPieces * kPieceSize)),
+      lineEnds_(std::make_unique_for_overwrite<uint16_t[]>(kPieces * kPieceSize)),
+      lengths_(std::make_unique<size_t[]>(kPieces)),
+      lineEndCounts_(std::make_unique<size_t[]>(kPieces))
 {
     reader_ = std::thread([this, file, offset, end] { Read(file, offset, end); });
 }

@@ -46,7 +46,7 @@ private:
     // pay for every piece.
     static constexpr uint64_t kRefill = kPieces / 2;
 
-    static constexpr size_t kNotFound = SIZE_MAX; // a piece's line ends, not looked for
+    static constexpr size_t kNotFound = SIZE_MAX;  // a piece's line ends, not looked for
 
     void Read(int file, uint64_t offset, uint64_t end);
     bool ScanHasAPieceWaiting();
@@ -54,19 +54,19 @@ private:
     const bool findLineEnds_;
     // Not cleared first: every byte and end handed out has been written.
     std::unique_ptr<char[]> buffer_;
-    std::unique_ptr<uint16_t[]> lineEnds_; // kPieceSize a slot: every byte may end a line
+    std::unique_ptr<uint16_t[]> lineEnds_;  // kPieceSize a slot: every byte may end a line
     std::unique_ptr<size_t[]> lengths_;
     std::unique_ptr<size_t[]> lineEndCounts_;
-    LineEndFinder finder_; // the reader's
+    LineEndFinder finder_;  // the reader's
     std::mutex mutex_;
-    std::condition_variable filled_;   // the scan waits on it
-    std::condition_variable released_; // the reader waits on it
-    uint64_t filledCount_ = 0;   // pieces read so far
-    uint64_t handedOut_ = 0;     // pieces handed to the scan
-    uint64_t releasedCount_ = 0; // pieces the scan is done with
+    std::condition_variable filled_;    // the scan waits on it
+    std::condition_variable released_;  // the reader waits on it
+    uint64_t filledCount_ = 0;          // pieces read so far
+    uint64_t handedOut_ = 0;            // pieces handed to the scan
+    uint64_t releasedCount_ = 0;        // pieces the scan is done with
     bool scanWaiting_ = false;
     bool readerWaiting_ = false;
-    bool finished_ = false; // all read, or failed with error_
+    bool finished_ = false;  // all read, or failed with error_
     int error_ = 0;
     bool stopping_ = false;
     std::thread reader_;

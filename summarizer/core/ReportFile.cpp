@@ -1,10 +1,10 @@
 #include "ReportFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -19,11 +19,10 @@ int CreateExclusive(const std::string& name)
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
 }
 
-} // namespace
+}  // namespace
 
 ReportFile::ReportFile(std::string_view fileName)
-    : name_(fileName)
-    , temporaryName_(name_ + "." + std::to_string(::getpid()) + ".tmp")
+    : name_(fileName), temporaryName_(name_ + "." + std::to_string(::getpid()) + ".tmp")
 {
 }
 
@@ -71,7 +70,7 @@ std::optional<SummaryError> ReportFile::Append(std::string_view bytes)
         // The disk starts on these bytes now, while the run goes on, and Commit
         // waits only for the rest; a failure shows there.
         ::sync_file_range(file_.get(), static_cast<off_t>(startedToDisk_),
-            static_cast<off_t>(written_ - startedToDisk_), SYNC_FILE_RANGE_WRITE);
+                          static_cast<off_t>(written_ - startedToDisk_), SYNC_FILE_RANGE_WRITE);
         startedToDisk_ = written_;
     }
     return std::nullopt;
@@ -79,8 +78,7 @@ std::optional<SummaryError> ReportFile::Append(std::string_view bytes)
 
 std::optional<SummaryError> ReportFile::Commit()
 {
-    if (::fdatasync(file_.get()) != 0 || file_.Close() != 0
-        || ::rename(temporaryName_.c_str(), name_.c_str()) != 0) {
+    if (::fdatasync(file_.get()) != 0 || file_.Close() != 0 || ::rename(temporaryName_.c_str(), name_.c_str()) != 0) {
         return Failed(errno);
     }
     committed_ = true;

@@ -12,16 +12,16 @@ constexpr std::string_view kDateWord = "\xC4\xE0\xF2\xE0: ";
 constexpr std::string_view kTimeWord = " \xC2\xF0\xE5\xEC\xFF: ";
 constexpr std::string_view kTemperatureWord = " \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0: ";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr size_t kLongestLine = kDateWord.size() + LogStamp{}.date.size() + kTimeWord.size()
-    + LogStamp{}.time.size() + kTemperatureWord.size() + kLongestAverageText + kLineEnd.size();
-constexpr size_t kUsualLine = kLongestLine - kLongestAverageText + 5; // "-12,3"
+constexpr size_t kLongestLine = kDateWord.size() + LogStamp{}.date.size() + kTimeWord.size() + LogStamp{}.time.size()
+                                + kTemperatureWord.size() + kLongestAverageText + kLineEnd.size();
+constexpr size_t kUsualLine = kLongestLine - kLongestAverageText + 5;  // "-12,3"
 
 char* Write(std::string_view text, char* out)
 {
     return std::copy(text.begin(), text.end(), out);
 }
 
-} // namespace
+}  // namespace
 
 void AppendReportLine(std::string& report, const WindowAverage& window, char decimalSeparator)
 {

@@ -3,8 +3,7 @@
 #include "ReportText.h"
 
 ReportWriter::ReportWriter(std::string_view fileName, char decimalSeparator)
-    : report_(fileName)
-    , decimalSeparator_(decimalSeparator)
+    : report_(fileName), decimalSeparator_(decimalSeparator)
 {
     // A piece goes out once it is full; its last line, far shorter than a
     // piece, still fits.

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kReportFileName = "t.txt";
 
-} // namespace
+}  // namespace
 
 Summarizer::Outcome Summarizer::Summarize(std::string_view log)
 {

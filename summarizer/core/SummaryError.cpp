@@ -32,7 +32,7 @@ std::string FileMessage(std::string_view head, std::string_view fileName, int er
     return FileMessage(head, fileName, std::generic_category().message(errorNumber));
 }
 
-} // namespace
+}  // namespace
 
 SummaryError SummaryError::LogUnreadable(std::string_view fileName, int errorNumber)
 {

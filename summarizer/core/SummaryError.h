@@ -7,9 +7,9 @@
 // Why a run stopped, with the text the user is shown (UTF-8).
 struct SummaryError {
     enum class Kind {
-        LogUnreadable,    // missing, unreadable, or held by the logging program
-        NotAnInteger,     // a temperature field that is not an integer
-        ReportUnwritable, // the report could not be created, written or put in place
+        LogUnreadable,     // missing, unreadable, or held by the logging program
+        NotAnInteger,      // a temperature field that is not an integer
+        ReportUnwritable,  // the report could not be created, written or put in place
     };
 
     Kind kind;

@@ -6,11 +6,10 @@ namespace {
 
 constexpr size_t kTimeColumn = 11;
 
-} // namespace
+}  // namespace
 
 TenMinuteAverager::TenMinuteAverager(int lastAccepted, WindowSink* windows)
-    : lastAccepted_(lastAccepted)
-    , sink_(windows)
+    : lastAccepted_(lastAccepted), sink_(windows)
 {
 }
 

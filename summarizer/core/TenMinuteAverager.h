@@ -66,12 +66,12 @@ private:
     // How the open window was opened. Each record is settled as if more
     // followed it; Finish undoes an opening by the last record.
     enum class Opening {
-        AtSecondRecord, // after a first record off the mark
-        FirstWindow,    // at the first record on the mark after a first record on it
-        NextWindow,     // at a record on the mark after one off it, closing a window
+        AtSecondRecord,  // after a first record off the mark
+        FirstWindow,     // at the first record on the mark after a first record on it
+        NextWindow,      // at a record on the mark after one off it, closing a window
     };
 
-    static constexpr int64_t kLargestStep = 2; // a larger step from the previous raw sample is a jump
+    static constexpr int64_t kLargestStep = 2;  // a larger step from the previous raw sample is a jump
 
     // |previous - temperature| <= kLargestStep, in one comparison.
     static bool IsStep(int previous, int temperature)
@@ -123,7 +123,7 @@ void TenMinuteAverager::AddEach(Source& source)
             bool more = false;
             while ((more = source.Next(record))) {
                 if (record.tenMinuteMark && leftMark) {
-                    break; // it opens the next window
+                    break;  // it opens the next window
                 }
                 leftMark |= !record.tenMinuteMark;
                 if (IsStep(previous, record.temperature)) {

@@ -2,8 +2,8 @@
 
 #include "AverageText.h"
 
-#include <clocale>
 #include <langinfo.h>
+#include <clocale>
 #include <string>
 
 char UserDecimalSeparator()

@@ -18,15 +18,14 @@ namespace {
 
 constexpr size_t kLargestPiece = 64;
 
-bool Same(const Summarizer::Outcome& outcome,
-    const std::variant<std::vector<WindowAverage>, SummaryError>& expected)
+bool Same(const Summarizer::Outcome& outcome, const std::variant<std::vector<WindowAverage>, SummaryError>& expected)
 {
     if (outcome.index() != expected.index()) {
         return false;
     }
     if (const auto* error = std::get_if<SummaryError>(&outcome)) {
         return error->text == std::get<SummaryError>(expected).text
-            && error->line == std::get<SummaryError>(expected).line;
+               && error->line == std::get<SummaryError>(expected).line;
     }
     const auto& windows = std::get<std::vector<WindowAverage>>(outcome);
     const auto& expectedWindows = std::get<std::vector<WindowAverage>>(expected);
@@ -43,7 +42,7 @@ bool Same(const Summarizer::Outcome& outcome,
     return true;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TenMinuteAverager averager(0);
     LogParser parser(averager);
     LineEndFinder finder;
-    std::vector<uint16_t> ends(kLargestPiece); // room for every byte of a piece
+    std::vector<uint16_t> ends(kLargestPiece);  // room for every byte of a piece
     bool afterCr = false;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const std::string_view piece = pieces[i];

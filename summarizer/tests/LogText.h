@@ -31,7 +31,7 @@ inline std::string Log(const std::vector<std::string>& lines, std::string_view l
 inline std::string ReportLine(std::string_view time, std::string_view average, std::string_view date = kDate)
 {
     return "\xC4\xE0\xF2\xE0: " + std::string(date) + " \xC2\xF0\xE5\xEC\xFF: " + std::string(time)
-        + " \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0: " + std::string(average) + "\r\n";
+           + " \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0: " + std::string(average) + "\r\n";
 }
 
 inline std::string Report(std::initializer_list<std::string> lines)
@@ -43,4 +43,4 @@ inline std::string Report(std::initializer_list<std::string> lines)
     return report;
 }
 
-} // namespace logtext
+}  // namespace logtext

@@ -4,21 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <clocale>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -156,7 +156,7 @@ TEST_F(AverlinReportTest, WritesTheReportWithTheLocaleDecimalSeparator)
     Write(kLogName, kLog);
     Write(kReportName, kOldReport);
     for (const auto& [locale, average] : {std::pair{"ru_RU.UTF-8", "21,5"}, std::pair{"C", "21.5"},
-             std::pair{"de_DE.UTF-8", "21,5"}, std::pair{"C.UTF-8", "21.5"}}) {
+                                          std::pair{"de_DE.UTF-8", "21,5"}, std::pair{"C.UTF-8", "21.5"}}) {
         if (!Installed(locale)) {
             ADD_FAILURE() << "locale " << locale << " is not installed: run scripts/setup.sh";
             continue;
@@ -182,8 +182,7 @@ TEST_F(AverlinReportTest, MissingLogLeavesTheReportUntouched)
     Write(kReportName, kOldReport);
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.standardError,
-        "Cannot open file \"" + LogPath() + "\". " + std::strerror(ENOENT) + ".\n");
+    EXPECT_EQ(outcome.standardError, "Cannot open file \"" + LogPath() + "\". " + std::strerror(ENOENT) + ".\n");
     EXPECT_EQ(Read(kReportName), kOldReport);
     EXPECT_EQ(Files(), (std::vector<std::string>{kReportName}));
 }
@@ -216,8 +215,7 @@ TEST_F(AverlinReportTest, LogHeldByAnotherProcessFailsTheRun)
     const Outcome outcome = Run();
     ::close(held);
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.standardError,
-        "Cannot open file \"" + LogPath() + "\". " + std::strerror(EWOULDBLOCK) + ".\n");
+    EXPECT_EQ(outcome.standardError, "Cannot open file \"" + LogPath() + "\". " + std::strerror(EWOULDBLOCK) + ".\n");
     EXPECT_EQ(Read(kReportName), kOldReport);
 
     EXPECT_EQ(Run().exitStatus, 0) << "the lock is gone with the holder";
@@ -295,8 +293,7 @@ TEST_F(AverlinReportTest, LogThatIsNotAFileFailsTheRun)
         kind.make(LogPath());
         const Outcome outcome = Run();
         EXPECT_EQ(outcome.exitStatus, 1) << kind.name;
-        EXPECT_EQ(outcome.standardError, "Cannot open file \"" + LogPath() + "\". " + kind.reason + ".\n")
-            << kind.name;
+        EXPECT_EQ(outcome.standardError, "Cannot open file \"" + LogPath() + "\". " + kind.reason + ".\n") << kind.name;
         EXPECT_EQ(Read(kReportName), kOldReport) << kind.name;
     }
 }
@@ -329,8 +326,7 @@ TEST_F(AverlinReportTest, ReportThatCannotBeWrittenLeavesTheOldOneWhole)
     Write(kReportName, kOldReport);
     const Outcome outcome = Run({.fileSizeLimit = 1024});
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.standardError,
-        "Cannot create file \"" + ReportPath() + "\". " + std::strerror(EFBIG) + ".\n");
+    EXPECT_EQ(outcome.standardError, "Cannot create file \"" + ReportPath() + "\". " + std::strerror(EFBIG) + ".\n");
     EXPECT_EQ(Read(kReportName), kOldReport);
     EXPECT_EQ(Files(), (std::vector<std::string>{kReportName, kLogName}));
 }
@@ -341,8 +337,7 @@ TEST_F(AverlinReportTest, ReportInTheWayIsAnError)
     fs::create_directory(directory_ / kReportName);
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.standardError,
-        "Cannot create file \"" + ReportPath() + "\". " + std::strerror(EISDIR) + ".\n");
+    EXPECT_EQ(outcome.standardError, "Cannot create file \"" + ReportPath() + "\". " + std::strerror(EISDIR) + ".\n");
     EXPECT_EQ(Files(), (std::vector<std::string>{kReportName, kLogName}));
 }
 
@@ -353,7 +348,7 @@ TEST_F(AverlinReportTest, ReportKeepsItsPermissions)
     fs::permissions(directory_ / kReportName, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Run().exitStatus, 0);
     EXPECT_EQ(fs::status(directory_ / kReportName).permissions(),
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(AverlinReportTest, TakesNoArguments)
@@ -365,4 +360,4 @@ TEST_F(AverlinReportTest, TakesNoArguments)
     EXPECT_EQ(Files(), (std::vector<std::string>{kLogName}));
 }
 
-} // namespace
+}  // namespace

@@ -67,17 +67,18 @@ TEST_P(LineEndFinderTest, FindsTheEndsOfAPlainReading)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, LineEndFinderTest,
-    testing::Values(LineEndFinder::Vectors::Baseline, LineEndFinder::Vectors::Avx2, LineEndFinder::Vectors::Avx512),
-    [](const testing::TestParamInfo<LineEndFinder::Vectors>& info) {
-        switch (info.param) {
-        case LineEndFinder::Vectors::Avx2:
-            return std::string("Avx2");
-        case LineEndFinder::Vectors::Avx512:
-            return std::string("Avx512");
-        case LineEndFinder::Vectors::Baseline:
-            break;
-        }
-        return std::string("Baseline");
-    });
+                         testing::Values(LineEndFinder::Vectors::Baseline, LineEndFinder::Vectors::Avx2,
+                                         LineEndFinder::Vectors::Avx512),
+                         [](const testing::TestParamInfo<LineEndFinder::Vectors>& info) {
+                             switch (info.param) {
+                             case LineEndFinder::Vectors::Avx2:
+                                 return std::string("Avx2");
+                             case LineEndFinder::Vectors::Avx512:
+                                 return std::string("Avx512");
+                             case LineEndFinder::Vectors::Baseline:
+                                 break;
+                             }
+                             return std::string("Baseline");
+                         });
 
-} // namespace
+}  // namespace

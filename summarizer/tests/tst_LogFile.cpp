@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST_F(LogFileTest, ALogCutShortWhileReadIsAnError)
         for (const char byte : piece) {
             sum += static_cast<unsigned char>(byte);
         }
-        return sum != 1; // every byte is read
+        return sum != 1;  // every byte is read
     });
     ASSERT_TRUE(cut);
     ASSERT_TRUE(error.has_value());
@@ -144,4 +144,4 @@ TEST_F(LogFileTest, OnlyARegularFileIsRead)
     }
 }
 
-} // namespace
+}  // namespace

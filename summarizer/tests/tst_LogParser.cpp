@@ -27,7 +27,8 @@ std::string RandomLog(std::mt19937& random, size_t longest)
     for (size_t i = 0; i < count; ++i) {
         char time[32];
         std::snprintf(time, sizeof time, "%02zu:%u%u:%02u", i % 24, static_cast<unsigned>(random() % 6),
-            random() % 3 == 0 ? 0u : static_cast<unsigned>(random() % 10), static_cast<unsigned>(random() % 60));
+                      random() % 3 == 0 ? 0u : static_cast<unsigned>(random() % 10),
+                      static_cast<unsigned>(random() % 60));
         temperature += static_cast<int>(random() % 5) - 2;
         if (random() % 8 == 0) {
             temperature += static_cast<int>(random() % 21) - 10;
@@ -53,7 +54,7 @@ std::string Describe(const std::variant<std::vector<WindowAverage>, SummaryError
         char average[64];
         std::snprintf(average, sizeof average, " %a\n", window.average);
         text += std::string(window.start.date.data(), window.start.date.size()) + " "
-            + std::string(window.start.time.data(), window.start.time.size()) + average;
+                + std::string(window.start.time.data(), window.start.time.size()) + average;
     }
     return text;
 }
@@ -169,4 +170,4 @@ TEST(LogParserTest, TheRecordSinkSeesEveryRecordInOrder)
     }
 }
 
-} // namespace
+}  // namespace

@@ -50,12 +50,12 @@ SeenBox Look(QMessageBox* box)
         seen.buttons << button->text();
     }
     seen.okIsDefaultAndEscape = box->buttons().size() == 1 && box->defaultButton() == box->buttons().front()
-        && box->escapeButton() == box->buttons().front();
+                                && box->escapeButton() == box->buttons().front();
     seen.centre = box->frameGeometry().center();
     return seen;
 }
 
-} // namespace
+}  // namespace
 
 void tst_StandardErrorDisplay::initTestCase()
 {

@@ -12,9 +12,9 @@ TEST(SummaryErrorTest, FileErrorsNameTheFullPathAndTheSystemReason)
 {
     const std::string directory = std::filesystem::current_path().string();
     EXPECT_EQ(SummaryError::LogUnreadable("log.txt", ENOENT).text,
-        "Cannot open file \"" + directory + "/log.txt\". " + std::strerror(ENOENT));
+              "Cannot open file \"" + directory + "/log.txt\". " + std::strerror(ENOENT));
     EXPECT_EQ(SummaryError::ReportUnwritable("t.txt", ENOSPC).text,
-        "Cannot create file \"" + directory + "/t.txt\". " + std::strerror(ENOSPC));
+              "Cannot create file \"" + directory + "/t.txt\". " + std::strerror(ENOSPC));
 }
 
 TEST(SummaryErrorTest, NotAnIntegerQuotesTheFieldDecodedFromWindows1251)
@@ -31,10 +31,10 @@ TEST(SummaryErrorTest, ShownTextEndsInAFullStopAfterCharactersAboveIt)
     EXPECT_EQ(ShownErrorText("No such file or directory"), "No such file or directory.");
     EXPECT_EQ(ShownErrorText("'' is not a valid integer value"), "'' is not a valid integer value.");
     EXPECT_EQ(ShownErrorText("Done."), "Done.");
-    EXPECT_EQ(ShownErrorText("Why?"), "Why?.");   // "?" sorts above "."
-    EXPECT_EQ(ShownErrorText("a, b -"), "a, b -"); // "-" sorts below "."
+    EXPECT_EQ(ShownErrorText("Why?"), "Why?.");     // "?" sorts above "."
+    EXPECT_EQ(ShownErrorText("a, b -"), "a, b -");  // "-" sorts below "."
     EXPECT_EQ(ShownErrorText("Ошибка"), "Ошибка.");
     EXPECT_EQ(ShownErrorText(""), "");
 }
 
-} // namespace
+}  // namespace

@@ -54,7 +54,7 @@ void Fire(TForm1& form, Trigger trigger)
     }
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Trigger)
 
@@ -141,7 +141,7 @@ void tst_TForm1::failedRunGoesToTheErrorDisplay()
     Fire(form, Trigger::Button);
     const QString expected = QStringLiteral("Cannot open file \"%1\". %2")
                                  .arg(QDir(directory_.path()).canonicalPath() + QLatin1Char('/') + kLogName,
-                                     QString::fromLocal8Bit(std::strerror(ENOENT)));
+                                      QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(errors.shown, QStringList({expected, expected}));
     QCOMPARE(ReadFile(kReportName), std::string("earlier"));
 }

@@ -146,7 +146,7 @@ TEST(TenMinuteAveragerTest, AveragesAreDividedInExtendedPrecision)
     // -198602 / 2051 comes out one unit lower in the last place when divided
     // in double precision.
     constexpr int kSamples = 2051;
-    constexpr int kColder = 1706; // of -97, the rest -96
+    constexpr int kColder = 1706;  // of -97, the rest -96
     const std::string line = logtext::Line("12:31:00", "-96");
     TenMinuteAverager averager(0);
     averager.Add({line.data(), -96, false});
@@ -160,4 +160,4 @@ TEST(TenMinuteAveragerTest, AveragesAreDividedInExtendedPrecision)
     EXPECT_NE(windows[0].average, -198602.0 / 2051.0);
 }
 
-} // namespace
+}  // namespace

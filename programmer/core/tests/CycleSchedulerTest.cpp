@@ -1,10 +1,10 @@
 #include "CycleScheduler.h"
 
 #include "FakeClock.h"
-#include "OneWireLink.h"
-#include "ProgrammerState.h"
 #include "LogLockHolder.h"
 #include "LogQueue.h"
+#include "OneWireLink.h"
+#include "ProgrammerState.h"
 #include "TemperatureLog.h"
 #include "ThermometerChip.h"
 #include "VirtualComPort.h"

@@ -1,9 +1,9 @@
 #include "MeasurementCycle.h"
 
 #include "FakeClock.h"
+#include "LogQueue.h"
 #include "OneWireLink.h"
 #include "ProgrammerState.h"
-#include "LogQueue.h"
 #include "TemperatureLog.h"
 #include "ThermometerChip.h"
 #include "VirtualComPort.h"
@@ -200,8 +200,8 @@ TEST(MeasurementCycleBus, NoChipAtTheLastResetBlanksStepFiveWithoutANewReset)
 // the next tick starts a fresh cycle. A chip at -1 C still logs -01.
 struct LostEchoCase {
     const char* name;
-    int ticksBefore;            // ticks before the one that loses an echo
-    std::optional<size_t> drop; // character of that tick whose echo is lost
+    int ticksBefore;             // ticks before the one that loses an echo
+    std::optional<size_t> drop;  // character of that tick whose echo is lost
     int8_t chipTemperature;
     uint8_t step;
     std::optional<TemperatureDisplay> display;
@@ -233,13 +233,12 @@ TEST_P(MeasurementCycleLostEchoTest, NeverBecomesAReading)
 // sends the conversion command in 0-7.
 INSTANTIATE_TEST_SUITE_P(
     Steps, MeasurementCycleLostEchoTest,
-    ::testing::Values(
-        LostEchoCase{"ReadSlot", 5, 8, 0x19, 6, TemperatureDisplay::Blank(), ""},
-        LostEchoCase{"LastReadSlot", 5, 15, 0x19, 6, TemperatureDisplay::Blank(), ""},
-        LostEchoCase{"ReadCommand", 5, 3, 0x19, 6, TemperatureDisplay::Blank(), ""},
-        LostEchoCase{"ConvertCommand", 1, 4, 0x19, 2, TemperatureDisplay::Blank(), ""},
-        LostEchoCase{"MinusOneIsAReading", 5, std::nullopt, -1, 6, TemperatureDisplay{"-", "0", "1"},
-                     "14.03.2005 12:30:05 -01\r\n"}),
+    ::testing::Values(LostEchoCase{"ReadSlot", 5, 8, 0x19, 6, TemperatureDisplay::Blank(), ""},
+                      LostEchoCase{"LastReadSlot", 5, 15, 0x19, 6, TemperatureDisplay::Blank(), ""},
+                      LostEchoCase{"ReadCommand", 5, 3, 0x19, 6, TemperatureDisplay::Blank(), ""},
+                      LostEchoCase{"ConvertCommand", 1, 4, 0x19, 2, TemperatureDisplay::Blank(), ""},
+                      LostEchoCase{"MinusOneIsAReading", 5, std::nullopt, -1, 6, TemperatureDisplay{"-", "0", "1"},
+                                   "14.03.2005 12:30:05 -01\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeasurementCycleBus, IdleStepsDoNothingAndTheCounterWraps)

@@ -317,11 +317,11 @@ TEST_P(ProgrammerSessionReadBackTest, ALostReadBackIsReportedNotIgnored)
     EXPECT_EQ(f.view.busyDepth, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reads, ProgrammerSessionReadBackTest,
-    ::testing::Values(ReadBackCase{"ThData", ThermostatWriteCharacters + 1 + 8 + 2},
-                      ReadBackCase{"StatusData", ThermostatWriteCharacters + 2 * RegisterReadCharacters + 1 + 8 + 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reads, ProgrammerSessionReadBackTest,
+                         ::testing::Values(ReadBackCase{"ThData", ThermostatWriteCharacters + 1 + 8 + 2},
+                                           ReadBackCase{"StatusData", ThermostatWriteCharacters
+                                                                          + 2 * RegisterReadCharacters + 1 + 8 + 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgrammerSessionSlowAdapter, NamesTheAdapterAsTooSlow)
 {

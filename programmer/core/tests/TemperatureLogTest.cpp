@@ -46,7 +46,6 @@ private:
     int sleeps_ = 0;
 };
 
-
 QByteArray ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -47,7 +47,7 @@ inline std::vector<std::string> SplitLines(std::string_view log)
 
 // The windows by index, and lastAccepted carried through them.
 inline std::vector<Window> ScanWindows(const std::vector<bool>& onMark, const std::vector<int>& temps,
-    int& lastAccepted)
+                                       int& lastAccepted)
 {
     std::vector<Window> windows;
     const auto n = static_cast<int64_t>(onMark.size());
@@ -126,4 +126,4 @@ inline std::variant<std::vector<WindowAverage>, SummaryError> Summarize(std::str
     return averages;
 }
 
-} // namespace reference
+}  // namespace reference
