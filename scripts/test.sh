@@ -12,6 +12,7 @@ source scripts/install-packages.sh
 
 test_packages=(
   clang  # the fuzz targets
+  clang-format  # the layout check
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils openbox imagemagick xdotool  # windows on a virtual display
   dbus dbus-daemon  # copies of Tervalo on a private session bus
@@ -35,6 +36,18 @@ fuzz_targets=$(cmake --build build-fuzz --target help | sed -n 's/^\([a-z_]*_fuz
 [ -z "$fuzz_targets" ] || cmake --build build-fuzz --target $fuzz_targets
 
 status=0
+echo "== layout (.clang-format)"
+# An unformatted file fails the run, after the tests have still been run.
+unformatted=$(git ls-files -z '*.c' '*.cpp' '*.h' '*.h.in' \
+  | xargs -0 -r -n 50 clang-format --dry-run 2>&1 | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning:.*/\1/p' | sort -u)
+if [ -n "$unformatted" ]; then
+  echo "not in the layout of .clang-format (run clang-format -i on them):"
+  echo "$unformatted"
+  status=1
+else
+  echo "all files formatted"
+fi
+
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j2 --timeout 300) || status=1
 
