@@ -13,7 +13,8 @@
 // which Commit flushes to the disk and renames over it: a reader sees the old
 // report or the new one, never a part, and a failure (a full disk, say) leaves
 // the old report as it was. The new report keeps the old one's permissions. A
-// report not committed leaves nothing behind.
+// report not committed leaves nothing behind; what a killed run left behind
+// is removed by the next.
 class ReportFile {
 public:
     explicit ReportFile(std::string_view fileName);
@@ -26,6 +27,7 @@ public:
     std::optional<SummaryError> Commit();
 
 private:
+    void RemoveLeftovers() const;
     std::optional<SummaryError> Failed(int errorNumber);
 
     std::string name_;

@@ -274,6 +274,45 @@ TEST_F(AverlinReportTest, OverlappingRunsAllSucceed)
     EXPECT_EQ(Files(), (std::vector<std::string>{kReportName, kLogName}));
 }
 
+// A run killed before it renamed its report leaves "t.txt.<pid>.tmp"; the next
+// run removes those of processes that are gone, and nothing else.
+TEST_F(AverlinReportTest, RemovesWhatKilledRunsLeftBehind)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(gone, nullptr, 0);
+    const pid_t living = ::fork();
+    if (living == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string goneName = std::string(kReportName) + "." + std::to_string(gone) + ".tmp";
+    const std::string livingName = std::string(kReportName) + "." + std::to_string(living) + ".tmp";
+    const std::vector<std::string> kept = {
+        livingName,                                                          // its run may still be writing
+        std::string(kReportName) + ".x1.tmp",                                // not a process number
+        std::string(kReportName) + "." + std::to_string(gone) + ".tmp.bak",  // not ours
+        "other." + std::to_string(gone) + ".tmp",                            // another file's
+    };
+    Write(kLogName, kLog);
+    Write(goneName, "half a report");
+    for (const std::string& name : kept) {
+        Write(name, "x");
+    }
+    const Outcome outcome = Run();
+    ::kill(living, SIGKILL);
+    ::waitpid(living, nullptr, 0);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.standardError, "");
+    std::vector<std::string> expected = kept;
+    expected.push_back(kReportName);
+    expected.push_back(kLogName);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Files(), expected);
+}
+
 // Something other than a file in the log's place (a FIFO or a device would
 // make a plain read wait or never end): the run fails at once.
 TEST_F(AverlinReportTest, LogThatIsNotAFileFailsTheRun)
