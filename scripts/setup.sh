@@ -13,6 +13,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-svg-dev
   libcanberra-dev
+  libmosquitto-dev  # tervalo-mqtt's client of the broker
   librsvg2-bin  # the icons' renders
   help2man      # the manual pages, from the programs' --help
   fonts-dejavu-core

@@ -18,6 +18,7 @@ test_packages=(
   dbus dbus-daemon  # copies of Tervalo on a private session bus
   time strace locales
   systemd  # systemd-analyze, which checks the service units
+  mosquitto mosquitto-clients openssl  # a real broker for tervalo-mqtt, with TLS and passwords
   lintian desktop-file-utils appstream dpkg-dev file fakeroot  # the packages
 )
 install_packages "${test_packages[@]}"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "BrokerAddress.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+// What tervalo-mqtt was asked to do.
+struct MqttRequest {
+    std::string logFile;
+    BrokerAddress broker;
+    std::optional<std::string> name;  // nothing: derived from the host and the log
+    std::optional<std::string> username;
+    std::optional<std::string> passwordFile;
+    std::optional<std::string> caFile;  // nothing: the system's certificates
+    std::string topicPrefix;
+    std::string discoveryPrefix;
+    bool discovery = true;
+    bool removeDiscovery = false;
+};
+
+// Reads tervalo-mqtt's options, as "--name value" or "--name=value". --help
+// and --version are answered before (ProgramCommandLine).
+class MqttCommandLine {
+public:
+    static constexpr std::string_view Synopsis =
+        "--log FILE --broker mqtt[s]://HOST[:PORT] [--name NAME] [--username USER --password-file FILE] "
+        "[--cafile FILE] [--topic-prefix PREFIX] [--discovery-prefix PREFIX] [--no-discovery | --remove-discovery]";
+
+    // The request, or what is wrong with the arguments (program name excluded).
+    static std::variant<MqttRequest, std::string> Parse(std::span<const std::string_view> arguments);
+};

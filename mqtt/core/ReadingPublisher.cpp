@@ -1,0 +1,96 @@
+#include "ReadingPublisher.h"
+
+#include "MqttPayloads.h"
+
+#include <array>
+#include <utility>
+
+ReadingPublisher::ReadingPublisher(TopicNames topics, LocalClock clock, MessageSink& sink)
+    : topics_(std::move(topics)), times_(clock), windowTimes_(std::move(clock)), sink_(sink)
+{
+}
+
+void ReadingPublisher::Read(bool restarted, std::span<const LogReading> readings,
+                            std::span<const WindowAverage> windows)
+{
+    if (restarted && !published_) {
+        // A history is no news: only the latest of it.
+        readings = readings.empty() ? readings : readings.last(1);
+        windows = windows.empty() ? windows : windows.last(1);
+    }
+    for (const LogReading& reading : readings) {
+        if (!restarted || IsNew(reading.stamp, lastReadingLocal_)) {
+            PublishReading(reading);
+        }
+    }
+    for (const WindowAverage& window : windows) {
+        if (!restarted || IsNew(window.start, lastWindowLocal_)) {
+            PublishWindow(window);
+        }
+    }
+}
+
+std::optional<int64_t> ReadingPublisher::Local(const LogStamp& stamp)
+{
+    std::array<char, StampReader::kStampLength> line{};
+    std::copy(stamp.date.begin(), stamp.date.end(), line.begin());
+    line[stamp.date.size()] = ' ';
+    std::copy(stamp.time.begin(), stamp.time.end(), line.begin() + static_cast<ptrdiff_t>(stamp.date.size()) + 1);
+    return stamps_.Read(line.data());
+}
+
+bool ReadingPublisher::IsNew(const LogStamp& stamp, const std::optional<int64_t>& lastPublished)
+{
+    if (!lastPublished) {
+        return true;
+    }
+    const std::optional<int64_t> local = Local(stamp);
+    return local && *local > *lastPublished;
+}
+
+void ReadingPublisher::PublishReading(const LogReading& reading)
+{
+    published_ = true;
+    if (const std::optional<int64_t> local = Local(reading.stamp)) {
+        lastReadingLocal_ = local;
+    }
+    const std::optional<std::string> time = times_.Text(reading.stamp);
+    sink_.Publish({topics_.Temperature(), MqttPayloads::Temperature(reading.temperature), true});
+    sink_.Publish({topics_.State(), MqttPayloads::State(reading.temperature, time), false});
+}
+
+void ReadingPublisher::PublishWindow(const WindowAverage& window)
+{
+    published_ = true;
+    if (const std::optional<int64_t> local = Local(window.start)) {
+        lastWindowLocal_ = local;
+    }
+    sink_.Publish({topics_.Average(), MqttPayloads::Average(window.average, windowTimes_.Text(window.start)), false});
+}
+
+std::vector<MqttMessage> ReadingPublisher::ConnectMessages(bool discovery, std::string_view version) const
+{
+    std::vector<MqttMessage> messages;
+    messages.push_back({topics_.Availability(), std::string(MqttPayloads::Online), true});
+    if (discovery) {
+        for (const std::string_view sensor : {MqttPayloads::TemperatureSensor, MqttPayloads::AverageSensor}) {
+            messages.push_back(
+                {topics_.DiscoveryConfig(sensor), MqttPayloads::DiscoveryConfig(topics_, sensor, version), true});
+        }
+    }
+    return messages;
+}
+
+MqttMessage ReadingPublisher::OfflineMessage() const
+{
+    return {topics_.Availability(), std::string(MqttPayloads::Offline), true};
+}
+
+std::vector<MqttMessage> ReadingPublisher::DiscoveryRemoval() const
+{
+    std::vector<MqttMessage> messages;
+    for (const std::string_view sensor : {MqttPayloads::TemperatureSensor, MqttPayloads::AverageSensor}) {
+        messages.push_back({topics_.DiscoveryConfig(sensor), std::string(), true});
+    }
+    return messages;
+}
