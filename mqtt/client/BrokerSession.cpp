@@ -50,7 +50,8 @@ BrokerSession::BrokerSession(BrokerSettings settings, Say say, Say failed)
     : settings_(std::move(settings)),
       say_(std::move(say)),
       failed_(std::move(failed)),
-      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      backlog_(settings_.backlogCapacity)
 {
     mosquitto_lib_init();
 }

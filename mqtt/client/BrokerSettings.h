@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Backlog.h"
 #include "BrokerAddress.h"
 #include "MqttMessage.h"
 #include "RetryDelay.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ struct BrokerSettings {
     // Published at every connect, before the messages waiting.
     std::vector<MqttMessage> connectMessages;
 
+    size_t backlogCapacity = Backlog::DayOfMessages;
     std::chrono::milliseconds firstRetry = RetryDelay::DefaultFirst;
     std::chrono::milliseconds longestRetry = RetryDelay::DefaultLongest;
     std::chrono::milliseconds answerTimeout = DefaultAnswerTimeout;
