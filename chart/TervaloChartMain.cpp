@@ -4,9 +4,10 @@
 #include "ChartCommandLine.h"
 #include "ChartExporter.h"
 #include "ChartPainter.h"
-#include "ChartVersion.h"
 #include "ChartWindow.h"
+#include "ExitStatus.h"
 #include "LogFollower.h"
+#include "ProgramVersion.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 constexpr int kFontPixels = 13;
 
 const QString kDefaultLog = QStringLiteral("История.txt");
@@ -61,7 +59,7 @@ int Export(const ChartRequest& request, const char* program)
     LoadedLog loaded = LogFollower::Load(fileName, clock);
     if (loaded.error) {
         PrintError(*loaded.error);
-        return kFailed;
+        return ExitStatus::Failed;
     }
     const ChartLog& log = *loaded.log;
     Viewport view;
@@ -84,23 +82,23 @@ int Export(const ChartRequest& request, const char* program)
     options.title = QFileInfo(fileName).fileName();
     if (const auto error = ChartExporter::Export(request.exportFile, request.size, painter, view, options)) {
         PrintError(*error);
-        return kFailed;
+        return ExitStatus::Failed;
     }
     if (log.Problem()) {
         PrintError(QStringLiteral("%1: line %2: %3")
                        .arg(fileName)
                        .arg(log.Problem()->line)
                        .arg(QString::fromStdString(ShownErrorText(log.Problem()->text))));
-        return kFailed;
+        return ExitStatus::Failed;
     }
-    return kDone;
+    return ExitStatus::Done;
 }
 
 int ShowWindow(const ChartRequest& request, int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tervalo-chart"));
-    QApplication::setApplicationVersion(QString::fromLatin1(kChartVersion));
+    QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
     QApplication::setDesktopFileName(QStringLiteral("tervalo-chart"));
     ChartWindow window;
     window.OpenLog(request.logFile.isEmpty() ? kDefaultLog : request.logFile, request.from, request.to);
@@ -120,17 +118,17 @@ int main(int argc, char* argv[])
     if (const auto* problem = std::get_if<QString>(&parsed)) {
         PrintError(*problem);
         Print(stderr, QStringLiteral("Try 'tervalo-chart --help'.\n"));
-        return kUsage;
+        return ExitStatus::Usage;
     }
     const ChartRequest& request = std::get<ChartRequest>(parsed);
     try {
         switch (request.mode) {
         case ChartRequest::Mode::Help:
             Print(stdout, ChartCommandLine::Usage());
-            return std::fflush(stdout) == 0 ? kDone : kFailed;
+            return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
         case ChartRequest::Mode::Version:
-            Print(stdout, QStringLiteral("tervalo-chart %1\n").arg(QString::fromLatin1(kChartVersion)));
-            return std::fflush(stdout) == 0 ? kDone : kFailed;
+            Print(stdout, QStringLiteral("tervalo-chart %1\n").arg(QString::fromLatin1(kProgramVersion)));
+            return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
         case ChartRequest::Mode::Export:
             return Export(request, argv[0]);
         case ChartRequest::Mode::Window:
@@ -140,6 +138,6 @@ int main(int argc, char* argv[])
         return ShowWindow(request, argc, argv);
     } catch (const std::exception& exception) {
         PrintError(QString::fromLocal8Bit(exception.what()));
-        return kFailed;
+        return ExitStatus::Failed;
     }
 }

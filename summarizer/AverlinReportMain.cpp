@@ -4,6 +4,7 @@
 // of the log is also named by its number, on a line of its own, so that the one
 // damaged line that stops every later run can be found.
 
+#include "ExitStatus.h"
 #include "ProgramCommandLine.h"
 #include "Summarizer.h"
 #include "SummaryError.h"
@@ -16,8 +17,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr int kRunFailed = 1;
 
 constexpr char kHelp[] = R"(Usage: averlin-report [OPTION]
 Summarizes История.txt of the working directory into t.txt once, with no
@@ -69,11 +68,11 @@ int main(int argc, char* argv[])
             if (error->line > 0) {
                 PrintErrorLine(error->line);
             }
-            return kRunFailed;
+            return ExitStatus::Failed;
         }
     } catch (const std::exception& exception) {
         PrintError(exception.what());
-        return kRunFailed;
+        return ExitStatus::Failed;
     }
-    return 0;
+    return ExitStatus::Done;
 }

@@ -1,6 +1,6 @@
 #include "HelpText.h"
 
-#include "CliVersion.h"
+#include "ProgramVersion.h"
 
 namespace {
 
@@ -129,5 +129,5 @@ QString HelpText::For(std::optional<CliCommand> command)
 
 QString HelpText::Version()
 {
-    return QStringLiteral("tervalo-cli %1\n").arg(QLatin1String(kCliVersion));
+    return QStringLiteral("tervalo-cli %1\n").arg(QLatin1String(kProgramVersion));
 }

@@ -1,13 +1,11 @@
 #include "MessageBoxes.h"
 
+#include "CenteredMessageBox.h"
 #include "ErrorText.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
 #include <QWidget>
 
 #include <utility>
@@ -19,25 +17,6 @@ MessageBoxes::Responder& CurrentResponder()
     static MessageBoxes::Responder responder;
     return responder;
 }
-
-// A message box sizes itself while it is being shown, so it is centred on
-// the screen only then, before it appears.
-class ScreenCentredBox final : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QMessageBox::showEvent(event);
-        QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (screen != nullptr) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->geometry().center());
-            move(frame.topLeft());
-        }
-    }
-};
 
 QMessageBox::Icon IconOf(MessageBoxes::Kind kind)
 {
@@ -65,7 +44,10 @@ MessageBoxes::Answer MessageBoxes::Show(const Request& request, QWidget* parent)
     if (CurrentResponder())
         return CurrentResponder()(request);
 
-    ScreenCentredBox box(IconOf(request.kind), request.caption, request.text, QMessageBox::NoButton, parent);
+    CenteredMessageBox box(parent);
+    box.setIcon(IconOf(request.kind));
+    box.setWindowTitle(request.caption);
+    box.setText(request.text);
     if (!request.detail.isEmpty())
         box.setInformativeText(request.detail);
     if (request.kind == Kind::Confirm) {

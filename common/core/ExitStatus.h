@@ -1,10 +1,11 @@
 #pragma once
 
-// tervalo-cli's exit statuses, the same for every command.
+// The exit statuses of every program, the same for each command.
 namespace ExitStatus {
 
 inline constexpr int Done = 0;
-// The port, the chip or the log failed, or the user said no.
+// The work failed (the port, the chip, the log, the picture, the report), a
+// text could not be written, or the user said no.
 inline constexpr int Failed = 1;
 // The command line was wrong; nothing was touched.
 inline constexpr int Usage = 2;

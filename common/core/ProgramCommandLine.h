@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExitStatus.h"
+
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -20,9 +22,9 @@ public:
         bool takesValue;
     };
 
-    static constexpr int Done = 0;
-    static constexpr int PrintFailed = 1;
-    static constexpr int WrongUsage = 2;
+    static constexpr int Done = ExitStatus::Done;
+    static constexpr int PrintFailed = ExitStatus::Failed;
+    static constexpr int WrongUsage = ExitStatus::Usage;
 
     // program: the name printed; synopsis: what follows it on the usage
     // line; help: the whole --help text.
