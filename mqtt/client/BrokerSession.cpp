@@ -207,23 +207,29 @@ BrokerSession::Outcome BrokerSession::Serve(std::string& reason, bool& saidAway)
     const Clock::time_point answerBy = Clock::now() + settings_.answerTimeout;
     bool announced = false;
     std::optional<int> offlineId;
-    Clock::time_point stopBy{};
+    std::optional<Clock::time_point> stopBy;
     while (true) {
-        if (stopping_ && !offlineId) {
+        if (stopping_) {
             if (!connected_) {
                 return Outcome::Stopped;
             }
-            SendWaiting(client);
-            int id = 0;
+            if (!stopBy) {
+                stopBy = Clock::now() + settings_.stopTimeout;
+            }
+            // What waits goes first, then offline (when there is a will).
             const MqttMessage& will = settings_.lastWill;
-            mosquitto_publish(client, &id, will.topic.c_str(), static_cast<int>(will.payload.size()),
-                              will.payload.data(), QualityOfService, will.retain);
-            offlineId = id;
-            stopBy = Clock::now() + settings_.stopTimeout;
-        }
-        if (offlineId && (taken_.contains(*offlineId) || Clock::now() >= stopBy)) {
-            mosquitto_disconnect(client);
-            return Outcome::Stopped;
+            if (!offlineId && Waiting() == 0) {
+                int id = -1;
+                if (!will.topic.empty()) {
+                    mosquitto_publish(client, &id, will.topic.c_str(), static_cast<int>(will.payload.size()),
+                                      will.payload.data(), QualityOfService, will.retain);
+                }
+                offlineId = id;
+            }
+            if ((offlineId && (*offlineId < 0 || taken_.contains(*offlineId))) || Clock::now() >= *stopBy) {
+                mosquitto_disconnect(client);
+                return Outcome::Stopped;
+            }
         }
         const int socket = mosquitto_socket(client);
         if (socket < 0) {
@@ -236,8 +242,8 @@ BrokerSession::Outcome BrokerSession::Serve(std::string& reason, bool& saidAway)
         std::chrono::milliseconds wait = LongestPoll;
         if (!connected_) {
             wait = std::chrono::duration_cast<std::chrono::milliseconds>(answerBy - Clock::now());
-        } else if (offlineId) {
-            wait = std::chrono::duration_cast<std::chrono::milliseconds>(stopBy - Clock::now());
+        } else if (stopBy) {
+            wait = std::chrono::duration_cast<std::chrono::milliseconds>(*stopBy - Clock::now());
         }
         poll(fds.data(), fds.size(), PollTimeout(wait));
         if (fds[1].revents != 0) {

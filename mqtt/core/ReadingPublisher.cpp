@@ -68,29 +68,32 @@ void ReadingPublisher::PublishWindow(const WindowAverage& window)
     sink_.Publish({topics_.Average(), MqttPayloads::Average(window.average, windowTimes_.Text(window.start)), false});
 }
 
-std::vector<MqttMessage> ReadingPublisher::ConnectMessages(bool discovery, std::string_view version) const
+std::vector<MqttMessage> ReadingPublisher::ConnectMessages(const TopicNames& topics, bool discovery,
+                                                           std::string_view version)
 {
     std::vector<MqttMessage> messages;
-    messages.push_back({topics_.Availability(), std::string(MqttPayloads::Online), true});
+    messages.push_back({topics.Availability(), std::string(MqttPayloads::Online), true});
     if (discovery) {
         for (const std::string_view sensor : {MqttPayloads::TemperatureSensor, MqttPayloads::AverageSensor}) {
             messages.push_back(
-                {topics_.DiscoveryConfig(sensor), MqttPayloads::DiscoveryConfig(topics_, sensor, version), true});
+                {topics.DiscoveryConfig(sensor), MqttPayloads::DiscoveryConfig(topics, sensor, version), true});
         }
     }
     return messages;
 }
 
-MqttMessage ReadingPublisher::OfflineMessage() const
+MqttMessage ReadingPublisher::OfflineMessage(const TopicNames& topics)
 {
-    return {topics_.Availability(), std::string(MqttPayloads::Offline), true};
+    return {topics.Availability(), std::string(MqttPayloads::Offline), true};
 }
 
-std::vector<MqttMessage> ReadingPublisher::DiscoveryRemoval() const
+std::vector<MqttMessage> ReadingPublisher::Removal(const TopicNames& topics)
 {
     std::vector<MqttMessage> messages;
     for (const std::string_view sensor : {MqttPayloads::TemperatureSensor, MqttPayloads::AverageSensor}) {
-        messages.push_back({topics_.DiscoveryConfig(sensor), std::string(), true});
+        messages.push_back({topics.DiscoveryConfig(sensor), std::string(), true});
     }
+    messages.push_back({topics.Temperature(), std::string(), true});
+    messages.push_back({topics.Availability(), std::string(), true});
     return messages;
 }

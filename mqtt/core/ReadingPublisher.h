@@ -30,12 +30,12 @@ public:
 
     // What goes out at every connect, before the readings waiting: online,
     // and the discovery configs unless discovery is off.
-    std::vector<MqttMessage> ConnectMessages(bool discovery, std::string_view version) const;
+    static std::vector<MqttMessage> ConnectMessages(const TopicNames& topics, bool discovery, std::string_view version);
     // The last will, and what a clean stop says.
-    MqttMessage OfflineMessage() const;
-    // Empty retained configs, which remove the sensors from Home Assistant.
-    std::vector<MqttMessage> DiscoveryRemoval() const;
-    const TopicNames& Topics() const { return topics_; }
+    static MqttMessage OfflineMessage(const TopicNames& topics);
+    // Empty retained messages on the configs, which remove the sensors from
+    // Home Assistant, and on the retained readings and availability.
+    static std::vector<MqttMessage> Removal(const TopicNames& topics);
 
 private:
     // The stamp's local seconds, if it reads as a date and time.

@@ -94,18 +94,22 @@ TEST_F(ReadingPublisherTest, RestartPublishesOnlyNewerReadings)
 
 TEST_F(ReadingPublisherTest, ConnectAndStopMessages)
 {
-    const std::vector<MqttMessage> withDiscovery = publisher.ConnectMessages(true, "1.0.0");
+    const std::vector<MqttMessage> withDiscovery = ReadingPublisher::ConnectMessages(topics, true, "1.0.0");
     ASSERT_EQ(withDiscovery.size(), 3u);
     EXPECT_EQ(withDiscovery[0], (MqttMessage{"tervalo/box/availability", "online", true}));
     EXPECT_EQ(withDiscovery[1].topic, "homeassistant/sensor/tervalo_box/temperature/config");
     EXPECT_EQ(withDiscovery[2].topic, "homeassistant/sensor/tervalo_box/average/config");
     EXPECT_TRUE(withDiscovery[1].retain && withDiscovery[2].retain);
-    EXPECT_EQ(publisher.ConnectMessages(false, "1.0.0").size(), 1u);
-    EXPECT_EQ(publisher.OfflineMessage(), (MqttMessage{"tervalo/box/availability", "offline", true}));
-    for (const MqttMessage& removal : publisher.DiscoveryRemoval()) {
+    EXPECT_EQ(ReadingPublisher::ConnectMessages(topics, false, "1.0.0").size(), 1u);
+    EXPECT_EQ(ReadingPublisher::OfflineMessage(topics), (MqttMessage{"tervalo/box/availability", "offline", true}));
+    // Every retained topic is emptied, and nothing else is sent.
+    std::vector<std::string> removed;
+    for (const MqttMessage& removal : ReadingPublisher::Removal(topics)) {
         EXPECT_TRUE(removal.payload.empty() && removal.retain);
-        EXPECT_TRUE(removal.topic.ends_with("/config"));
+        removed.push_back(removal.topic);
     }
+    EXPECT_EQ(removed, (std::vector<std::string>{withDiscovery[1].topic, withDiscovery[2].topic,
+                                                 "tervalo/box/temperature", "tervalo/box/availability"}));
 }
 
 }  // namespace
