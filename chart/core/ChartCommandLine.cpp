@@ -1,5 +1,7 @@
 #include "ChartCommandLine.h"
 
+#include <QCommandLineParser>
+
 #include <array>
 
 namespace {
@@ -13,6 +15,47 @@ const QString kTo = QStringLiteral("--to");
 const QString kLog = QStringLiteral("--log");
 const QString kSize = QStringLiteral("--size");
 const QString kEndOfOptions = QStringLiteral("--");
+
+// What the parser refused, in this program's words: an option it does not
+// know, one without its value (only the last argument can be), or a value
+// given to --help or --version.
+QString ParseProblem(const QCommandLineParser& parser, const QStringList& arguments)
+{
+    if (!parser.unknownOptionNames().isEmpty()) {
+        // Named as given: "-platform" rather than its first letter.
+        const QString name = parser.unknownOptionNames().front();
+        for (const QString& argument : arguments) {
+            if (argument == kEndOfOptions) {
+                break;
+            }
+            const bool longForm = argument == kEndOfOptions + name || argument.startsWith(kEndOfOptions + name + u'=');
+            const bool letters = !argument.startsWith(kEndOfOptions) && argument.startsWith(u'-') && name.size() == 1
+                                 && argument.indexOf(name) > 0;
+            if (longForm || letters) {
+                return QStringLiteral("unknown option %1").arg(argument);
+            }
+        }
+        return QStringLiteral("unknown option %1").arg(name);
+    }
+    const QString& last = arguments.back();
+    for (const QString* valued : {&kExport, &kFrom, &kTo, &kLog, &kSize}) {
+        if (last == *valued) {
+            return QStringLiteral("%1 needs a value").arg(last);
+        }
+    }
+    for (const QString& argument : arguments) {
+        if (argument == kEndOfOptions) {
+            break;
+        }
+        if (argument.contains(u'=') && argument.startsWith(u'-')) {
+            const QString name = argument.section(u'=', 0, 0);
+            if (name == kHelp || name == kShortHelp || name == kVersion) {
+                return QStringLiteral("unknown option %1").arg(argument);
+            }
+        }
+    }
+    return parser.errorText();
+}
 
 }  // namespace
 
@@ -74,77 +117,56 @@ std::optional<QSize> ChartCommandLine::ParseSize(QStringView text)
 
 std::variant<ChartRequest, QString> ChartCommandLine::Parse(const QStringList& arguments)
 {
-    ChartRequest request;
-    std::optional<QString> exportFile;
-    std::optional<QString> from;
-    std::optional<QString> to;
-    std::optional<QString> log;
-    std::optional<QString> size;
-    std::optional<QString> positional;
-    bool help = false;
-    bool version = false;
-    const std::array<std::pair<const QString*, std::optional<QString>*>, 5> valued = {{
-        {&kExport, &exportFile},
-        {&kFrom, &from},
-        {&kTo, &to},
-        {&kLog, &log},
-        {&kSize, &size},
-    }};
-
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (optionsEnded || !argument.startsWith(u'-') || argument == QLatin1String("-")) {
-            if (positional) {
-                return QStringLiteral("more than one log file given");
-            }
-            positional = argument;
-            continue;
-        }
-        if (argument == kEndOfOptions) {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == kHelp || argument == kShortHelp) {
-            help = true;
-            continue;
-        }
-        if (argument == kVersion) {
-            version = true;
-            continue;
-        }
-        bool known = false;
-        for (const auto& [name, value] : valued) {
-            const bool joined = argument.startsWith(*name + u'=');
-            if (argument != *name && !joined) {
-                continue;
-            }
-            known = true;
-            if (*value) {
-                return QStringLiteral("%1 given twice").arg(*name);
-            }
-            if (joined) {
-                *value = argument.mid(name->size() + 1);
-            } else if (i + 1 < arguments.size()) {
-                *value = arguments[++i];
-            } else {
-                return QStringLiteral("%1 needs a value").arg(*name);
-            }
-            break;
-        }
-        if (!known) {
-            return QStringLiteral("unknown option %1").arg(argument);
-        }
+    QCommandLineParser parser;
+    const QCommandLineOption helpOption(QStringList{kShortHelp.mid(1), kHelp.mid(2)});
+    const QCommandLineOption versionOption(kVersion.mid(2));
+    const QCommandLineOption exportOption(kExport.mid(2), {}, QStringLiteral("FILE"));
+    const QCommandLineOption fromOption(kFrom.mid(2), {}, QStringLiteral("DATE"));
+    const QCommandLineOption toOption(kTo.mid(2), {}, QStringLiteral("DATE"));
+    const QCommandLineOption logOption(kLog.mid(2), {}, QStringLiteral("FILE"));
+    const QCommandLineOption sizeOption(kSize.mid(2), {}, QStringLiteral("WxH"));
+    parser.addOptions({helpOption, versionOption, exportOption, fromOption, toOption, logOption, sizeOption});
+    // The parser takes the first argument for the program's name.
+    if (!parser.parse(QStringList{QString()} + arguments)) {
+        return ParseProblem(parser, arguments);
     }
 
-    if (help) {
+    ChartRequest request;
+    const std::array<std::pair<const QString*, const QCommandLineOption*>, 5> valued = {{
+        {&kExport, &exportOption},
+        {&kFrom, &fromOption},
+        {&kTo, &toOption},
+        {&kLog, &logOption},
+        {&kSize, &sizeOption},
+    }};
+    for (const auto& [name, option] : valued) {
+        if (parser.values(*option).size() > 1) {
+            return QStringLiteral("%1 given twice").arg(*name);
+        }
+    }
+    const QStringList positionals = parser.positionalArguments();
+    if (positionals.size() > 1) {
+        return QStringLiteral("more than one log file given");
+    }
+    if (parser.isSet(helpOption)) {
         request.mode = ChartRequest::Mode::Help;
         return request;
     }
-    if (version) {
+    if (parser.isSet(versionOption)) {
         request.mode = ChartRequest::Mode::Version;
         return request;
     }
+    const auto valueOf = [&](const QCommandLineOption& option) {
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+    };
+    const std::optional<QString> exportFile = valueOf(exportOption);
+    const std::optional<QString> from = valueOf(fromOption);
+    const std::optional<QString> to = valueOf(toOption);
+    const std::optional<QString> log = valueOf(logOption);
+    const std::optional<QString> size = valueOf(sizeOption);
+    const std::optional<QString> positional =
+        positionals.isEmpty() ? std::nullopt : std::optional<QString>(positionals.front());
+
     if (log && positional) {
         return QStringLiteral("the log given both with --log and as a file name");
     }
