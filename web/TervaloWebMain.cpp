@@ -1,0 +1,102 @@
+// tervalo-web: the temperature logs as a web page with a live reading and a
+// chart, their data as JSON and CSV, and Prometheus metrics. Read-only.
+
+#include "EventHub.h"
+#include "FollowedLog.h"
+#include "ProgramCommandLine.h"
+#include "ThreadDispatch.h"
+#include "WebCommandLine.h"
+#include "WebLogs.h"
+#include "WebServer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+constexpr int Failed = 1;
+constexpr char DefaultLog[] = "История.txt";
+constexpr std::array PassedOptions = {
+    ProgramCommandLine::PassedOption{"listen", true},
+    ProgramCommandLine::PassedOption{"log", true},
+};
+
+void PrintError(const std::string& text)
+{
+    std::fprintf(stderr, "tervalo-web: %s\n", text.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const ProgramCommandLine commandLine("tervalo-web", WebCommandLine::Synopsis(), WebCommandLine::Help(),
+                                         PassedOptions);
+    if (const auto answer = commandLine.Answer(argc, argv, stdout, stderr)) {
+        return *answer;
+    }
+    const auto parsed = WebCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+        std::fprintf(stderr, "tervalo-web: %s\nusage: tervalo-web %s\n", problem->c_str(),
+                     WebCommandLine::Synopsis().c_str());
+        return ProgramCommandLine::WrongUsage;
+    }
+    WebRequest request = std::get<WebRequest>(parsed);
+    if (request.logs.empty()) {
+        request.logs.emplace_back(DefaultLog);
+    }
+
+    // SIGINT and SIGTERM are taken by a thread of their own, on every thread
+    // blocked before any other starts.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication application(argc, argv);
+    const LocalClock clock;
+    std::vector<std::unique_ptr<LogSource>> sources;
+    for (const std::string& log : request.logs) {
+        sources.push_back(std::make_unique<FollowedLog>(QString::fromLocal8Bit(log), clock));
+    }
+    WebLogs logs(std::move(sources), clock, [] { return static_cast<int64_t>(std::time(nullptr)); });
+    EventHub events;
+    events.Publish(logs.Status());
+    logs.SetChanged([&events](std::string status) { events.Publish(std::move(status)); });
+
+    WebServer server(events, ThreadDispatch(application, logs));
+    std::string error;
+    if (!server.Bind(request.address, request.port, error)) {
+        PrintError("cannot listen on " + request.address + ':' + std::to_string(request.port) + ": " + error);
+        return Failed;
+    }
+    std::jthread serving([&server] { server.Serve(); });
+    std::thread stopping([&stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    stopping.detach();
+
+    QCoreApplication::exec();
+    // Workers still waiting for the logs' thread get their answers while
+    // the server winds down.
+    std::atomic<bool> stopped = false;
+    std::thread winding([&] {
+        server.Stop();
+        serving.join();
+        stopped = true;
+    });
+    while (!stopped) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    winding.join();
+    return 0;
+}

@@ -1,0 +1,48 @@
+#include "IsoTime.h"
+
+#include "CivilCalendar.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Clock {
+    CivilDate date;
+    int64_t hour = 0;
+    int64_t minute = 0;
+    int64_t second = 0;
+};
+
+Clock Split(int64_t local)
+{
+    const int64_t days = civil::FloorDivide(local, civil::kSecondsPerDay);
+    const int64_t inDay = local - days * civil::kSecondsPerDay;
+    return {civil::DateFromDays(days), inDay / civil::kSecondsPerHour,
+            inDay % civil::kSecondsPerHour / civil::kSecondsPerMinute, inDay % civil::kSecondsPerMinute};
+}
+
+}  // namespace
+
+std::string IsoTime::Format(const LocalClock& clock, int64_t instant)
+{
+    const int64_t local = clock.LocalSeconds(instant);
+    const Clock c = Split(local);
+    const int64_t offset = local - instant;
+    const int64_t offsetMinutes = std::llabs(offset) / civil::kSecondsPerMinute;
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld%c%02lld:%02lld", c.date.year, c.date.month,
+                  c.date.day, static_cast<long long>(c.hour), static_cast<long long>(c.minute),
+                  static_cast<long long>(c.second), offset < 0 ? '-' : '+', static_cast<long long>(offsetMinutes / 60),
+                  static_cast<long long>(offsetMinutes % 60));
+    return text;
+}
+
+std::string IsoTime::LogStyle(const LocalClock& clock, int64_t instant)
+{
+    const Clock c = Split(clock.LocalSeconds(instant));
+    char text[64];
+    std::snprintf(text, sizeof text, "%02u.%02u.%04d %02lld:%02lld:%02lld", c.date.day, c.date.month, c.date.year,
+                  static_cast<long long>(c.hour), static_cast<long long>(c.minute), static_cast<long long>(c.second));
+    return text;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ChartLog.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+// A series of the log over a span, as few points as a page's width needs:
+// cut into columns of equal time, each the lowest, highest and mean value in
+// it, read from the min/max summary in a few dozen steps whatever the
+// column's length. Instants are seconds since the epoch (UTC).
+class LogSeries {
+public:
+    struct Column {
+        int64_t time = 0;  // the first value's instant in the column
+        double min = 0.0;
+        double max = 0.0;
+        double mean = 0.0;
+        // No line is drawn from the column before: the logger stopped in
+        // between (or the clock was set back), or the column before was empty.
+        bool startsStroke = false;
+    };
+
+    // [from, to] clipped to the series; columns without a value are left out.
+    template <typename Series>
+    static std::vector<Column> Columns(const Series& series, int64_t base, int64_t from, int64_t to, int points)
+    {
+        std::vector<Column> columns;
+        if (series.Empty() || points < 1 || to < from) {
+            return columns;
+        }
+        const double begin = Offset(base, from);
+        const double end = Offset(base, to) + 1.0;  // to is taken in
+        const double width = (end - begin) / points;
+        columns.reserve(static_cast<size_t>(points));
+        size_t first = series.LowerBound(begin);
+        bool lastEmpty = true;
+        for (int c = 0; c < points && first < series.Size(); ++c) {
+            const double columnEnd = c + 1 == points ? end : begin + width * (c + 1);
+            const size_t last = series.LowerBoundFrom(first, columnEnd);
+            if (last == first) {
+                lastEmpty = true;
+                continue;
+            }
+            const auto range = series.Summary(first, last);
+            // A gap wholly within a column is drawn over by its band: at that
+            // width it is narrower than a pixel.
+            columns.push_back({base + series.Time(first), static_cast<double>(range.min),
+                               static_cast<double>(range.max),
+                               static_cast<double>(range.sum) / static_cast<double>(range.count),
+                               lastEmpty || series.StartsStroke(first)});
+            lastEmpty = false;
+            first = last;
+        }
+        return columns;
+    }
+
+    // Every value in [from, to], as (instant, value, starts a stroke).
+    template <typename Series, typename Visit>
+    static void Each(const Series& series, int64_t base, int64_t from, int64_t to, const Visit& visit)
+    {
+        if (series.Empty() || to < from) {
+            return;
+        }
+        const size_t first = series.LowerBound(Offset(base, from));
+        const size_t last = series.LowerBound(Offset(base, to) + 1.0);
+        for (size_t i = first; i < last; ++i) {
+            visit(base + series.Time(i), series.At(i), i == first || series.StartsStroke(i));
+        }
+    }
+
+private:
+    // Seconds after the series' base, clamped to what its times can hold.
+    static double Offset(int64_t base, int64_t instant)
+    {
+        return static_cast<double>(
+            std::clamp<int64_t>(instant - base, -1, int64_t{std::numeric_limits<uint32_t>::max()} + 1));
+    }
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+// What tervalo-web was asked to serve, and where.
+struct WebRequest {
+    std::string address = "127.0.0.1";
+    int port = 8080;
+    std::vector<std::string> logs;  // none: "История.txt" in the working directory
+};
+
+// Reads tervalo-web's options (--help and --version are answered before).
+class WebCommandLine {
+public:
+    static constexpr int kDefaultPort = 8080;
+
+    static std::string Synopsis();
+    static std::string Help();
+    // The request, or what is wrong with the arguments (program name excluded).
+    static std::variant<WebRequest, std::string> Parse(const std::vector<std::string>& arguments);
+    // "127.0.0.1:8080", "[::1]:8080", "0.0.0.0:80"; nothing when malformed.
+    static bool ParseListen(const std::string& text, std::string& address, int& port);
+};

@@ -1,0 +1,267 @@
+#include "WebLogs.h"
+
+#include "AverageText.h"
+#include "CivilCalendar.h"
+#include "IsoTime.h"
+#include "JsonText.h"
+#include "LogSeries.h"
+
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+constexpr std::string_view JsonType = "application/json";
+constexpr std::string_view CsvType = "text/csv; charset=utf-8";
+constexpr int MeanDecimals = 2;
+constexpr int AverageDecimals = 4;
+
+// An average as the report writes it, with a point: the page's and the
+// report's figures are then the same digits.
+std::string ReportAverage(double value)
+{
+    return AverageText(value, '.');
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.empty() ? path : name;
+}
+
+// A Prometheus label value.
+std::string LabelValue(std::string_view text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\\' || c == '"') {
+            escaped += '\\';
+            escaped += c;
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+WebLogs::WebLogs(std::vector<std::unique_ptr<LogSource>> logs, LocalClock clock, Clock now)
+    : logs_(std::move(logs)), clock_(std::move(clock)), now_(std::move(now))
+{
+}
+
+void WebLogs::SetChanged(std::function<void(std::string status)> changed)
+{
+    for (const auto& log : logs_) {
+        log->SetChanged([this, changed] { changed(Status()); });
+    }
+}
+
+std::string WebLogs::Status() const
+{
+    const int64_t now = now_();
+    std::string text =
+        "{\"now\":" + std::to_string(now) + ",\"staleAfter\":" + json::Number(kStaleAfterSeconds, 1) + ",\"logs\":[";
+    for (size_t i = 0; i < logs_.size(); ++i) {
+        text += (i == 0 ? "" : ",") + LogStatus(i, now);
+    }
+    return text + "]}";
+}
+
+std::string WebLogs::LogStatus(size_t index, int64_t now) const
+{
+    const LogSource& source = *logs_[index];
+    const ChartLog* log = source.Log();
+    const std::optional<std::string> error = source.Error();
+    std::string text = "{\"log\":" + std::to_string(index) + ",\"name\":" + json::Quote(BaseName(source.Name()))
+                       + ",\"path\":" + json::Quote(source.Name())
+                       + ",\"error\":" + (error ? json::Quote(*error) : "null");
+    const ChartLog::Readings* readings = log != nullptr && !error ? &log->ReadingSeries() : nullptr;
+    if (readings == nullptr || readings->Empty()) {
+        return text + ",\"readings\":0,\"last\":null,\"today\":null}";
+    }
+    const size_t count = readings->Size();
+    const int64_t lastTime = log->Base() + readings->Time(count - 1);
+    const int16_t last = readings->At(count - 1);
+    text += ",\"readings\":" + std::to_string(count);
+    if (const auto& problem = log->Problem()) {
+        text += ",\"problem\":" + json::Quote("line " + std::to_string(problem->line) + ": " + problem->text);
+    }
+    const std::string stamp = IsoTime::LogStyle(clock_, lastTime);
+    text += ",\"first\":" + std::to_string(log->Base()) + ",\"last\":{\"time\":" + std::to_string(lastTime)
+            + ",\"iso\":" + json::Quote(IsoTime::Format(clock_, lastTime))
+            + ",\"clock\":" + json::Quote(stamp.substr(stamp.size() - 8)) + ",\"celsius\":" + std::to_string(last)
+            + ",\"stale\":" + (static_cast<double>(now - lastTime) > kStaleAfterSeconds ? "true" : "false") + "}";
+    // Today: from the local clock's last midnight on.
+    const int64_t localNow = clock_.LocalSeconds(now);
+    const int64_t midnight = civil::FloorDivide(localNow, civil::kSecondsPerDay) * civil::kSecondsPerDay;
+    LocalClock convert = clock_;
+    const int64_t dayStart = convert.Instant(midnight, std::numeric_limits<int64_t>::min());
+    const size_t first = readings->LowerBound(static_cast<double>(dayStart - log->Base()));
+    if (first >= count) {
+        return text + ",\"today\":null}";
+    }
+    const auto today = readings->Summary(first, count);
+    return text + ",\"today\":{\"min\":" + std::to_string(today.min) + ",\"max\":" + std::to_string(today.max) + "}}";
+}
+
+std::variant<WebLogs::Asked, WebAnswer> WebLogs::Ask(std::span<const WebQueryParser::Parameter> parameters) const
+{
+    LocalClock convert = clock_;
+    const auto parsed = WebQueryParser::Parse(
+        parameters, [&convert](int64_t local) { return convert.Instant(local, std::numeric_limits<int64_t>::min()); });
+    if (const auto* reason = std::get_if<std::string>(&parsed)) {
+        return WebAnswer::Refusal(WebAnswer::BadRequest, *reason);
+    }
+    Asked asked;
+    asked.query = std::get<WebQuery>(parsed);
+    if (asked.query.log >= logs_.size()) {
+        return WebAnswer::Refusal(WebAnswer::NotFound, "no log " + std::to_string(asked.query.log));
+    }
+    const LogSource& source = *logs_[asked.query.log];
+    if (const auto error = source.Error(); error || source.Log() == nullptr) {
+        return WebAnswer::Refusal(WebAnswer::Unavailable, source.Name() + ": " + error.value_or("not read yet"));
+    }
+    asked.log = source.Log();
+    const auto extent = asked.log->Extent();
+    const int64_t first = extent ? asked.log->Base() + static_cast<int64_t>(extent->begin) : 0;
+    const int64_t last = extent ? asked.log->Base() + static_cast<int64_t>(extent->end) : 0;
+    asked.from = asked.query.from.value_or(first);
+    asked.to = asked.query.to.value_or(last);
+    return asked;
+}
+
+WebAnswer WebLogs::Readings(std::span<const WebQueryParser::Parameter> parameters) const
+{
+    const auto asked = Ask(parameters);
+    if (const auto* refusal = std::get_if<WebAnswer>(&asked)) {
+        return *refusal;
+    }
+    const Asked& a = std::get<Asked>(asked);
+    const auto columns = LogSeries::Columns(a.log->ReadingSeries(), a.log->Base(), a.from, a.to, a.query.points);
+    std::string body;
+    if (a.query.format == WebQuery::Format::Csv) {
+        body = "time,min,max,mean\n";
+        for (const auto& c : columns) {
+            body += IsoTime::Format(clock_, c.time) + ',' + json::Number(c.min, 0) + ',' + json::Number(c.max, 0) + ','
+                    + json::Number(c.mean, MeanDecimals) + '\n';
+        }
+        return {WebAnswer::Ok, std::string(CsvType), body};
+    }
+    body = "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + json::Quote(IsoTime::Format(clock_, a.from))
+           + ",\"to\":" + json::Quote(IsoTime::Format(clock_, a.to)) + ",\"points\":[";
+    bool first = true;
+    for (const auto& c : columns) {
+        body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(IsoTime::Format(clock_, c.time))
+                + ",\"min\":" + json::Number(c.min, 0) + ",\"max\":" + json::Number(c.max, 0) + ",\"mean\":"
+                + json::Number(c.mean, MeanDecimals) + (c.startsStroke && !first ? ",\"gap\":true}" : "}");
+        first = false;
+    }
+    return {WebAnswer::Ok, std::string(JsonType), body + "]}"};
+}
+
+WebAnswer WebLogs::Averages(std::span<const WebQueryParser::Parameter> parameters) const
+{
+    const auto asked = Ask(parameters);
+    if (const auto* refusal = std::get_if<WebAnswer>(&asked)) {
+        return *refusal;
+    }
+    const Asked& a = std::get<Asked>(asked);
+    std::string body;
+    const bool csv = a.query.format == WebQuery::Format::Csv;
+    body = csv ? "time,celsius\n"
+               : "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + json::Quote(IsoTime::Format(clock_, a.from))
+                     + ",\"to\":" + json::Quote(IsoTime::Format(clock_, a.to)) + ",\"averages\":[";
+    bool first = true;
+    LogSeries::Each(
+        a.log->AverageSeries(), a.log->Base(), a.from, a.to, [&](int64_t time, double value, bool startsStroke) {
+            if (csv) {
+                body += IsoTime::Format(clock_, time) + ',' + ReportAverage(value) + '\n';
+            } else {
+                body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(IsoTime::Format(clock_, time))
+                        + ",\"celsius\":" + ReportAverage(value) + (startsStroke && !first ? ",\"gap\":true}" : "}");
+            }
+            first = false;
+        });
+    return csv ? WebAnswer{WebAnswer::Ok, std::string(CsvType), body}
+               : WebAnswer{WebAnswer::Ok, std::string(JsonType), body + "]}"};
+}
+
+WebAnswer WebLogs::Chart(std::span<const WebQueryParser::Parameter> parameters) const
+{
+    const auto asked = Ask(parameters);
+    if (const auto* refusal = std::get_if<WebAnswer>(&asked)) {
+        return *refusal;
+    }
+    const Asked& a = std::get<Asked>(asked);
+    // Compact rows for the page: [time, min, mean, max, starts a stroke].
+    const auto rows = [](const std::vector<LogSeries::Column>& columns, int decimals) {
+        std::string text = "[";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& c = columns[i];
+            text += (i == 0 ? "[" : ",[") + std::to_string(c.time) + ',' + json::Number(c.min, decimals) + ','
+                    + json::Number(c.mean, MeanDecimals) + ',' + json::Number(c.max, decimals) + ','
+                    + (c.startsStroke && i > 0 ? "1]" : "0]");
+        }
+        return text + "]";
+    };
+    const auto readings = LogSeries::Columns(a.log->ReadingSeries(), a.log->Base(), a.from, a.to, a.query.points);
+    const auto averages = LogSeries::Columns(a.log->AverageSeries(), a.log->Base(), a.from, a.to, a.query.points);
+    return {WebAnswer::Ok, std::string(JsonType),
+            "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + std::to_string(a.from)
+                + ",\"to\":" + std::to_string(a.to) + ",\"readings\":" + rows(readings, 0)
+                + ",\"averages\":" + rows(averages, AverageDecimals) + "}"};
+}
+
+std::string WebLogs::Metrics() const
+{
+    struct Family {
+        const char* name;
+        const char* type;
+        const char* help;
+    };
+    static constexpr Family Families[] = {
+        {"tervalo_temperature_celsius", "gauge", "The log's last reading."},
+        {"tervalo_last_reading_timestamp_seconds", "gauge", "When the last reading was taken."},
+        {"tervalo_ten_minute_average_celsius", "gauge", "The last ten-minute average, as the report has it."},
+        {"tervalo_log_readings_total", "counter", "Readings in the log."},
+        {"tervalo_log_bad_lines_total", "counter", "Lines of the log that are no reading."},
+    };
+    std::string text;
+    for (size_t f = 0; f < std::size(Families); ++f) {
+        text += std::string("# HELP ") + Families[f].name + ' ' + Families[f].help + "\n# TYPE " + Families[f].name
+                + ' ' + Families[f].type + '\n';
+        for (const auto& source : logs_) {
+            const ChartLog* log = source->Log();
+            if (log == nullptr || source->Error()) {
+                continue;
+            }
+            const auto& readings = log->ReadingSeries();
+            const auto& averages = log->AverageSeries();
+            std::string value;
+            switch (f) {
+            case 0:
+                value = readings.Empty() ? "" : std::to_string(readings.At(readings.Size() - 1));
+                break;
+            case 1:
+                value = readings.Empty() ? "" : std::to_string(log->Base() + readings.Time(readings.Size() - 1));
+                break;
+            case 2:
+                value = averages.Empty() ? "" : ReportAverage(averages.At(averages.Size() - 1));
+                break;
+            case 3:
+                value = std::to_string(readings.Size());
+                break;
+            default:
+                value = std::to_string(log->UndatedLines() + (log->Problem() ? 1 : 0));
+            }
+            if (!value.empty()) {
+                text += std::string(Families[f].name) + "{log=\"" + LabelValue(source->Name()) + "\"} " + value + '\n';
+            }
+        }
+    }
+    return text;
+}

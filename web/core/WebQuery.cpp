@@ -1,0 +1,175 @@
+#include "WebQuery.h"
+
+#include "CivilCalendar.h"
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+constexpr std::string_view From = "from";
+constexpr std::string_view To = "to";
+constexpr std::string_view Points = "points";
+constexpr std::string_view Format = "format";
+constexpr std::string_view Log = "log";
+constexpr std::string_view Json = "json";
+constexpr std::string_view Csv = "csv";
+// No reading lies outside these years; epoch seconds beyond them are a mistake.
+constexpr int FirstYear = 1900;
+constexpr int LastYear = 9999;
+constexpr int64_t MostEpochSeconds = 253402300799;  // 9999-12-31T23:59:59Z
+constexpr int LongestOffsetHours = 14;
+constexpr size_t MostLogs = 64;
+
+// Exactly count digits from text's start, read as a number.
+std::optional<int> Digits(std::string_view text, size_t at, size_t count)
+{
+    if (text.size() < at + count) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+std::optional<int64_t> WholeNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<WebQueryParser::Time> WebQueryParser::ParseTime(std::string_view text)
+{
+    if (const std::optional<int64_t> epoch = WholeNumber(text)) {
+        if (*epoch > MostEpochSeconds) {
+            return std::nullopt;
+        }
+        return Time{*epoch, true};
+    }
+    // yyyy-MM-dd
+    const auto year = Digits(text, 0, 4);
+    const auto month = Digits(text, 5, 2);
+    const auto day = Digits(text, 8, 2);
+    if (!year || !month || !day || text[4] != '-' || text[7] != '-' || *year < FirstYear || *year > LastYear
+        || !civil::IsValidDate(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day))) {
+        return std::nullopt;
+    }
+    int64_t seconds = civil::DaysFromDate({*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)})
+                      * civil::kSecondsPerDay;
+    size_t at = 10;
+    if (at < text.size() && (text[at] == 'T' || text[at] == ' ')) {
+        const auto hour = Digits(text, at + 1, 2);
+        const auto minute = Digits(text, at + 4, 2);
+        if (!hour || !minute || text[at + 3] != ':' || *hour > 23 || *minute > 59) {
+            return std::nullopt;
+        }
+        seconds += *hour * civil::kSecondsPerHour + *minute * civil::kSecondsPerMinute;
+        at += 6;
+        if (at < text.size() && text[at] == ':') {
+            const auto second = Digits(text, at + 1, 2);
+            if (!second || *second > 59) {
+                return std::nullopt;
+            }
+            seconds += *second;
+            at += 3;
+        }
+    }
+    if (at == text.size()) {
+        return Time{seconds, false};
+    }
+    if (text.substr(at) == "Z") {
+        return Time{seconds, true};
+    }
+    if (text[at] != '+' && text[at] != '-') {
+        return std::nullopt;
+    }
+    const auto hours = Digits(text, at + 1, 2);
+    const auto minutes = Digits(text, at + 4, 2);
+    if (!hours || !minutes || text[at + 3] != ':' || text.size() != at + 6 || *hours > LongestOffsetHours
+        || *minutes > 59) {
+        return std::nullopt;
+    }
+    const int64_t offset = *hours * civil::kSecondsPerHour + *minutes * civil::kSecondsPerMinute;
+    return Time{text[at] == '+' ? seconds - offset : seconds + offset, true};
+}
+
+std::variant<WebQuery, std::string> WebQueryParser::Parse(std::span<const Parameter> parameters,
+                                                          const LocalToInstant& localToInstant)
+{
+    if (parameters.size() > kMostParameters) {
+        return std::string("too many parameters");
+    }
+    WebQuery query;
+    std::array<bool, 5> seen{};
+    const std::array<std::string_view, 5> names = {From, To, Points, Format, Log};
+    for (const auto& [name, value] : parameters) {
+        size_t which = names.size();
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) {
+                which = i;
+            }
+        }
+        if (which == names.size()) {
+            return "unknown parameter '" + std::string(name.substr(0, kLongestValue)) + "'";
+        }
+        if (seen[which]) {
+            return "parameter '" + std::string(name) + "' given twice";
+        }
+        seen[which] = true;
+        if (value.size() > kLongestValue) {
+            return "parameter '" + std::string(name) + "' is too long";
+        }
+        if (name == From || name == To) {
+            const std::optional<Time> time = ParseTime(value);
+            if (!time) {
+                return "parameter '" + std::string(name)
+                       + "' is no time (2005-03-14T12:30:05, with or without an offset, or epoch seconds)";
+            }
+            const int64_t instant = time->hasOffset ? time->seconds : localToInstant(time->seconds);
+            (name == From ? query.from : query.to) = instant;
+        } else if (name == Points) {
+            const std::optional<int64_t> points = WholeNumber(value);
+            if (!points || *points < 1 || *points > kMostPoints) {
+                return "parameter 'points' must be a whole number from 1 to " + std::to_string(kMostPoints);
+            }
+            query.points = static_cast<int>(*points);
+        } else if (name == Format) {
+            if (value == Json) {
+                query.format = WebQuery::Format::Json;
+            } else if (value == Csv) {
+                query.format = WebQuery::Format::Csv;
+            } else {
+                return std::string("parameter 'format' must be json or csv");
+            }
+        } else {
+            const std::optional<int64_t> log = WholeNumber(value);
+            if (!log || *log >= static_cast<int64_t>(MostLogs)) {
+                return std::string("parameter 'log' must be a log's number (0, 1, ...)");
+            }
+            query.log = static_cast<size_t>(*log);
+        }
+    }
+    if (query.points == 0) {
+        query.points = kDefaultPoints;
+    }
+    if (query.from && query.to && *query.from > *query.to) {
+        return std::string("'from' is after 'to'");
+    }
+    return query;
+}
