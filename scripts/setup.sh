@@ -17,6 +17,8 @@ packages=(
   librsvg2-bin  # the icons' renders
   help2man      # the manual pages, from the programs' --help
   fonts-dejavu-core
+  libcpp-httplib-dev  # tervalo-web's HTTP server
+  libjs-dygraphs      # the chart script tervalo-web serves
 )
 install_packages "${packages[@]}"
 

@@ -20,6 +20,9 @@ test_packages=(
   systemd  # systemd-analyze, which checks the service units
   mosquitto mosquitto-clients openssl  # a real broker for tervalo-mqtt, with TLS and passwords
   lintian desktop-file-utils appstream dpkg-dev file fakeroot  # the packages
+  chromium chromium-driver python3-selenium  # tervalo-web's page in a real browser
+  python3-prometheus-client  # parses tervalo-web's metrics
+  tzdata  # the web tests' time zone
 )
 install_packages "${test_packages[@]}"
 

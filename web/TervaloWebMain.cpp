@@ -76,6 +76,12 @@ int main(int argc, char* argv[])
         PrintError("cannot listen on " + request.address + ':' + std::to_string(request.port) + ": " + error);
         return Failed;
     }
+    // Where it listens, for the journal and for a caller that asked for port 0.
+    std::printf("tervalo-web: listening on http://%s:%d/\n",
+                request.address.find(':') == std::string::npos ? request.address.c_str()
+                                                               : ("[" + request.address + "]").c_str(),
+                server.Port());
+    std::fflush(stdout);
     std::jthread serving([&server] { server.Serve(); });
     std::thread stopping([&stopSignals] {
         int signal = 0;

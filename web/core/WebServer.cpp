@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -46,6 +48,10 @@ WebServer::WebServer(EventHub& events, Dispatch dispatch)
     // A read-only server takes no body.
     server_->set_payload_max_length(0);
     server_->set_default_headers(SafetyHeaders);
+    server_->set_socket_options([this](int socket) {
+        httplib::default_socket_options(socket);
+        listening_ = socket;
+    });
     Route();
 }
 
@@ -53,19 +59,15 @@ WebServer::~WebServer() = default;
 
 bool WebServer::Bind(const std::string& address, int port, std::string& error)
 {
-    if (port == 0) {
-        port_ = server_->bind_to_any_port(address);
-        if (port_ <= 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    if (!server_->bind_to_port(address, port)) {
+    port_ = port == 0 ? server_->bind_to_any_port(address) : (server_->bind_to_port(address, port) ? port : -1);
+    if (port_ <= 0) {
         error = std::strerror(errno);
         return false;
     }
-    port_ = port;
+    // Listening again on a listening socket only changes its queue.
+    if (listening_ >= 0) {
+        ::listen(listening_, kListenBacklog);
+    }
     return true;
 }
 

@@ -45,6 +45,10 @@ public:
     // A live page hears at least this often, so that a page that was
     // closed is noticed and proxies keep the stream.
     static constexpr std::chrono::seconds kKeepAliveEvent{15};
+    // Connections the kernel holds until they are taken: the library's own
+    // queue of five drops a burst of page loads, whose clients then wait a
+    // second to try again.
+    static constexpr int kListenBacklog = 512;
 
     WebServer(EventHub& events, Dispatch dispatch);
     ~WebServer();
@@ -66,4 +70,5 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::atomic<int> livePages_{0};
     int port_ = 0;
+    int listening_ = -1;  // the listening socket, once made
 };

@@ -149,6 +149,10 @@ function showReading(view) {
   view.name.textContent = status.name;
   view.error.hidden = !status.error;
   view.error.textContent = status.error ? status.error : '';
+  // A log that cannot be read shows only why.
+  ['.now', '.spans', '.chart', '.legend'].forEach(function (selector) {
+    view.section.querySelector(selector).hidden = !!status.error;
+  });
   view.problem.hidden = !status.problem;
   view.problem.textContent = status.problem ? 'Bad line: ' + status.problem : '';
   if (!status.last) {
