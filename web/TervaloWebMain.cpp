@@ -2,6 +2,7 @@
 // chart, their data as JSON and CSV, and Prometheus metrics. Read-only.
 
 #include "EventHub.h"
+#include "ExitStatus.h"
 #include "FollowedLog.h"
 #include "ProgramCommandLine.h"
 #include "ThreadDispatch.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int Failed = 1;
 constexpr char DefaultLog[] = "История.txt";
 constexpr std::array PassedOptions = {
     ProgramCommandLine::PassedOption{"listen", true},
@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         std::fprintf(stderr, "tervalo-web: %s\nusage: tervalo-web %s\n", problem->c_str(),
                      WebCommandLine::Synopsis().c_str());
-        return ProgramCommandLine::WrongUsage;
+        return ExitStatus::Usage;
     }
     WebRequest request = std::get<WebRequest>(parsed);
     if (request.logs.empty()) {
@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
     std::string error;
     if (!server.Bind(request.address, request.port, error)) {
         PrintError("cannot listen on " + request.address + ':' + std::to_string(request.port) + ": " + error);
-        return Failed;
+        return ExitStatus::Failed;
     }
     // Where it listens, for the journal and for a caller that asked for port 0.
     std::printf("tervalo-web: listening on http://%s:%d/\n",
@@ -104,5 +104,5 @@ int main(int argc, char* argv[])
         QThread::msleep(5);
     }
     winding.join();
-    return 0;
+    return ExitStatus::Done;
 }

@@ -80,7 +80,8 @@ function rowsOf(data) {
   });
   data.averages.forEach(function (c) {
     if (c[4]) rows.push([new Date(c[0] * 1000 - 1), null, gap]);
-    rows.push([new Date(c[0] * 1000), null, [c[1], c[2], c[3]]]);
+    // The averages as a line: their band within a column is no news.
+    rows.push([new Date(c[0] * 1000), null, [c[2], c[2], c[2]]]);
   });
   rows.sort(function (a, b) { return a[0] - b[0]; });
   return rows;
@@ -117,7 +118,7 @@ function draw(view, data, span) {
     labels: ['Time', 'Readings', 'Averages'],
     customBars: true,
     connectSeparatedPoints: true,
-    colors: ['#1d4e89', '#c0392b'],
+    colors: ['#1d4e89', '#d35400'],
     fillAlpha: 0.3,
     strokeWidth: 1.5,
     ylabel: '°C',

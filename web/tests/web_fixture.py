@@ -81,3 +81,8 @@ def wait_until(predicate, seconds, step=0.05):
             return value
         time.sleep(step)
     return predicate()
+
+
+def zone():
+    import zoneinfo
+    return zoneinfo.ZoneInfo(ZONE)
