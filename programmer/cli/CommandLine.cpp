@@ -3,6 +3,8 @@
 #include "PortName.h"
 #include "ThresholdArgument.h"
 
+#include <QCommandLineParser>
+
 #include <array>
 
 namespace {
@@ -11,6 +13,7 @@ const QString HelpOption = QStringLiteral("--help");
 const QString ShortHelpOption = QStringLiteral("-h");
 const QString VersionOption = QStringLiteral("--version");
 const QString OptionPrefix = QStringLiteral("--");
+const QString EndOfOptions = QStringLiteral("--");
 constexpr char16_t ValueSeparator = u'=';
 constexpr char16_t PortDigitBase = u'0';
 const QString PortPrefix = QStringLiteral("COM");
@@ -105,8 +108,9 @@ std::optional<uint32_t> ParseCount(const QString& text)
     return static_cast<uint32_t>(value);
 }
 
-// Reads the options after the command; the first fault found is kept, but
-// the rest is still read, so that --help anywhere on the line is heard.
+// The command's options through the parser; the values are checked and
+// converted here, in the order given, and the first fault found is told.
+// --help anywhere wins over any fault, then --version.
 class OptionReader {
 public:
     OptionReader(CliCommand command, const QStringList& arguments) : command_(command), arguments_(arguments)
@@ -116,19 +120,55 @@ public:
 
     std::variant<CommandLineRequest, UsageError> Read()
     {
-        for (qsizetype i = 1; i < arguments_.size(); ++i)
-            i = Take(i);
-        if (help_) {
+        QCommandLineParser parser;
+        const QCommandLineOption help(QStringList{ShortHelpOption.mid(1), HelpOption.mid(OptionPrefix.size())});
+        const QCommandLineOption version(VersionOption.mid(OptionPrefix.size()));
+        parser.addOption(help);
+        parser.addOption(version);
+        for (const OptionSpec& spec : Options) {
+            if (Takes(spec, command_)) {
+                const QString name = QLatin1String(spec.name).mid(OptionPrefix.size());
+                parser.addOption(spec.takesValue ? QCommandLineOption(name, {}, name) : QCommandLineOption(name));
+            }
+        }
+        // The parser takes the first argument for the program's name, as
+        // the command word is here.
+        const bool parsed = parser.parse(arguments_);
+        // Asked for as a word of its own anywhere, even after "--"; not as
+        // the value of an option, nor in "-hx" or "--help=x".
+        const auto asked = [&](const QString& word) {
+            return arguments_.indexOf(word, 1) > 0 && !IsValue(parser, word);
+        };
+        if (asked(HelpOption) || asked(ShortHelpOption)) {
             request_.kind = CommandLineRequest::Kind::Help;
             request_.topic = command_;
             return request_;
         }
-        if (version_) {
+        if (asked(VersionOption)) {
             request_.kind = CommandLineRequest::Kind::Version;
             return request_;
         }
+        // "--" was never an end of options here: told as an option unknown.
+        if (arguments_.contains(EndOfOptions) && !IsValue(parser, EndOfOptions))
+            Fail(QStringLiteral("unknown option \"%1\"").arg(EndOfOptions));
+        if (!parsed)
+            Fail(ParseProblem(parser));
+        else if (!parser.positionalArguments().isEmpty())
+            Fail(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().front()));
+
+        QStringList seen;
+        for (const QString& name : parser.optionNames()) {
+            const QString option = OptionPrefix + name;
+            if (seen.contains(option)) {
+                Fail(QStringLiteral("%1 is given twice").arg(option));
+                continue;
+            }
+            seen.append(option);
+            if (const OptionSpec* spec = OptionNamed(option))
+                Apply(*spec, parser.value(name));
+        }
         if (error_.isEmpty())
-            CheckRequired();
+            CheckRequired(seen);
         if (!error_.isEmpty())
             return UsageError{error_, command_};
         request_.topic = command_;
@@ -136,48 +176,48 @@ public:
     }
 
 private:
-    // Reads the argument at i (and its value); returns the index of the last
-    // argument used.
-    qsizetype Take(qsizetype i)
+    // What the parser refused, in this program's words: an option the
+    // command does not take, one without its value (only the last argument
+    // can be), or a value given to a flag.
+    QString ParseProblem(const QCommandLineParser& parser) const
     {
-        const QString& argument = arguments_.at(i);
-        if (IsHelp(argument)) {
-            help_ = true;
-            return i;
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().front();
+            // Single letters come from "-x" or "-xyz", which were never
+            // options here.
+            if (name.size() == 1) {
+                for (const QString& argument : arguments_.mid(1)) {
+                    if (!argument.startsWith(OptionPrefix) && argument.startsWith(u'-') && argument.indexOf(name) > 0)
+                        return QStringLiteral("unexpected argument \"%1\"").arg(argument);
+                }
+            }
+            return QStringLiteral("unknown option \"%1%2\"").arg(OptionPrefix, name);
         }
-        if (argument == VersionOption) {
-            version_ = true;
-            return i;
+        const QString& last = arguments_.back();
+        if (const OptionSpec* spec = OptionNamed(last); spec != nullptr && spec->takesValue)
+            return QStringLiteral("%1 needs a value").arg(last);
+        for (const QString& argument : arguments_.mid(1)) {
+            const qsizetype separator = argument.indexOf(QChar(ValueSeparator));
+            if (separator < 0 || !argument.startsWith(u'-'))
+                continue;
+            const QString name = argument.left(separator);
+            if (const OptionSpec* spec = OptionNamed(name); spec != nullptr && !spec->takesValue)
+                return QStringLiteral("%1 takes no value").arg(name);
+            if (name.startsWith(OptionPrefix))
+                return QStringLiteral("unknown option \"%1\"").arg(name);
+            return QStringLiteral("unexpected argument \"%1\"").arg(argument);
         }
-        if (!argument.startsWith(OptionPrefix)) {
-            Fail(QStringLiteral("unexpected argument \"%1\"").arg(argument));
-            return i;
+        return parser.errorText();
+    }
+
+    bool IsValue(const QCommandLineParser& parser, const QString& text) const
+    {
+        for (const OptionSpec& spec : Options) {
+            if (spec.takesValue && Takes(spec, command_)
+                && parser.values(QLatin1String(spec.name).mid(OptionPrefix.size())).contains(text))
+                return true;
         }
-        const qsizetype separator = argument.indexOf(QChar(ValueSeparator));
-        const QString name = separator < 0 ? argument : argument.left(separator);
-        const OptionSpec* spec = OptionNamed(name);
-        if (spec == nullptr || !Takes(*spec, command_)) {
-            Fail(QStringLiteral("unknown option \"%1\"").arg(name));
-            return i;
-        }
-        std::optional<QString> value;
-        if (separator >= 0) {
-            value = argument.mid(separator + 1);
-        } else if (spec->takesValue && i + 1 < arguments_.size()) {
-            // Whatever follows is the value, also "-5".
-            value = arguments_.at(++i);
-        }
-        if (spec->takesValue && !value) {
-            Fail(QStringLiteral("%1 needs a value").arg(name));
-        } else if (!spec->takesValue && value) {
-            Fail(QStringLiteral("%1 takes no value").arg(name));
-        } else if (seen_.contains(name)) {
-            Fail(QStringLiteral("%1 is given twice").arg(name));
-        } else {
-            seen_.append(name);
-            Apply(*spec, value.value_or(QString()));
-        }
-        return i;
+        return false;
     }
 
     void Apply(const OptionSpec& spec, const QString& value)
@@ -226,12 +266,12 @@ private:
             Fail(QStringLiteral("%1 \"%2\": %3").arg(QLatin1String(spec.name), value, parsed.error));
     }
 
-    void CheckRequired()
+    void CheckRequired(const QStringList& seen)
     {
-        if (command_ != CliCommand::Ports && !seen_.contains(QStringLiteral("--port")))
+        if (command_ != CliCommand::Ports && !seen.contains(QStringLiteral("--port")))
             Fail(QStringLiteral("--port is required"));
         else if (command_ == CliCommand::Program
-                 && (!seen_.contains(QStringLiteral("--th")) || !seen_.contains(QStringLiteral("--tl"))))
+                 && (!seen.contains(QStringLiteral("--th")) || !seen.contains(QStringLiteral("--tl"))))
             Fail(QStringLiteral("--th and --tl are required"));
     }
 
@@ -244,10 +284,7 @@ private:
     CliCommand command_;
     const QStringList& arguments_;
     CommandLineRequest request_;
-    QStringList seen_;
     QString error_;
-    bool help_ = false;
-    bool version_ = false;
 };
 
 }  // namespace
