@@ -15,6 +15,10 @@
 // a display. Plain C streams, so that a command that has no other use for
 // iostreams does not start them up. Options a library reads itself (Qt's -platform, say) are let
 // through with their values.
+// Written out rather than left to a parser library: the one without Qt
+// (CLI11) brings iostreams and the C++ locale into averlin-report, measured
+// at +0.85 ms on each start (3.8 against 2.95 ms for --version) and +0.6 MB
+// of peak memory (2.5 against 1.9 MB) on the 2-core AMD EPYC VM.
 class ProgramCommandLine {
 public:
     struct PassedOption {
