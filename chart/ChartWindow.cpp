@@ -179,13 +179,13 @@ void ChartWindow::OpenLog(const QString& fileName, std::optional<DateArgument> f
     loading_ = loading;
     loader_.reset(QThread::create([loading, fileName, clock = clock_]() {
         try {
-            *loading = LogFollower::Load(fileName, clock);
+            *loading = ChartLogFollower::Load(fileName, clock);
         } catch (const std::exception& exception) {
             loading->log.reset();
             loading->error = QString::fromLocal8Bit(exception.what());
         }
     }));
-    follower_ = std::make_unique<LogFollower>(fileName, clock_);
+    follower_ = std::make_unique<ChartLogFollower>(fileName, clock_);
     connect(loader_.get(), &QThread::finished, this, [this, loading, from, to] {
         if (loading != loading_) {
             return;  // another log was asked for meanwhile
@@ -202,15 +202,15 @@ void ChartWindow::Adopt(LoadedLog loaded, std::optional<DateArgument> from, std:
         loaded.log = std::make_unique<ChartLog>(clock_);
     }
     follower_->Adopt(std::move(loaded));
-    connect(follower_.get(), &LogFollower::Grew, this, [this] {
+    connect(follower_.get(), &ChartLogFollower::Grew, this, [this] {
         chart_->LogGrew();
         UpdateStatus();
     });
-    connect(follower_.get(), &LogFollower::Reloaded, this, [this] {
+    connect(follower_.get(), &ChartLogFollower::Reloaded, this, [this] {
         chart_->SetLog(follower_->Log());
         UpdateStatus();
     });
-    connect(follower_.get(), &LogFollower::ErrorChanged, this, &ChartWindow::UpdateStatus);
+    connect(follower_.get(), &ChartLogFollower::ErrorChanged, this, &ChartWindow::UpdateStatus);
     chart_->SetLog(follower_->Log());
     const ChartLog* log = follower_->Log();
     if ((from || to) && log->Extent()) {

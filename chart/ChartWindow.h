@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ChartLogFollower.h"
 #include "DateArgument.h"
 #include "LocalClock.h"
-#include "LogFollower.h"
 
 #include <QMainWindow>
 #include <QThread>
@@ -38,7 +38,7 @@ public:
 
     ChartWidget* Chart() const { return chart_; }
     StatisticsPanel* Statistics() const { return statistics_; }
-    LogFollower* Follower() const { return follower_.get(); }
+    ChartLogFollower* Follower() const { return follower_.get(); }
     // True once the log asked for last is shown.
     bool Loaded() const { return loader_ == nullptr && follower_ != nullptr; }
 
@@ -62,7 +62,7 @@ private:
     LocalClock clock_;
     ChartWidget* chart_;
     StatisticsPanel* statistics_;
-    std::unique_ptr<LogFollower> follower_;
+    std::unique_ptr<ChartLogFollower> follower_;
     std::unique_ptr<QThread> loader_;
     std::shared_ptr<LoadedLog> loading_;
     QLabel* status_;

@@ -3,10 +3,10 @@
 
 #include "ChartCommandLine.h"
 #include "ChartExporter.h"
+#include "ChartLogFollower.h"
 #include "ChartPainter.h"
 #include "ChartWindow.h"
 #include "ExitStatus.h"
-#include "LogFollower.h"
 #include "ProgramVersion.h"
 
 #include <QApplication>
@@ -56,7 +56,7 @@ int Export(const ChartRequest& request, const char* program)
 
     const QString fileName = request.logFile.isEmpty() ? kDefaultLog : request.logFile;
     const LocalClock clock;
-    LoadedLog loaded = LogFollower::Load(fileName, clock);
+    LoadedLog loaded = ChartLogFollower::Load(fileName, clock);
     if (loaded.error) {
         PrintError(*loaded.error);
         return ExitStatus::Failed;

@@ -29,10 +29,10 @@
 //                              set growth (the 1280x720 picture included)
 
 #include "ChartLog.h"
+#include "ChartLogFollower.h"
 #include "ChartPainter.h"
 #include "ChartWidget.h"
 #include "ChartWindow.h"
-#include "LogFollower.h"
 #include "LogGenerator.h"
 
 #include <QApplication>
@@ -205,7 +205,7 @@ void BM_FirstPicture(benchmark::State& state)
     for (auto _ : state) {
         const long residentBefore = ResidentKilobytes();
         const auto start = Clock::now();
-        LoadedLog loaded = LogFollower::Load(path, LocalClock());
+        LoadedLog loaded = ChartLogFollower::Load(path, LocalClock());
         Viewport view;
         view.SetData(loaded.log->Extent());
         QImage image(kFirstPictureSize, QImage::Format_RGB32);
@@ -280,7 +280,7 @@ BENCHMARK(BM_WindowFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 const ChartLog& YearOfLog()
 {
-    static const LoadedLog loaded = LogFollower::Load(LogPath(), LocalClock());
+    static const LoadedLog loaded = ChartLogFollower::Load(LogPath(), LocalClock());
     return *loaded.log;
 }
 

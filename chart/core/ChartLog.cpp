@@ -14,7 +14,6 @@ constexpr uint64_t kShortestLine = 22;
 constexpr uint64_t kMostReservedReadings = uint64_t{1} << 28;
 // The report's first run starts from this last accepted value.
 constexpr int kFirstLastAccepted = 0;
-constexpr size_t kTimeColumn = 11;
 
 bool IsLineBreak(char c)
 {
@@ -144,47 +143,12 @@ void ChartLog::Retract()
 
 void ChartLog::FeedWholeLines(std::string_view lines)
 {
-    piece_ = lines;
-    lastLineInPiece_ = nullptr;
-    const bool afterCr = fedEndsInCr_;
-    fedEndsInCr_ = lines.back() == '\r';
+    // The parser hands over the records of the lines before a bad one before
+    // it fails: they are drawn, and the bad line follows the last of them.
     if (!parser_.Feed(lines)) {
-        FindBadLine(lines, afterCr);
-    }
-    piece_ = {};
-}
-
-void ChartLog::FindBadLine(std::string_view lines, bool afterCr)
-{
-    // The parser hands over a batch of records at a time: the lines after
-    // the last record handed over, up to the bad one, are read again one by
-    // one, so that they are drawn and the bad line's number is known.
-    const char* start = lines.data();
-    if (lastLineInPiece_ != nullptr) {
-        start = std::find_if(lastLineInPiece_, lines.data() + lines.size(), IsLineBreak);
-        afterCr = *start == '\r';
-        ++start;
-    }
-    const char* const end = lines.data() + lines.size();
-    if (afterCr && start != end && *start == '\n') {
-        ++start;
-    }
-    LogParser oneByOne(averager_, this);
-    while (start != end) {
-        const char* lineEnd = std::find_if(start, end, IsLineBreak) + 1;
-        if (lineEnd[-1] == '\r' && lineEnd != end && *lineEnd == '\n') {
-            ++lineEnd;
-        }
-        if (!oneByOne.Feed({start, static_cast<size_t>(lineEnd - start)})) {
-            problem_ = LogProblem{state_.lines + 1, oneByOne.Error()->text};
-            break;
-        }
-        start = lineEnd;
-    }
-    if (!problem_) {
         problem_ = LogProblem{state_.lines + 1, parser_.Error()->text};
+        tail_.clear();
     }
-    tail_.clear();
 }
 
 void ChartLog::Records(std::span<const LogRecord> records)
@@ -213,19 +177,11 @@ void ChartLog::Records(std::span<const LogRecord> records)
         state_.lastInstant = instant;
         readings_.Append(state_.lastOffset, temperature, startsStroke);
     }
-    if (!records.empty() && records.back().line >= piece_.data()
-        && records.back().line < piece_.data() + piece_.size()) {
-        lastLineInPiece_ = records.back().line;
-    }
 }
 
 void ChartLog::WindowClosed(const WindowAverage& window)
 {
-    std::array<char, StampReader::kStampLength> stamp{};
-    std::memcpy(stamp.data(), window.start.date.data(), window.start.date.size());
-    stamp[window.start.date.size()] = ' ';
-    std::memcpy(stamp.data() + kTimeColumn, window.start.time.data(), window.start.time.size());
-    const std::optional<int64_t> local = state_.windowStamps.Read(stamp.data());
+    const std::optional<int64_t>& local = window.start.local;
     if (!local || !state_.haveBase) {
         return;  // undated: not drawn
     }

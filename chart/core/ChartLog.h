@@ -86,7 +86,6 @@ private:
     // Everything a provisional tail changes, kept to take it back.
     struct FeedState {
         StampReader readingStamps;
-        StampReader windowStamps;
         bool haveBase = false;
         int64_t base = 0;
         int64_t lastInstant = 0;
@@ -102,7 +101,6 @@ private:
     void Retract();
     void KeepTail(std::string_view bytes);
     void FeedWholeLines(std::string_view lines);
-    void FindBadLine(std::string_view lines, bool afterCr);
     uint32_t OffsetOf(int64_t instant, uint32_t floor) const;
 
     LocalClock clock_;
@@ -119,9 +117,5 @@ private:
     // A line still being written: its head, and its line break once it came.
     static constexpr size_t kKeptHead = 24;
     std::string tail_;
-    bool fedEndsInCr_ = false;
-    // The piece being parsed, and the start of its last line handed over.
-    std::string_view piece_;
-    const char* lastLineInPiece_ = nullptr;
     std::jthread preparing_;
 };

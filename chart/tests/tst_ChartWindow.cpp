@@ -162,7 +162,7 @@ void ChartWindowTest::lineBeingWrittenAndBadLine()
 
 void ChartWindowTest::replacedLogIsReadAgain()
 {
-    QSignalSpy reloaded(window_->Follower(), &LogFollower::Reloaded);
+    QSignalSpy reloaded(window_->Follower(), &ChartLogFollower::Reloaded);
     const QString replacement = directory_.filePath(QStringLiteral("new.txt"));
     QFile file(replacement);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -192,7 +192,7 @@ void ChartWindowTest::logThatAppearsLaterIsShown()
     file.write(fixture::kLog.data(), static_cast<qint64>(fixture::kLog.size()));
     file.close();
     QTRY_COMPARE_WITH_TIMEOUT(window.Follower()->Log()->ReadingSeries().Size(), fixture::kReadings,
-                              2 * static_cast<int>(LogFollower::kPollInterval.count()) + 1000);
+                              2 * static_cast<int>(ChartLogFollower::PollInterval.count()) + 1000);
     QVERIFY(!window.Follower()->Error().has_value());
     QCOMPARE(window.Chart()->View().Time(), (TimeSpan{0, fixture::kEnd}));
 }

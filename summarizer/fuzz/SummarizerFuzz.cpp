@@ -1,8 +1,7 @@
 // Any bytes as a log: no crash, no read past the end of a piece, and the same
-// outcome as the plain reading of the routine.
+// outcome as the plain reading of the routine; the report's text of it. The
+// parser's other ways of reading are fuzzed with the log library.
 
-#include "LineEndFinder.h"
-#include "LogParser.h"
 #include "ReferenceSummary.h"
 #include "ReportText.h"
 #include "Summarizer.h"
@@ -67,36 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Summarizer::Outcome outcome = summarizer.Summarize(pieces);
     int lastAccepted = 0;
     if (!Same(outcome, reference::Summarize(log, lastAccepted)) || summarizer.LastAccepted() != lastAccepted) {
-        std::abort();
-    }
-    // The same with the line ends found beforehand, carried from piece to
-    // piece or, as the high bit of the first byte asks, started afresh; the
-    // next bit has every other piece read without them.
-    const bool afresh = (data[0] & 0x80) != 0;
-    const bool mixed = (data[0] & 0x40) != 0;
-    TenMinuteAverager averager(0);
-    LogParser parser(averager);
-    LineEndFinder finder;
-    std::vector<uint16_t> ends(kLargestPiece);  // room for every byte of a piece
-    bool afterCr = false;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const std::string_view piece = pieces[i];
-        if (mixed && i % 2 == 1) {
-            parser.Feed(piece);
-        } else {
-            const size_t count = finder.FindAll(piece, afterCr && !afresh, ends.data());
-            parser.Feed(piece, std::span<const uint16_t>(ends.data(), count));
-        }
-        afterCr = piece.back() == '\r';
-    }
-    Summarizer::Outcome foundBeforehand;
-    if (parser.Finish()) {
-        foundBeforehand = averager.TakeWindows();
-    } else {
-        foundBeforehand = *parser.Error();
-    }
-    int carried = 0;
-    if (!Same(foundBeforehand, reference::Summarize(log, carried))) {
         std::abort();
     }
     if (const auto* windows = std::get_if<std::vector<WindowAverage>>(&outcome)) {

@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr size_t kTimeColumn = 11;
-
-}  // namespace
-
 TenMinuteAverager::TenMinuteAverager(int lastAccepted, WindowSink* windows)
     : lastAccepted_(lastAccepted), sink_(windows)
 {
@@ -83,7 +77,9 @@ void TenMinuteAverager::Open(const LogRecord& record, Opening opening)
     windowOpen_ = true;
     openedBy_ = opening;
     std::memcpy(windowStart_.date.data(), record.line, windowStart_.date.size());
-    std::memcpy(windowStart_.time.data(), record.line + kTimeColumn, windowStart_.time.size());
+    std::memcpy(windowStart_.time.data(), record.line + LogLayout::TimeColumn, windowStart_.time.size());
+    // Once a window: the readers that draw windows need no second reading.
+    windowStart_.local = stamps_.Read(record.line);
     leftMark_ = !record.tenMinuteMark;
     sum_ = 0;
     samples_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineEndFinder.h"
+#include "LogLayout.h"
 #include "LogRecord.h"
 #include "RecordSink.h"
 #include "SummaryError.h"
@@ -22,7 +23,8 @@
 // an integer. An empty or short line has an empty temperature field and stops
 // the log like any other field that is not an integer.
 //
-// records, when given, sees every record just before the averager does.
+// records, when given, sees every record just before the averager does; the
+// records of the lines before a bad one are handed over before Feed fails.
 class LogParser {
 public:
     explicit LogParser(TenMinuteAverager& averager, RecordSink* records = nullptr);
@@ -41,7 +43,7 @@ public:
     const std::optional<SummaryError>& Error() const { return error_; }
 
 private:
-    static constexpr size_t kHeadLength = 23;  // the characters a line is read for
+    static constexpr size_t HeadLength = LogLayout::HeadLength;  // the characters a line is read for
     // A piece is read a batch at a time: first where its lines end, then the
     // lines, each record going straight into the averager's loop, which keeps
     // its sums in registers (with a record sink, the batch's records are
@@ -73,7 +75,7 @@ private:
     uint64_t linesRead_ = 0;
     std::optional<SummaryError> error_;
     // A line begun in an earlier piece: its head and its whole length so far.
-    std::array<char, kHeadLength> partialHead_{};
+    std::array<char, HeadLength> partialHead_{};
     size_t partialLength_ = 0;
     // The last piece ended in CR: a LF at the start of this one completes it.
     bool afterCr_ = false;

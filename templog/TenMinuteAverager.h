@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogRecord.h"
+#include "StampReader.h"
 #include "WindowAverage.h"
 #include "WindowSink.h"
 
@@ -94,6 +95,7 @@ private:
     bool leftMark_ = false;
     Opening openedBy_ = Opening::AtSecondRecord;
     LogStamp windowStart_;
+    StampReader stamps_;
     int64_t sum_ = 0;
     int64_t samples_ = 0;
     WindowSink* sink_;

@@ -1,6 +1,7 @@
 #include "LogParser.h"
 
 #include "IntegerText.h"
+#include "LogLayout.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,18 +10,17 @@
 
 namespace {
 
-// Zero-based columns of the line layout.
-constexpr size_t kMinuteDigitColumn = 15;
-constexpr size_t kTemperatureColumn = 20;
-constexpr size_t kTemperatureWidth = 3;
-constexpr char kTenMinuteDigit = '0';
+using LogLayout::MinuteDigitColumn;
+using LogLayout::TemperatureColumn;
+using LogLayout::TemperatureWidth;
+using LogLayout::TenMinuteDigit;
 
 std::string_view TemperatureField(const char* line, size_t length)
 {
-    if (length <= kTemperatureColumn) {
+    if (length <= TemperatureColumn) {
         return {};
     }
-    return {line + kTemperatureColumn, std::min(length - kTemperatureColumn, kTemperatureWidth)};
+    return {line + TemperatureColumn, std::min(length - TemperatureColumn, TemperatureWidth)};
 }
 
 // The integer, or kNoInteger; returned in a register, as the common path
@@ -37,9 +37,9 @@ constexpr int64_t kNoInteger = INT64_MIN;
 // here, everything else takes the general reading.
 [[gnu::always_inline]] inline int64_t ReadTemperature(const char* line, size_t length)
 {
-    constexpr size_t kPlainLength = kTemperatureColumn + 2;
-    constexpr size_t kNegativeLength = kTemperatureColumn + 3;
-    if (length == kPlainLength || (length == kNegativeLength && line[kTemperatureColumn] == '-')) {
+    constexpr size_t kPlainLength = TemperatureColumn + 2;
+    constexpr size_t kNegativeLength = TemperatureColumn + 3;
+    if (length == kPlainLength || (length == kNegativeLength && line[TemperatureColumn] == '-')) {
         const auto tens = static_cast<unsigned>(line[length - 2] - '0');
         const auto units = static_cast<unsigned>(line[length - 1] - '0');
         if (tens < 10 && units < 10) {
@@ -81,7 +81,7 @@ bool LogParser::ReadLine(const char* line, size_t length, LogRecord& record)
         return Fail(TemperatureField(line, length));
     }
     // A line with a temperature field is long enough for the stamp.
-    record = {line, static_cast<int>(temperature), line[kMinuteDigitColumn] == kTenMinuteDigit};
+    record = {line, static_cast<int>(temperature), line[MinuteDigitColumn] == TenMinuteDigit};
     return true;
 }
 
@@ -161,9 +161,13 @@ bool LogParser::ReadLines(const char* base, std::span<const Offset> ends, const 
             const char* const lineEnd = base + end;
             // Within bounds: the LF after a CR ends no line, so lineStart < lineEnd then.
             lineStart += afterCr && *lineStart == '\n';
-            if (!ReadLine(lineStart, static_cast<size_t>(lineEnd - lineStart), records_[recordCount++])) {
-                return FailedAt(recordCount);
+            if (!ReadLine(lineStart, static_cast<size_t>(lineEnd - lineStart), records_[recordCount])) {
+                // The lines before the bad one are read as the log's lines,
+                // as they are without a sink.
+                HandOver(std::span<const LogRecord>(records_.data(), recordCount));
+                return FailedAt(1);
             }
+            ++recordCount;
             afterCr = *lineEnd == '\r';
             lineStart = lineEnd + 1;
         }
@@ -256,8 +260,8 @@ bool LogParser::FailedAt(size_t linesOn)
 void LogParser::KeepPartialLine(const char* begin, const char* end)
 {
     const auto length = static_cast<size_t>(end - begin);
-    if (partialLength_ < kHeadLength) {
-        std::memcpy(partialHead_.data() + partialLength_, begin, std::min(length, kHeadLength - partialLength_));
+    if (partialLength_ < HeadLength) {
+        std::memcpy(partialHead_.data() + partialLength_, begin, std::min(length, HeadLength - partialLength_));
     }
     partialLength_ += length;
 }
