@@ -2,15 +2,15 @@
 
 FollowedLog::FollowedLog(const QString& fileName, const LocalClock& clock) : follower_(fileName, clock)
 {
-    follower_.Adopt(LogFollower::Load(fileName, clock));
+    follower_.Adopt(ChartLogFollower::Load(fileName, clock));
     const auto tell = [this] {
         if (changed_) {
             changed_();
         }
     };
-    QObject::connect(&follower_, &LogFollower::Grew, tell);
-    QObject::connect(&follower_, &LogFollower::Reloaded, tell);
-    QObject::connect(&follower_, &LogFollower::ErrorChanged, tell);
+    QObject::connect(&follower_, &ChartLogFollower::Grew, tell);
+    QObject::connect(&follower_, &ChartLogFollower::Reloaded, tell);
+    QObject::connect(&follower_, &ChartLogFollower::ErrorChanged, tell);
 }
 
 std::string FollowedLog::Name() const

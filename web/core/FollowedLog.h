@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LocalClock.h"
-#include "LogFollower.h"
+#include "ChartLogFollower.h"
 #include "LogSource.h"
 
 #include <QString>
@@ -17,6 +17,6 @@ public:
     void SetChanged(std::function<void()> changed) override;
 
 private:
-    LogFollower follower_;
+    ChartLogFollower follower_;
     std::function<void()> changed_;
 };
