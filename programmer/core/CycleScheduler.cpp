@@ -1,16 +1,12 @@
 #include "CycleScheduler.h"
 
 #include "CycleTimers.h"
-#include "ProgrammerState.h"
 
-CycleScheduler::CycleScheduler(MeasurementCycle& cycle, ProgrammerState& state, CycleTimers& timers)
-    : cycle_(cycle), state_(state), timers_(timers)
-{
-}
+CycleScheduler::CycleScheduler(MeasurementCycle& cycle, CycleTimers& timers) : cycle_(cycle), timers_(timers) {}
 
 void CycleScheduler::Start()
 {
-    state_.CycleStep = 0;
+    cycle_.Restart();
     timers_.StopPause();
     pausing_ = false;
     timers_.StartTicking(MeasurementCycle::TickIntervalMs);

@@ -3,7 +3,6 @@
 #include "MeasurementCycle.h"
 
 class CycleTimers;
-struct ProgrammerState;
 
 // Runs the measurement on the window's timers. After a logged reading the
 // tick timer is held for the pause instead of the thread sleeping, so the
@@ -14,7 +13,7 @@ struct ProgrammerState;
 // failures are not reported again.
 class CycleScheduler {
 public:
-    CycleScheduler(MeasurementCycle& cycle, ProgrammerState& state, CycleTimers& timers);
+    CycleScheduler(MeasurementCycle& cycle, CycleTimers& timers);
 
     // StartB went down: a fresh cycle, step 1 on the next tick.
     void Start();
@@ -35,7 +34,6 @@ public:
 
 private:
     MeasurementCycle& cycle_;
-    ProgrammerState& state_;
     CycleTimers& timers_;
     bool running_ = false;
     bool pausing_ = false;

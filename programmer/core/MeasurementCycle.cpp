@@ -2,14 +2,13 @@
 
 #include "LogLineFormatter.h"
 #include "LogQueue.h"
-#include "ProgrammerState.h"
 #include "ThermometerChip.h"
 
 #include <optional>
 #include <utility>
 
-MeasurementCycle::MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, LogQueue& log, DateTimeSource now)
-    : chip_(chip), state_(state), log_(log), now_(std::move(now))
+MeasurementCycle::MeasurementCycle(ThermometerChip& chip, LogQueue& log, DateTimeSource now)
+    : chip_(chip), log_(log), now_(std::move(now))
 {
 }
 
@@ -19,11 +18,11 @@ CycleTickResult MeasurementCycle::Tick()
     // lets go, before the next reading.
     if (log_.Pending() > 0)
         log_.Flush();
-    ++state_.CycleStep;
+    ++step_;
     CycleTickResult result;
-    result.step = state_.CycleStep;
+    result.step = step_;
 
-    switch (state_.CycleStep) {
+    switch (step_) {
     case ResetStep:
         if (!chip_.Reset())
             Blank(result);
@@ -37,7 +36,7 @@ CycleTickResult MeasurementCycle::Tick()
     case CheckStep:
         // No fresh reset when the last one (perhaps a device command's)
         // already found no chip.
-        if (!state_.DevicePresent || !chip_.Reset())
+        if (!chip_.Present() || !chip_.Reset())
             Blank(result);
         break;
     case ReadStep:
@@ -52,7 +51,7 @@ CycleTickResult MeasurementCycle::Tick()
 void MeasurementCycle::Blank(CycleTickResult& result)
 {
     result.display = TemperatureDisplay::Blank();
-    state_.CycleStep = 0;
+    step_ = 0;
 }
 
 void MeasurementCycle::ReadAndLog(CycleTickResult& result)
@@ -74,5 +73,5 @@ void MeasurementCycle::ReadAndLog(CycleTickResult& result)
     if (!appended.Written())
         result.errorDetail = QString::fromStdString(log_.Log().AbsolutePath());
     result.pauseMs = PauseAfterReadingMs;
-    state_.CycleStep = 0;
+    step_ = 0;
 }

@@ -12,11 +12,10 @@
 
 class LogQueue;
 class ThermometerChip;
-struct ProgrammerState;
 
 // What one tick of the measurement asks of the window.
 struct CycleTickResult {
-    uint8_t step = 0;                           // CycleStep as the tick found it after counting
+    uint8_t step = 0;                           // the step as the tick found it after counting
     std::optional<TemperatureDisplay> display;  // new texts for TEd0..TEd2, if they change
     QByteArray logLine;                         // the line appended or tried; empty if none
     QString error;                              // for the standard error display; empty if none
@@ -43,17 +42,25 @@ public:
 
     using DateTimeSource = std::function<QDateTime()>;
 
-    MeasurementCycle(ThermometerChip& chip, ProgrammerState& state, LogQueue& log, DateTimeSource now);
+    MeasurementCycle(ThermometerChip& chip, LogQueue& log, DateTimeSource now);
 
-    // Counts CycleStep on (wrapping 255 -> 0) and does that step's bus work.
+    // Counts the step on (wrapping 255 -> 0) and does that step's bus work.
     CycleTickResult Tick();
+
+    // The step the latest tick did; 0 before the first, and after a reading,
+    // a failure or a restart.
+    uint8_t Step() const { return step_; }
+    // The next tick is step 1: after a device command, or a new start.
+    void Restart() { step_ = 0; }
+    // The next tick counts on from step; for a cycle taken up mid-way.
+    void SetStep(uint8_t step) { step_ = step; }
 
 private:
     void Blank(CycleTickResult& result);
     void ReadAndLog(CycleTickResult& result);
 
     ThermometerChip& chip_;
-    ProgrammerState& state_;
     LogQueue& log_;
     DateTimeSource now_;
+    uint8_t step_ = 0;
 };

@@ -1,9 +1,7 @@
 #include "ProgrammerSession.h"
 
 #include "BusWorkScope.h"
-#include "ChipCommands.h"
 #include "ComChangeNotifier.h"
-#include "LinkTiming.h"
 #include "PortName.h"
 #include "SerialAdapter.h"
 #include "SessionView.h"
@@ -19,25 +17,25 @@ ProgrammerSession::ProgrammerSession(Services services, SessionView& view)
     : adapter_(services.adapter),
       notifier_(services.notifier),
       view_(view),
-      link_(services.adapter, services.clock, state_),
-      chip_(link_, services.clock, state_),
+      link_(services.adapter, services.clock),
+      chip_(link_, services.clock),
       log_(services.clock, std::move(services.logDir)),
       logQueue_(log_),
-      cycle_(chip_, state_, logQueue_,
+      cycle_(chip_, logQueue_,
              services.now ? std::move(services.now) : MeasurementCycle::DateTimeSource(&QDateTime::currentDateTime)),
-      scheduler_(cycle_, state_, services.timers)
+      scheduler_(cycle_, services.timers)
 {
 }
 
 void ProgrammerSession::ListenForPortChanges()
 {
-    state_.ComChangeMsg = notifier_.Register([this] { PortsChanged(); });
+    // A copy that cannot hear the others runs on alone.
+    (void)notifier_.Register([this] { PortsChanged(); });
 }
 
 void ProgrammerSession::StartUp()
 {
     OfferFreePorts(PortName::NoPort);
-    state_.DevicePresent = false;
     view_.ClearReadings();
     OpenPort(state_.SavedPort);
 }
@@ -76,7 +74,7 @@ void ProgrammerSession::OpenPort(int n)
     state_.CurrentPort = n;
     view_.MarkPort(n);
     notifier_.Post();
-    adapter_.SetCOMTo(LinkTiming::ReadIntervalImmediate, 0, 0, 0, 0);
+    link_.PortOpened();
     view_.ShowPortOpened(n);
     RecallOrReport();
 }
@@ -180,7 +178,10 @@ bool ProgrammerSession::CheckPortLost()
 bool ProgrammerSession::RecallNVM()
 {
     view_.ClearReadings();
-    thresholdsShown_ = chip_.ReadChipSettings();
+    const ThermometerChip::SettingsRead read = chip_.ReadChipSettings({state_.TH, state_.TL});
+    state_.TH = read.thresholds.th;
+    state_.TL = read.thresholds.tl;
+    thresholdsShown_ = read.complete;
     if (thresholdsShown_)
         view_.ShowThresholds(state_.TH, state_.TL);
     return thresholdsShown_;
@@ -194,8 +195,8 @@ QString ProgrammerSession::DeviceNotFoundText() const
 QString ProgrammerSession::MissingChipDetail() const
 {
     // The chip answered the reset, but its bytes did not come back in time.
-    if (state_.DevicePresent && link_.EchoTooSlowForBytes())
-        return SlowAdapterText.arg(link_.LastEchoMs()).arg(LinkTiming::EchoTimeoutMs);
+    if (link_.ChipPresent() && link_.EchoTooSlowForBytes())
+        return SlowAdapterText.arg(link_.LastEchoMs()).arg(OneWireLink::EchoDeadlineMs());
     return {};
 }
 
@@ -219,7 +220,7 @@ bool ProgrammerSession::RecallOrReport()
 void ProgrammerSession::Recall()
 {
     RecallOrReport();
-    state_.CycleStep = 0;
+    cycle_.Restart();
 }
 
 bool ProgrammerSession::Recover(BusWorkScope& busy)
@@ -238,12 +239,8 @@ void ProgrammerSession::CheckReadBack(BusWorkScope& busy, const ChipRegisters& w
     // What the chip holds now is shown either way; blank fields when it no
     // longer answers.
     const bool read = RecallNVM();
-    state_.CycleStep = 0;
-    const ChipRegisters& held = chip_.LastRegisters();
-    constexpr uint8_t writtenBits = ChipCommands::StatusPOL | ChipCommands::StatusTR;
-    const bool kept = read && (held.status & writtenBits) == (written.status & writtenBits)
-                      && (!thresholdsWritten || (held.th == written.th && held.tl == written.tl));
-    if (kept)
+    cycle_.Restart();
+    if (read && ThermometerChip::Kept(chip_.LastRegisters(), written, thresholdsWritten))
         return;
     busy.End();
     if (CheckPortLost())
@@ -262,7 +259,7 @@ void ProgrammerSession::Thermostat()
         // Nothing read on this port: writing now would store values nobody
         // has seen over the chip's own. Show the chip's instead.
         const bool read = RecallNVM();
-        state_.CycleStep = 0;
+        cycle_.Restart();
         busy.End();
         if (read)
             view_.Information(ThresholdsNowShownText);
@@ -270,7 +267,13 @@ void ProgrammerSession::Thermostat()
             ReportMissingChip();
         return;
     }
-    CheckReadBack(busy, chip_.ProgramThermostat(), true);
+    const ChipRegisters written = chip_.ProgramThermostat({state_.TH, state_.TL});
+    // Until the read-back replaces them, the thresholds are the registers as
+    // written: a read-back that fails part-way leaves those behind the blank
+    // fields, for Escape to bring back.
+    state_.TH = written.th;
+    state_.TL = written.tl;
+    CheckReadBack(busy, written, true);
 }
 
 void ProgrammerSession::OneWire()
@@ -282,7 +285,7 @@ void ProgrammerSession::OneWire()
         return;
     uint8_t status = 0;
     if (thresholdsShown_) {
-        status = chip_.ReturnToOneWire();
+        status = chip_.ReturnToOneWire(Thresholds{state_.TH, state_.TL});
     } else {
         // Nothing read on this port: the polarity comes from the chip itself,
         // not from empty fields, so the output is not silently inverted.

@@ -103,6 +103,7 @@ public:
     const ProgrammerState& State() const { return state_; }
     OneWireLink& Link() { return link_; }
     ThermometerChip& Chip() { return chip_; }
+    MeasurementCycle& Cycle() { return cycle_; }
     TemperatureLog& Log() { return log_; }
     CycleScheduler& Scheduler() { return scheduler_; }
 

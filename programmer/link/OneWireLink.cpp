@@ -1,15 +1,21 @@
 #include "OneWireLink.h"
 
-#include "ChipState.h"
 #include "Clock.h"
 #include "LinkTiming.h"
 #include "SerialAdapter.h"
 
 using namespace LinkTiming;
 
-OneWireLink::OneWireLink(SerialAdapter& adapter, Clock& clock, ChipState& state)
-    : adapter_(adapter), clock_(clock), state_(state)
+OneWireLink::OneWireLink(SerialAdapter& adapter, Clock& clock) : adapter_(adapter), clock_(clock) {}
+
+void OneWireLink::PortOpened()
 {
+    adapter_.SetCOMTo(ReadIntervalImmediate, 0, 0, 0, 0);
+}
+
+uint32_t OneWireLink::EchoDeadlineMs()
+{
+    return EchoTimeoutMs;
 }
 
 bool OneWireLink::PollEcho(uint32_t deadline, uint8_t& echo)
@@ -45,9 +51,8 @@ bool OneWireLink::OneWireReset()
     uint8_t echo = 0;
     // With no chip the echo is exactly the reset byte; a presence pulse pulls
     // some of its high bits low.
-    const bool present = TimedEcho(sentAt, deadline, echo) && echo != ResetByte;
-    state_.DevicePresent = present;
-    return present;
+    chipPresent_ = TimedEcho(sentAt, deadline, echo) && echo != ResetByte;
+    return chipPresent_;
 }
 
 ByteExchange OneWireLink::ExchangeByte(uint8_t value)

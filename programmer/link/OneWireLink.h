@@ -5,7 +5,6 @@
 
 class Clock;
 class SerialAdapter;
-struct ChipState;
 
 // One byte's eight time slots: the bits sampled on the line, and whether every
 // slot's echo came back before the deadline. An incomplete exchange carries no
@@ -19,11 +18,16 @@ struct ByteExchange {
 // raw line work the chip's mode recovery needs besides.
 class OneWireLink {
 public:
-    OneWireLink(SerialAdapter& adapter, Clock& clock, ChipState& state);
+    OneWireLink(SerialAdapter& adapter, Clock& clock);
 
-    // Reset pulse and presence detection; the result is also kept in
-    // ChipState::DevicePresent.
+    // Right after the adapter opened a port: reads return at once with what
+    // has arrived, which the echo polling relies on.
+    void PortOpened();
+
+    // Reset pulse and presence detection.
     bool OneWireReset();
+    // Whether the chip answered the latest reset; false before the first.
+    bool ChipPresent() const { return chipPresent_; }
 
     // Eight time slots, least significant bit first; returns the bits sampled
     // on the line, or 0xFF when an echo is missing.
@@ -38,6 +42,8 @@ public:
     // an adapter that holds characters back (a USB adapter's latency timer)
     // answers resets but fails every byte.
     bool EchoTooSlowForBytes() const;
+    // The deadline of a reset's echo, and of a byte's eight, in ms.
+    static uint32_t EchoDeadlineMs();
 
     // The chip's supply through RTS, with the line set to baud.
     void SetSupply(uint32_t baud, bool on);
@@ -55,6 +61,6 @@ private:
 
     SerialAdapter& adapter_;
     Clock& clock_;
-    ChipState& state_;
+    bool chipPresent_ = false;
     uint32_t lastEchoMs_ = 0;
 };

@@ -1,7 +1,6 @@
 #include "ThermometerChip.h"
 
 #include "ChipCommands.h"
-#include "ChipState.h"
 #include "Clock.h"
 #include "LinkTiming.h"
 #include "OneWireLink.h"
@@ -10,10 +9,7 @@
 
 using namespace LinkTiming;
 
-ThermometerChip::ThermometerChip(OneWireLink& link, Clock& clock, ChipState& state)
-    : link_(link), clock_(clock), state_(state)
-{
-}
+ThermometerChip::ThermometerChip(OneWireLink& link, Clock& clock) : link_(link), clock_(clock) {}
 
 uint8_t ThermometerChip::PolarityFor(uint8_t th, uint8_t tl)
 {
@@ -23,6 +19,11 @@ uint8_t ThermometerChip::PolarityFor(uint8_t th, uint8_t tl)
 bool ThermometerChip::Reset()
 {
     return link_.OneWireReset();
+}
+
+bool ThermometerChip::Present() const
+{
+    return link_.ChipPresent();
 }
 
 std::optional<uint8_t> ThermometerChip::ReadRegister(uint8_t command)
@@ -43,33 +44,35 @@ void ThermometerChip::WriteRegister(uint8_t command, uint8_t value)
     clock_.Sleep(NvWriteWaitMs);
 }
 
-bool ThermometerChip::ReadChipSettings()
+ThermometerChip::SettingsRead ThermometerChip::ReadChipSettings(Thresholds shown)
 {
-    // Each threshold is stored as soon as it is read: a later failure leaves
+    // Each threshold is taken as soon as it is read: a later failure leaves
     // it in place, in chip-register order.
+    SettingsRead result{shown, false};
     ChipRegisters read;
     if (!link_.OneWireReset())
-        return false;
+        return result;
     const std::optional<uint8_t> th = ReadRegister(ChipCommands::ReadTH);
     if (!th)
-        return false;
-    state_.TH = read.th = *th;
+        return result;
+    result.thresholds.th = read.th = *th;
     if (!link_.OneWireReset())
-        return false;
+        return result;
     const std::optional<uint8_t> tl = ReadRegister(ChipCommands::ReadTL);
     if (!tl)
-        return false;
-    state_.TL = read.tl = *tl;
+        return result;
+    result.thresholds.tl = read.tl = *tl;
     if (!link_.OneWireReset())
-        return false;
+        return result;
     const std::optional<uint8_t> status = ReadStatus();
     if (!status)
-        return false;
+        return result;
     read.status = *status;
     if ((read.status & ChipCommands::StatusPOL) == 0)
-        std::swap(state_.TH, state_.TL);
+        std::swap(result.thresholds.th, result.thresholds.tl);
     lastRegisters_ = read;
-    return true;
+    result.complete = true;
+    return result;
 }
 
 std::optional<uint8_t> ThermometerChip::ReadStatus()
@@ -98,13 +101,13 @@ void ThermometerChip::RestoreOneWireMode()
     clock_.Sleep(RecoveryStepWaitMs);
 }
 
-ChipRegisters ThermometerChip::ProgramThermostat()
+ChipRegisters ThermometerChip::ProgramThermostat(Thresholds thresholds)
 {
-    const uint8_t pol = PolarityFor(state_.TH, state_.TL);
+    const uint8_t pol = PolarityFor(thresholds.th, thresholds.tl);
     // With active-low output the chip's TH register holds the goes-low point.
     if (pol == 0)
-        std::swap(state_.TH, state_.TL);
-    const ChipRegisters written{state_.TH, state_.TL, static_cast<uint8_t>(pol | ChipCommands::StatusTR)};
+        std::swap(thresholds.th, thresholds.tl);
+    const ChipRegisters written{thresholds.th, thresholds.tl, static_cast<uint8_t>(pol | ChipCommands::StatusTR)};
 
     WriteRegister(ChipCommands::WriteTH, written.th);
     (void)link_.OneWireReset();
@@ -114,9 +117,9 @@ ChipRegisters ThermometerChip::ProgramThermostat()
     return written;
 }
 
-uint8_t ThermometerChip::ReturnToOneWire()
+uint8_t ThermometerChip::ReturnToOneWire(Thresholds thresholds)
 {
-    return ReturnToOneWire(PolarityFor(state_.TH, state_.TL));
+    return ReturnToOneWire(PolarityFor(thresholds.th, thresholds.tl));
 }
 
 uint8_t ThermometerChip::ReturnToOneWire(uint8_t polarity)
@@ -126,6 +129,13 @@ uint8_t ThermometerChip::ReturnToOneWire(uint8_t polarity)
     // read-back does not race the chip's copy into its memory.
     WriteRegister(ChipCommands::WriteStatus, status);
     return status;
+}
+
+bool ThermometerChip::Kept(const ChipRegisters& held, const ChipRegisters& written, bool thresholdsWritten)
+{
+    constexpr uint8_t WrittenBits = ChipCommands::StatusPOL | ChipCommands::StatusTR;
+    return (held.status & WrittenBits) == (written.status & WrittenBits)
+           && (!thresholdsWritten || (held.th == written.th && held.tl == written.tl));
 }
 
 bool ThermometerChip::StartConversion()

@@ -18,6 +18,7 @@ public:
         return Id;
     }
     void Post() override { ++posts; }
+    bool Listening() const { return static_cast<bool>(onChange_); }
     void Deliver()
     {
         if (onChange_)

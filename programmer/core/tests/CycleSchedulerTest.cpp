@@ -4,7 +4,6 @@
 #include "LogLockHolder.h"
 #include "LogQueue.h"
 #include "OneWireLink.h"
-#include "ProgrammerState.h"
 #include "TemperatureLog.h"
 #include "ThermometerChip.h"
 #include "VirtualComPort.h"
@@ -41,14 +40,13 @@ struct SchedulerFixture {
     FakeClock clock;
     comvirt::VirtualComPort ports{[this] { return clock.Now(); }};
     VirtualSerialAdapter adapter{ports};
-    ProgrammerState state;
-    OneWireLink link{adapter, clock, state};
-    ThermometerChip chip{link, clock, state};
+    OneWireLink link{adapter, clock};
+    ThermometerChip chip{link, clock};
     TemperatureLog log{clock, dir.path().toStdString()};
     LogQueue queue{log};
     VirtualCycleTimers timers;
-    MeasurementCycle cycle{chip, state, queue, [this] { return Origin.addMSecs(static_cast<qint64>(timers.now)); }};
-    CycleScheduler scheduler{cycle, state, timers};
+    MeasurementCycle cycle{chip, queue, [this] { return Origin.addMSecs(static_cast<qint64>(timers.now)); }};
+    CycleScheduler scheduler{cycle, timers};
     std::vector<Event> events;
 
     SchedulerFixture()
@@ -186,13 +184,13 @@ TEST(CycleScheduler, PressingStartAgainMidCycleRestartsAtStepOne)
     SchedulerFixture f;
     f.scheduler.Start();
     f.RunUntil(900);
-    ASSERT_EQ(f.state.CycleStep, 3);
+    ASSERT_EQ(f.cycle.Step(), 3);
 
     f.scheduler.Stop();
     f.RunUntil(2000);
-    EXPECT_EQ(f.state.CycleStep, 3);
+    EXPECT_EQ(f.cycle.Step(), 3);
     f.scheduler.Start();
-    EXPECT_EQ(f.state.CycleStep, 0);
+    EXPECT_EQ(f.cycle.Step(), 0);
     const std::size_t before = f.events.size();
     f.RunUntil(2300);
     ASSERT_EQ(f.events.size(), before + 1);
@@ -205,7 +203,7 @@ TEST(CycleScheduler, CounterResetByACommandStartsAFreshCycle)
     SchedulerFixture f;
     f.scheduler.Start();
     f.RunUntil(900);
-    f.state.CycleStep = 0;  // as after Recall NVM
+    f.cycle.Restart();  // as after Recall NVM
     f.RunUntil(1200);
     EXPECT_EQ(f.events.back().result.step, 1);
 
@@ -213,7 +211,7 @@ TEST(CycleScheduler, CounterResetByACommandStartsAFreshCycle)
     // usual way, with step 1.
     f.RunUntil(5000);
     ASSERT_TRUE(f.scheduler.Pausing());
-    f.state.CycleStep = 0;
+    f.cycle.Restart();
     f.RunUntil(11700);
     EXPECT_EQ(f.events.back().at, 11700u);
     EXPECT_EQ(f.events.back().result.step, 1);
@@ -225,12 +223,12 @@ TEST(CycleScheduler, StaleTimeoutsAfterStopDoNothing)
     f.scheduler.Start();
     f.RunUntil(600);
     f.scheduler.Stop();
-    const uint8_t step = f.state.CycleStep;
+    const uint8_t step = f.cycle.Step();
     f.ports.ClearTraffic();
 
     EXPECT_EQ(f.scheduler.OnTick().step, 0);
     EXPECT_EQ(f.scheduler.OnPauseEnded().step, 0);
-    EXPECT_EQ(f.state.CycleStep, step);
+    EXPECT_EQ(f.cycle.Step(), step);
     EXPECT_TRUE(f.ports.Traffic().empty());
 }
 

@@ -3,7 +3,6 @@
 #include "FakeClock.h"
 #include "LogQueue.h"
 #include "OneWireLink.h"
-#include "ProgrammerState.h"
 #include "TemperatureLog.h"
 #include "ThermometerChip.h"
 #include "VirtualComPort.h"
@@ -34,12 +33,11 @@ struct CycleFixture {
     FakeClock clock;
     comvirt::VirtualComPort ports{[this] { return clock.Now(); }};
     VirtualSerialAdapter adapter{ports};
-    ProgrammerState state;
-    OneWireLink link{adapter, clock, state};
-    ThermometerChip chip{link, clock, state};
+    OneWireLink link{adapter, clock};
+    ThermometerChip chip{link, clock};
     TemperatureLog log{clock, dir.path().toStdString()};
     LogQueue queue{log};
-    MeasurementCycle cycle{chip, state, queue, [] { return ReadingTime; }};
+    MeasurementCycle cycle{chip, queue, [] { return ReadingTime; }};
 
     CycleFixture()
     {
@@ -131,7 +129,7 @@ TEST_P(MeasurementCycleReadingTest, ShowsAndLogsTheReadingAtStepSix)
     EXPECT_EQ(f.LogContent(), line);
     EXPECT_TRUE(read.error.isEmpty());
     EXPECT_EQ(read.pauseMs, MeasurementCycle::PauseAfterReadingMs);
-    EXPECT_EQ(f.state.CycleStep, 0);
+    EXPECT_EQ(f.cycle.Step(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ChipBytes, MeasurementCycleReadingTest,
@@ -165,7 +163,7 @@ TEST(MeasurementCycleBus, MissingChipBlanksAndRetriesTheResetEveryTick)
         EXPECT_EQ(r.step, 1);
         EXPECT_EQ(r.display, TemperatureDisplay::Blank());
         EXPECT_EQ(r.pauseMs, 0u);
-        EXPECT_EQ(f.state.CycleStep, 0);
+        EXPECT_EQ(f.cycle.Step(), 0);
         EXPECT_EQ(f.BusWork(), std::vector<std::string>{"reset"});
     }
     EXPECT_EQ(f.LogContent(), "");
@@ -179,7 +177,7 @@ TEST(MeasurementCycleBus, ChipGoneBeforeTheReadBlanksAtStepFive)
     const CycleTickResult r = f.Tick();
     EXPECT_EQ(r.step, 5);
     EXPECT_EQ(r.display, TemperatureDisplay::Blank());
-    EXPECT_EQ(f.state.CycleStep, 0);
+    EXPECT_EQ(f.cycle.Step(), 0);
     EXPECT_EQ(f.LogContent(), "");
 }
 
@@ -188,12 +186,14 @@ TEST(MeasurementCycleBus, NoChipAtTheLastResetBlanksStepFiveWithoutANewReset)
     // As after a device command that did not find the chip mid-cycle.
     CycleFixture f;
     f.Ticks(4);
-    f.state.DevicePresent = false;
+    f.ports.Setup(Port).chipPresent = false;
+    ASSERT_FALSE(f.link.OneWireReset());
+    f.ports.Setup(Port).chipPresent = true;
     f.BusWork();
     const CycleTickResult r = f.Tick();
     EXPECT_EQ(r.display, TemperatureDisplay::Blank());
     EXPECT_EQ(f.BusWork(), std::vector<std::string>{});
-    EXPECT_EQ(f.state.CycleStep, 0);
+    EXPECT_EQ(f.cycle.Step(), 0);
 }
 
 // A lost echo is no reading: a blank display, nothing logged, no pause, and
@@ -223,7 +223,7 @@ TEST_P(MeasurementCycleLostEchoTest, NeverBecomesAReading)
     EXPECT_EQ(f.LogContent(), GetParam().log);
     const bool read = std::string(GetParam().log).size() > 0;
     EXPECT_EQ(r.pauseMs, read ? MeasurementCycle::PauseAfterReadingMs : 0u);
-    EXPECT_EQ(f.state.CycleStep, 0);
+    EXPECT_EQ(f.cycle.Step(), 0);
     if (!read) {
         EXPECT_EQ(f.Tick().step, 1);
     }
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MeasurementCycleBus, IdleStepsDoNothingAndTheCounterWraps)
 {
     CycleFixture f;
-    f.state.CycleStep = 253;
+    f.cycle.SetStep(253);
     for (uint8_t expected : {254, 255, 0}) {
         const CycleTickResult r = f.Tick();
         EXPECT_EQ(r.step, expected);
@@ -265,7 +265,7 @@ TEST(MeasurementCycleLog, FailedAppendIsReportedAndTheCycleGoesOn)
     EXPECT_EQ(r.display, (TemperatureDisplay{"", "2", "5"}));
     EXPECT_EQ(r.error, "File not found");
     EXPECT_EQ(r.pauseMs, MeasurementCycle::PauseAfterReadingMs);
-    EXPECT_EQ(f.state.CycleStep, 0);
+    EXPECT_EQ(f.cycle.Step(), 0);
     std::ifstream created(f.log.Path());
     EXPECT_FALSE(created.is_open());
 }

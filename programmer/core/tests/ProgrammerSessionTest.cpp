@@ -68,7 +68,7 @@ TEST(ProgrammerSessionStartUp, OffersFreePortsThenOpensTheSavedOne)
     f.session.ListenForPortChanges();
     f.session.StartUp();
 
-    EXPECT_EQ(f.session.State().ComChangeMsg, RecordingNotifier::Id);
+    EXPECT_TRUE(f.notifier.Listening());
     EXPECT_EQ(f.session.State().CurrentPort, 1);
     EXPECT_EQ(f.view.Take(),
               (QStringList{"port 1 free", "port 2 busy", "port 3 free", "port 4 free", "clear", "mark 0", "disable",
@@ -184,9 +184,9 @@ TEST(ProgrammerSessionRecall, RestartsTheCycleWhetherOrNotTheChipAnswers)
         SessionFixture f;
         f.ports.Setup(1).chipPresent = chip;
         f.Open(1);
-        f.session.State().CycleStep = 4;
+        f.session.Cycle().SetStep(4);
         f.session.Recall();
-        EXPECT_EQ(f.session.State().CycleStep, 0);
+        EXPECT_EQ(f.session.Cycle().Step(), 0);
         const QStringList expected =
             chip ? QStringList{"busy", "clear", "thresholds 25 18", "idle"}
                  : QStringList{"busy", "clear", "idle", "error Device is not found on COM1.", "clear"};
@@ -214,14 +214,14 @@ TEST(ProgrammerSessionModeCommands, ThermostatWritesReadsBackAndRestartsTheCycle
     f.Open(1);
     f.session.State().TH = 18;
     f.session.State().TL = 25;
-    f.session.State().CycleStep = 3;
+    f.session.Cycle().SetStep(3);
     f.session.Thermostat();
 
     const ChipMemory expected{25, 18, ChipCommands::StatusTR};
     EXPECT_EQ(f.ports.Chip(1).Memory(), expected);
     EXPECT_EQ(f.view.Take(), (QStringList{"confirm " + ProgrammerSession::ThermostatQuestion, "busy", "clear",
                                           "thresholds 18 25", "idle"}));
-    EXPECT_EQ(f.session.State().CycleStep, 0);
+    EXPECT_EQ(f.session.Cycle().Step(), 0);
 }
 
 TEST(ProgrammerSessionModeCommands, MissingChipIsReportedAndTheCycleGoesOn)
@@ -229,12 +229,12 @@ TEST(ProgrammerSessionModeCommands, MissingChipIsReportedAndTheCycleGoesOn)
     for (const bool thermostat : {true, false}) {
         SessionFixture f;
         f.Open(3);
-        f.session.State().CycleStep = 3;
+        f.session.Cycle().SetStep(3);
         thermostat ? f.session.Thermostat() : f.session.OneWire();
         const QStringList calls = f.view.Take();
         EXPECT_EQ(calls.mid(1), (QStringList{"busy", "idle", "error Device is not found on COM3.", "clear"}));
-        EXPECT_EQ(f.session.State().CycleStep, 3);
-        EXPECT_FALSE(f.session.State().DevicePresent);
+        EXPECT_EQ(f.session.Cycle().Step(), 3);
+        EXPECT_FALSE(f.session.Link().ChipPresent());
     }
 }
 
@@ -255,7 +255,7 @@ TEST(ProgrammerSessionUnseenThresholds, ThermostatShowsTheChipsValuesAndWritesNo
     EXPECT_TRUE(calls.contains("thresholds 30 20"));
     EXPECT_EQ(calls.back(), "information " + ProgrammerSession::ThresholdsNowShownText);
     EXPECT_TRUE(f.session.ThresholdsShown());
-    EXPECT_EQ(f.session.State().CycleStep, 0);
+    EXPECT_EQ(f.session.Cycle().Step(), 0);
 
     // Now that they are shown, Thermostat writes them (the chip is in one-wire
     // mode after the recovery, its TR bit still set).
@@ -313,7 +313,7 @@ TEST_P(ProgrammerSessionReadBackTest, ALostReadBackIsReportedNotIgnored)
     EXPECT_EQ(f.view.Filtered("error"), QStringList{"error The chip on COM1 did not keep the new settings."});
     // What was written is in the chip; only its check failed.
     EXPECT_EQ(f.ports.Chip(1).Memory(), (ChipMemory{25, 18, ChipCommands::StatusPOL | ChipCommands::StatusTR}));
-    EXPECT_EQ(f.session.State().CycleStep, 0);
+    EXPECT_EQ(f.session.Cycle().Step(), 0);
     EXPECT_EQ(f.view.busyDepth, 0);
 }
 

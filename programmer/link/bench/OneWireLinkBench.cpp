@@ -68,7 +68,7 @@ template <class Rig>
 void ReadChipSettings(benchmark::State& state)
 {
     Run<Rig>(state, WireTime::SettingsReadUs,
-             [](Rig& rig) { benchmark::DoNotOptimize(rig.Chip().ReadChipSettings()); });
+             [](Rig& rig) { benchmark::DoNotOptimize(rig.Chip().ReadChipSettings({})); });
 }
 
 // One library call over the pseudo-terminal, after `prepare`.

@@ -1,6 +1,5 @@
 #include "PtyRig.h"
 
-#include "LinkTiming.h"
 #include "ProcessPortMap.h"
 
 #include <stdexcept>
@@ -12,7 +11,7 @@ PtyRig::PtyRig(std::chrono::microseconds echoLatency)
     MapProcessPort("COM1", emulator_.SlavePath());
     if (!adapter_.OpenCOM("COM1"))
         throw std::runtime_error("cannot open COM1 on " + emulator_.SlavePath());
-    adapter_.SetCOMTo(LinkTiming::ReadIntervalImmediate, 0, 0, 0, 0);
+    link_.PortOpened();
 }
 
 PtyRig::~PtyRig()

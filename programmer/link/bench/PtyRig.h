@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ChipState.h"
 #include "ComApiSerialAdapter.h"
 #include "OneWireLink.h"
 #include "PtyChipEmulator.h"
@@ -30,7 +29,6 @@ private:
     PtyChipEmulator emulator_;
     ComApiSerialAdapter adapter_;
     SteadyClock clock_;
-    ChipState state_;
-    OneWireLink link_{adapter_, clock_, state_};
-    ThermometerChip chip_{link_, clock_, state_};
+    OneWireLink link_{adapter_, clock_};
+    ThermometerChip chip_{link_, clock_};
 };

@@ -30,7 +30,7 @@ Outcome RunOnce(PtyRig& rig, const char* operation)
     else if (std::strcmp(operation, "byte") == 0)
         rig.Link().OneWireByte(LinkTiming::ReadSlotByte);
     else if (std::strcmp(operation, "settings") == 0)
-        answered = rig.Chip().ReadChipSettings();
+        answered = rig.Chip().ReadChipSettings({}).complete;
     else
         return Outcome::UnknownOperation;
     return answered ? Outcome::Answered : Outcome::NoAnswer;

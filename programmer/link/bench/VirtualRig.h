@@ -1,13 +1,10 @@
 #pragma once
 
-#include "ChipState.h"
 #include "OneWireLink.h"
 #include "SteadyClock.h"
 #include "ThermometerChip.h"
 #include "VirtualComPort.h"
 #include "VirtualSerialAdapter.h"
-
-#include "LinkTiming.h"
 
 #include <stdexcept>
 
@@ -19,7 +16,7 @@ public:
     {
         if (!adapter_.OpenCOM("COM1"))
             throw std::runtime_error("cannot open the emulated COM1");
-        adapter_.SetCOMTo(LinkTiming::ReadIntervalImmediate, 0, 0, 0, 0);
+        link_.PortOpened();
     }
 
     OneWireLink& Link() { return link_; }
@@ -32,7 +29,6 @@ private:
     SteadyClock clock_;
     comvirt::VirtualComPort ports_{[this] { return clock_.TickCount(); }};
     VirtualSerialAdapter adapter_{ports_};
-    ChipState state_;
-    OneWireLink link_{adapter_, clock_, state_};
-    ThermometerChip chip_{link_, clock_, state_};
+    OneWireLink link_{adapter_, clock_};
+    ThermometerChip chip_{link_, clock_};
 };

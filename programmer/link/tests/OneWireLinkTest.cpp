@@ -1,6 +1,5 @@
 #include "OneWireLink.h"
 
-#include "ChipState.h"
 #include "FakeClock.h"
 #include "ScriptedAdapter.h"
 
@@ -17,8 +16,7 @@ using Echo = ScriptedAdapter::Echo;
 struct LinkFixture {
     FakeClock clock;
     ScriptedAdapter adapter{clock};
-    ChipState state;
-    OneWireLink link{adapter, clock, state};
+    OneWireLink link{adapter, clock};
 };
 
 struct ResetCase {
@@ -32,11 +30,14 @@ class OneWireResetTest : public ::testing::TestWithParam<ResetCase> {};
 TEST_P(OneWireResetTest, PresenceIsJudgedFromTheEcho)
 {
     LinkFixture f;
-    f.state.DevicePresent = !GetParam().present;
+    // A reset before, with the opposite outcome.
+    f.adapter.Script({Echo{GetParam().present ? 0xF0 : 0xE0, 0}});
+    ASSERT_EQ(f.link.OneWireReset(), !GetParam().present);
+    f.adapter.ClearCalls();
     f.adapter.Script({Echo{GetParam().echo, 0}});
 
     EXPECT_EQ(f.link.OneWireReset(), GetParam().present);
-    EXPECT_EQ(f.state.DevicePresent, GetParam().present);
+    EXPECT_EQ(f.link.ChipPresent(), GetParam().present);
     const std::vector<std::string> expected = {"mode 9600 8 0 0 1 0", "purge", "tx 240"};
     EXPECT_EQ(f.adapter.Calls(), expected);
 }
@@ -68,10 +69,16 @@ TEST(OneWireResetTimeout, SurvivesTheTickCounterWrapping)
 {
     FakeClock clock(0xFFFFFFF0u);
     ScriptedAdapter adapter(clock);
-    ChipState state;
-    OneWireLink link(adapter, clock, state);
+    OneWireLink link(adapter, clock);
     adapter.Script({Echo{0xE0, 30}});
     EXPECT_TRUE(link.OneWireReset());
+}
+
+TEST(OneWireLinkPort, AnOpenedPortReadsWithoutWaiting)
+{
+    LinkFixture f;
+    f.link.PortOpened();
+    EXPECT_EQ(f.adapter.Calls(), std::vector<std::string>{"timeouts 4294967295 0 0 0 0"});
 }
 
 TEST(OneWireByte, SendsLeastSignificantBitFirstAfterModeAndPurge)

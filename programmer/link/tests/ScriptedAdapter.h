@@ -23,11 +23,18 @@ public:
 
     void Script(std::vector<Echo> echoes) { script_.assign(echoes.begin(), echoes.end()); }
     const std::vector<std::string>& Calls() const { return calls_; }
+    void ClearCalls() { calls_.clear(); }
 
     bool AccessCOM(const std::string&) override { return true; }
     bool OpenCOM(const std::string&) override { return true; }
     void CloseCOM() override {}
-    void SetCOMTo(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void SetCOMTo(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant, uint32_t writeMultiplier,
+                  uint32_t writeConstant) override
+    {
+        calls_.push_back("timeouts " + std::to_string(readInterval) + " " + std::to_string(readMultiplier) + " "
+                         + std::to_string(readConstant) + " " + std::to_string(writeMultiplier) + " "
+                         + std::to_string(writeConstant));
+    }
     void SetModCOM(uint32_t baud, uint32_t dataBits, uint32_t parity, uint32_t stopBits, uint32_t dtr,
                    uint32_t rts) override
     {

@@ -1,7 +1,6 @@
 #include "ThermometerChip.h"
 
 #include "ChipCommands.h"
-#include "ChipState.h"
 #include "FakeClock.h"
 #include "OneWireLink.h"
 #include "VirtualComPort.h"
@@ -26,9 +25,10 @@ struct ChipFixture {
     FakeClock clock;
     comvirt::VirtualComPort ports{[this] { return clock.Now(); }};
     VirtualSerialAdapter adapter{ports};
-    ChipState state;
-    OneWireLink link{adapter, clock, state};
-    ThermometerChip chip{link, clock, state};
+    OneWireLink link{adapter, clock};
+    ThermometerChip chip{link, clock};
+    // The thresholds as a window would show them.
+    Thresholds shown;
 
     explicit ChipFixture(ChipMemory memory = {})
     {
@@ -38,6 +38,14 @@ struct ChipFixture {
     }
 
     ChipMemory& Nvm() { return ports.Chip(Port).Memory(); }
+
+    // Reads the chip's settings into shown, as the session does.
+    bool Read()
+    {
+        const ThermometerChip::SettingsRead read = chip.ReadChipSettings(shown);
+        shown = read.thresholds;
+        return read.complete;
+    }
 
     std::vector<uint8_t> SentBytes() const
     {
@@ -68,10 +76,10 @@ class ReadChipSettingsTest : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadChipSettingsTest, GivesThresholdsInUserOrder)
 {
     ChipFixture f(GetParam().memory);
-    EXPECT_TRUE(f.chip.ReadChipSettings());
-    EXPECT_EQ(f.state.TH, GetParam().th);
-    EXPECT_EQ(f.state.TL, GetParam().tl);
-    EXPECT_TRUE(f.state.DevicePresent);
+    EXPECT_TRUE(f.Read());
+    EXPECT_EQ(f.shown.th, GetParam().th);
+    EXPECT_EQ(f.shown.tl, GetParam().tl);
+    EXPECT_TRUE(f.chip.Present());
 }
 
 INSTANTIATE_TEST_SUITE_P(Polarity, ReadChipSettingsTest,
@@ -85,23 +93,23 @@ TEST(ReadChipSettingsFailure, NoChipLeavesThresholdsAlone)
 {
     ChipFixture f;
     f.ports.Setup(Port).chipPresent = false;
-    f.state.TH = 0x11;
-    f.state.TL = 0x22;
-    EXPECT_FALSE(f.chip.ReadChipSettings());
-    EXPECT_EQ(f.state.TH, 0x11);
-    EXPECT_EQ(f.state.TL, 0x22);
-    EXPECT_FALSE(f.state.DevicePresent);
+    f.shown.th = 0x11;
+    f.shown.tl = 0x22;
+    EXPECT_FALSE(f.Read());
+    EXPECT_EQ(f.shown.th, 0x11);
+    EXPECT_EQ(f.shown.tl, 0x22);
+    EXPECT_FALSE(f.chip.Present());
 }
 
 TEST(ReadChipSettingsFailure, FailedSecondResetKeepsTheThresholdAlreadyRead)
 {
     ChipFixture f({25, 18, 0x00});
-    f.state.TL = 0x42;
+    f.shown.tl = 0x42;
     // Reset, command byte and data byte come before the second reset: 1 + 8 + 8 characters.
     f.ports.DropEchoAt(17);
-    EXPECT_FALSE(f.chip.ReadChipSettings());
-    EXPECT_EQ(f.state.TH, 25);  // chip register order: the exchange never happened
-    EXPECT_EQ(f.state.TL, 0x42);
+    EXPECT_FALSE(f.Read());
+    EXPECT_EQ(f.shown.th, 25);  // chip register order: the exchange never happened
+    EXPECT_EQ(f.shown.tl, 0x42);
 }
 
 // A read slot without its echo is a failed read, never 0xFF from the chip;
@@ -118,12 +126,12 @@ class ReadChipSettingsLostEchoTest : public ::testing::TestWithParam<LostEchoCas
 TEST_P(ReadChipSettingsLostEchoTest, FailsTheReadAndKeepsWhatCameBefore)
 {
     ChipFixture f({25, 18, 0x02});
-    f.state.TH = 0x42;
-    f.state.TL = 0x43;
+    f.shown.th = 0x42;
+    f.shown.tl = 0x43;
     f.ports.DropEchoAt(GetParam().character);
-    EXPECT_FALSE(f.chip.ReadChipSettings());
-    EXPECT_EQ(f.state.TH, GetParam().th);
-    EXPECT_EQ(f.state.TL, GetParam().tl);
+    EXPECT_FALSE(f.Read());
+    EXPECT_EQ(f.shown.th, GetParam().th);
+    EXPECT_EQ(f.shown.tl, GetParam().tl);
 }
 
 // One register read is a reset and two bytes: 1 + 8 + 8 characters.
@@ -137,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Slots, ReadChipSettingsLostEchoTest,
 TEST(ReadChipSettings, KeepsTheRegistersItRead)
 {
     ChipFixture f({25, 18, 0x00});
-    ASSERT_TRUE(f.chip.ReadChipSettings());
+    ASSERT_TRUE(f.Read());
     EXPECT_EQ(f.chip.LastRegisters(), (ChipRegisters{25, 18, 0x00}));
 }
 
@@ -146,7 +154,7 @@ struct ProgramCase {
     int8_t th;
     int8_t tl;
     ChipMemory chipAfter;
-    uint8_t stateTh;  // ChipState after the write, in chip-register order
+    uint8_t stateTh;  // what went to TH and TL, in chip-register order
     uint8_t stateTl;
 };
 
@@ -155,19 +163,19 @@ class ProgramThermostatTest : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(ProgramThermostatTest, ChipHoldsThresholdsPolarityAndThermostatBit)
 {
     ChipFixture f({0, 0, 0});
-    f.state.TH = static_cast<uint8_t>(GetParam().th);
-    f.state.TL = static_cast<uint8_t>(GetParam().tl);
+    f.shown.th = static_cast<uint8_t>(GetParam().th);
+    f.shown.tl = static_cast<uint8_t>(GetParam().tl);
     f.chip.RestoreOneWireMode();
     ASSERT_TRUE(f.link.OneWireReset());
-    f.chip.ProgramThermostat();
+    const ChipRegisters written = f.chip.ProgramThermostat(f.shown);
 
     EXPECT_EQ(f.Nvm(), GetParam().chipAfter);
-    EXPECT_EQ(f.state.TH, GetParam().stateTh);
-    EXPECT_EQ(f.state.TL, GetParam().stateTl);
+    EXPECT_EQ(written.th, GetParam().stateTh);
+    EXPECT_EQ(written.tl, GetParam().stateTl);
     // Read back, the thresholds come out in user order again.
-    EXPECT_TRUE(f.chip.ReadChipSettings());
+    EXPECT_TRUE(f.Read());
     const bool activeHigh = GetParam().chipAfter.status & ChipCommands::StatusPOL;
-    EXPECT_EQ(f.state.TH, activeHigh ? GetParam().chipAfter.th : GetParam().chipAfter.tl);
+    EXPECT_EQ(f.shown.th, activeHigh ? GetParam().chipAfter.th : GetParam().chipAfter.tl);
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, ProgramThermostatTest,
@@ -181,7 +189,7 @@ TEST(ProgramThermostatWaits, EachNonVolatileWriteGetsItsProgrammingTime)
 {
     ChipFixture f;
     ASSERT_TRUE(f.link.OneWireReset());
-    f.chip.ProgramThermostat();
+    f.chip.ProgramThermostat(f.shown);
     EXPECT_EQ(f.clock.Sleeps(), (std::vector<uint32_t>{15, 15, 15}));
 }
 
@@ -219,8 +227,8 @@ TEST(RestoreOneWireModeTest, ChipInThermostatModeDoesNotAnswerBefore)
     EXPECT_FALSE(f.link.OneWireReset());
     f.chip.RestoreOneWireMode();
     EXPECT_TRUE(f.link.OneWireReset());
-    EXPECT_TRUE(f.chip.ReadChipSettings());
-    EXPECT_EQ(f.state.TH, 25);
+    EXPECT_TRUE(f.Read());
+    EXPECT_EQ(f.shown.th, 25);
 }
 
 struct ReturnCase {
@@ -235,13 +243,13 @@ class ReturnToOneWireTest : public ::testing::TestWithParam<ReturnCase> {};
 TEST_P(ReturnToOneWireTest, WritesOnlyTheStatusWithPolarityFromTheThresholds)
 {
     ChipFixture f({40, 30, 0x06});
-    f.state.TH = GetParam().th;
-    f.state.TL = GetParam().tl;
+    f.shown.th = GetParam().th;
+    f.shown.tl = GetParam().tl;
     f.chip.RestoreOneWireMode();
     ASSERT_TRUE(f.link.OneWireReset());
-    EXPECT_EQ(f.chip.ReturnToOneWire(), GetParam().status);
+    EXPECT_EQ(f.chip.ReturnToOneWire(f.shown), GetParam().status);
     EXPECT_EQ(f.Nvm(), (ChipMemory{40, 30, GetParam().status}));
-    EXPECT_EQ(f.state.TH, GetParam().th);  // never exchanged
+    EXPECT_EQ(f.shown.th, GetParam().th);  // never exchanged
 }
 
 INSTANTIATE_TEST_SUITE_P(Polarity, ReturnToOneWireTest,
@@ -262,6 +270,35 @@ TEST(ReturnToOneWire, KeepsAGivenPolarityAndWaitsForTheWrite)
     EXPECT_EQ(f.clock.Sleeps().back(), 15u);
     EXPECT_EQ(f.clock.Sleeps().size(), recoveryWaits.size() + 1);
 }
+
+// What the read-back after a write compares: the thresholds only when they
+// were written, and of the status only POL and TR.
+struct KeptCase {
+    const char* name;
+    ChipRegisters held;
+    ChipRegisters written;
+    bool thresholdsWritten;
+    bool kept;
+};
+
+class KeptTest : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeptTest, ComparesWhatTheCommandWrote)
+{
+    EXPECT_EQ(ThermometerChip::Kept(GetParam().held, GetParam().written, GetParam().thresholdsWritten),
+              GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadBacks, KeptTest,
+    ::testing::Values(KeptCase{"Same", {25, 18, 0x06}, {25, 18, 0x06}, true, true},
+                      KeptCase{"OtherStatusBitsAreTheChips", {25, 18, 0x8E}, {25, 18, 0x06}, true, true},
+                      KeptCase{"LostPolarity", {25, 18, 0x04}, {25, 18, 0x06}, true, false},
+                      KeptCase{"LostThermostatBit", {25, 18, 0x02}, {25, 18, 0x06}, true, false},
+                      KeptCase{"ThresholdDiffers", {25, 17, 0x06}, {25, 18, 0x06}, true, false},
+                      KeptCase{"ThresholdsNotWrittenAreNotCompared", {40, 30, 0x02}, {0, 0, 0x02}, false, true},
+                      KeptCase{"StatusStillComparedAlone", {40, 30, 0x06}, {0, 0, 0x02}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Measurement, LostEchoesAreNoReading)
 {

@@ -1,7 +1,6 @@
 // The program's link layer over the real shared library and the kernel's
 // tty path: a pseudo-terminal with an emulated chip on its master side.
 #include "ChipCommands.h"
-#include "ChipState.h"
 #include "ComApiSerialAdapter.h"
 #include "LinkTiming.h"
 #include "OneWireLink.h"
@@ -53,16 +52,25 @@ protected:
         adapter_.CloseCOM();
         if (!adapter_.OpenCOM("COM1"))
             return false;
-        adapter_.SetCOMTo(LinkTiming::ReadIntervalImmediate, 0, 0, 0, 0);
+        link_.PortOpened();
         return true;
     }
 
     PtyChipEmulator emulator_;
     ComApiSerialAdapter adapter_;
     YieldingClock clock_;
-    ChipState state_;
-    OneWireLink link_{adapter_, clock_, state_};
-    ThermometerChip chip_{link_, clock_, state_};
+    OneWireLink link_{adapter_, clock_};
+    ThermometerChip chip_{link_, clock_};
+    // The thresholds as a window would show them.
+    Thresholds state_;
+
+    // Reads the chip's settings into state_, as the session does.
+    bool ReadSettings()
+    {
+        const ThermometerChip::SettingsRead read = chip_.ReadChipSettings(state_);
+        state_ = read.thresholds;
+        return read.complete;
+    }
 };
 
 struct SettingsRow {
@@ -78,9 +86,9 @@ TEST_P(ReadSettingsTest, ThresholdsArriveInUserOrderThroughTheKernel)
     emulator_.SetMemory(GetParam().memory);
     ASSERT_TRUE(OpenPort());
 
-    ASSERT_TRUE(chip_.ReadChipSettings());
-    EXPECT_EQ(state_.TH, GetParam().th);
-    EXPECT_EQ(state_.TL, GetParam().tl);
+    ASSERT_TRUE(ReadSettings());
+    EXPECT_EQ(state_.th, GetParam().th);
+    EXPECT_EQ(state_.tl, GetParam().tl);
 
     // Resets went out at the reset rate, slots at the slot rate.
     const auto characters = emulator_.Characters();
@@ -104,20 +112,20 @@ TEST_F(TtyLinkTest, ProgrammingSequenceReachesTheChip)
 {
     emulator_.SetMemory({0, 0, 0x00});
     ASSERT_TRUE(OpenPort());
-    state_.TH = 18;  // goes high at 18, low at 25: active low
-    state_.TL = 25;
+    state_.th = 18;  // goes high at 18, low at 25: active low
+    state_.tl = 25;
 
     chip_.RestoreOneWireMode();
     ASSERT_TRUE(link_.OneWireReset());
-    chip_.ProgramThermostat();
+    chip_.ProgramThermostat(state_);
     EXPECT_EQ(emulator_.Memory(), (comvirt::ChipMemory{25, 18, 0x04}));
 
-    ASSERT_TRUE(chip_.ReadChipSettings());
-    EXPECT_EQ(state_.TH, 18);
-    EXPECT_EQ(state_.TL, 25);
+    ASSERT_TRUE(ReadSettings());
+    EXPECT_EQ(state_.th, 18);
+    EXPECT_EQ(state_.tl, 25);
 
     ASSERT_TRUE(link_.OneWireReset());
-    chip_.ReturnToOneWire();
+    chip_.ReturnToOneWire(state_);
     EXPECT_EQ(emulator_.Memory(), (comvirt::ChipMemory{25, 18, 0x00}));
 }
 
@@ -160,8 +168,8 @@ TEST_F(TtyLinkTest, WithoutAdapterNothingEchoesAndNoChipIsFound)
 {
     emulator_.SetAdapterPresent(false);
     ASSERT_TRUE(OpenPort());
-    EXPECT_FALSE(chip_.ReadChipSettings());
-    EXPECT_FALSE(state_.DevicePresent);
+    EXPECT_FALSE(ReadSettings());
+    EXPECT_FALSE(link_.ChipPresent());
     EXPECT_EQ(link_.OneWireByte(LinkTiming::ReadSlotByte), LinkTiming::FailedReadResult);
 }
 
@@ -182,12 +190,12 @@ TEST_F(TtyLinkTest, SecondProgramIsRefusedWhileThePortIsHeld)
 TEST_F(TtyLinkTest, ReopenedPortStillWorks)
 {
     ASSERT_TRUE(OpenPort());
-    ASSERT_TRUE(chip_.ReadChipSettings());
+    ASSERT_TRUE(ReadSettings());
     ASSERT_TRUE(OpenPort());
     state_ = {};
-    ASSERT_TRUE(chip_.ReadChipSettings());
-    EXPECT_EQ(state_.TH, 25);
-    EXPECT_EQ(state_.TL, 18);
+    ASSERT_TRUE(ReadSettings());
+    EXPECT_EQ(state_.th, 25);
+    EXPECT_EQ(state_.tl, 18);
 }
 
 }  // namespace

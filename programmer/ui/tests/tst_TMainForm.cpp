@@ -157,7 +157,7 @@ void tst_TMainForm::windowIsFixedAndLaidOut()
     QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(f.Timer1->interval(), 300);
     QVERIFY(!f.Timer1->isActive());
-    QCOMPARE(f.State.ComChangeMsg, RecordingNotifier::Id);
+    QVERIFY(notifier_->Listening());
     QCOMPARE(f.State.ExeDir, exeDirPath_);
 }
 

@@ -234,7 +234,7 @@ void tst_TMainFormDevice::readingShownAndLogged()
 
     for (int step = 1; step <= 5; ++step) {
         f.Timer1Timer();
-        QCOMPARE(f.State.CycleStep, step);
+        QCOMPARE(f.Session.Cycle().Step(), step);
         QCOMPARE(Digits(), (QStringList{"", "-", "-"}));
     }
     QCOMPARE(LogBytes(), QByteArray());
@@ -242,7 +242,7 @@ void tst_TMainFormDevice::readingShownAndLogged()
 
     QCOMPARE(Digits(), digits);
     QCOMPARE(LogBytes(), "14.03.2005 12:30:05 " + logged + "\r\n");
-    QCOMPARE(f.State.CycleStep, 0);
+    QCOMPARE(f.Session.Cycle().Step(), 0);
     QVERIFY(!f.Timer1->isActive());
     QVERIFY(f.PauseTimer->isActive());
     QVERIFY(f.PauseTimer->isSingleShot());
@@ -270,7 +270,7 @@ void tst_TMainFormDevice::pauseKeepsTheWindowResponsive()
     const QByteArray logged = LogBytes();
     f.PauseTimerTimer();
     f.Timer1Timer();
-    QCOMPARE(f.State.CycleStep, 0);
+    QCOMPARE(f.Session.Cycle().Step(), 0);
     QCOMPARE(LogBytes(), logged);
 }
 
@@ -284,7 +284,7 @@ void tst_TMainFormDevice::pauseEndsWithTheNextCycle()
 
     EndPause();
     // The tick that fell due during the pause: step 1, a reset, at once.
-    QCOMPARE(f.State.CycleStep, 1);
+    QCOMPARE(f.Session.Cycle().Step(), 1);
     QVERIFY(Sent({TrafficKind::Tx}));
     QVERIFY(f.Timer1->isActive());
     QVERIFY(!f.PauseTimer->isActive());
@@ -303,7 +303,7 @@ void tst_TMainFormDevice::menuEntryTogglesStartButtonAndMark()
     QVERIFY(f.Timer1->isActive());
     f.Timer1Timer();
     f.Timer1Timer();
-    QCOMPARE(f.State.CycleStep, 2);
+    QCOMPARE(f.Session.Cycle().Step(), 2);
 
     f.MStart->trigger();
     QVERIFY(!f.StartB->isChecked());
@@ -316,7 +316,7 @@ void tst_TMainFormDevice::menuEntryTogglesStartButtonAndMark()
     QVERIFY(f.StartB->isChecked());
     QVERIFY(f.MStart->isChecked());
     f.Timer1Timer();
-    QCOMPARE(f.State.CycleStep, 1);
+    QCOMPARE(f.Session.Cycle().Step(), 1);
 }
 
 void tst_TMainFormDevice::recallDuringMeasurementOffersThermostatAgain()
@@ -332,9 +332,9 @@ void tst_TMainFormDevice::recallDuringMeasurementOffersThermostatAgain()
     QVERIFY(f.ThB->isEnabled());
     QVERIFY(f.MThermo->isEnabled());
     QVERIFY(f.StartB->isChecked());
-    QCOMPARE(f.State.CycleStep, 0);
+    QCOMPARE(f.Session.Cycle().Step(), 0);
     f.Timer1Timer();
-    QCOMPARE(f.State.CycleStep, 1);
+    QCOMPARE(f.Session.Cycle().Step(), 1);
     QVERIFY(boxes_.isEmpty());
 }
 
@@ -613,7 +613,7 @@ void tst_TMainFormDevice::answeringNoSendsNothing()
     Start();
     TMainForm& f = *form_;
     const comvirt::ChipMemory before = ports_->Chip(1).Memory();
-    f.State.CycleStep = 3;
+    f.Session.Cycle().SetStep(3);
     ports_->ClearTraffic();
     confirmAnswer_ = Answer::No;
 
@@ -622,7 +622,7 @@ void tst_TMainFormDevice::answeringNoSendsNothing()
     QCOMPARE(boxes_, (QList<ShownBox>{{Kind::Confirm, QStringLiteral("Confirm"), question, 0}}));
     QVERIFY(!Sent({TrafficKind::Tx, TrafficKind::SetMode, TrafficKind::Purge}));
     QCOMPARE(ports_->Chip(1).Memory(), before);
-    QCOMPARE(f.State.CycleStep, 3);
+    QCOMPARE(f.Session.Cycle().Step(), 3);
     QCOMPARE(Fields(), (QStringList{"25", "19H", "18", "12H"}));
 }
 
@@ -686,14 +686,14 @@ void tst_TMainFormDevice::modeCommands()
         TypeOver(edit, typed);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    f.State.CycleStep = 3;
+    f.Session.Cycle().SetStep(3);
 
     Give(f, trigger);
 
     QCOMPARE(boxes_, (QList<ShownBox>{{Kind::Confirm, QStringLiteral("Confirm"), question, 0}}));
     QCOMPARE(ports_->Chip(1).Memory(), chipAfter);
     QCOMPARE(Fields(), fields);
-    QCOMPARE(f.State.CycleStep, 0);
+    QCOMPARE(f.Session.Cycle().Step(), 0);
     QVERIFY(f.ETh->isEnabled());
     QVERIFY(f.ThB->isEnabled());
 }
@@ -707,7 +707,7 @@ void tst_TMainFormDevice::unseenThresholdsAreShownNotWritten()
     Start();
     TMainForm& f = *form_;
     boxes_.clear();
-    f.State.CycleStep = 3;
+    f.Session.Cycle().SetStep(3);
 
     Give(f, Trigger::ThermostatButton);
 
@@ -718,7 +718,7 @@ void tst_TMainFormDevice::unseenThresholdsAreShownNotWritten()
     QCOMPARE(boxes_[1].kind, Kind::Information);
     QCOMPARE(boxes_[1].caption, QStringLiteral("Information"));
     QCOMPARE(boxes_[1].text, ProgrammerSession::ThresholdsNowShownText);
-    QCOMPARE(f.State.CycleStep, 0);
+    QCOMPARE(f.Session.Cycle().Step(), 0);
     QVERIFY(f.ThB->isEnabled());
 }
 
@@ -746,7 +746,7 @@ void tst_TMainFormDevice::noChipReported()
     f.TEd1->setText(QStringLiteral("2"));
     ports_->Setup(1).chipPresent = false;
     const comvirt::ChipMemory before = ports_->Chip(1).Memory();
-    f.State.CycleStep = 3;
+    f.Session.Cycle().SetStep(3);
 
     Give(f, trigger);
 
@@ -757,7 +757,7 @@ void tst_TMainFormDevice::noChipReported()
     if (trigger == Trigger::OneWireMenu)
         expected.front().text = OneWireQuestion;
     QCOMPARE(boxes_, expected);
-    QCOMPARE(f.State.CycleStep, stepAfter);
+    QCOMPARE(f.Session.Cycle().Step(), stepAfter);
     QCOMPARE(Fields(), (QStringList{"", "", "", ""}));
     QCOMPARE(Digits(), (QStringList{"", "-", "-"}));
     QVERIFY(f.ETh->isEnabled());
