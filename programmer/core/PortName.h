@@ -15,6 +15,12 @@ inline bool IsPort(int port)
     return port >= FirstPort && port <= LastPort;
 }
 
+// Entries 0..3 of the Port menu are COM1..COM4; any other entry is none.
+inline int OfMenuEntry(int index)
+{
+    return index >= 0 && index < LastPort ? index + FirstPort : NoPort;
+}
+
 // "COM" followed by the single character '0' + port.
 inline std::string Of(int port)
 {

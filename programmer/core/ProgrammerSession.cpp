@@ -33,11 +33,11 @@ void ProgrammerSession::ListenForPortChanges()
     (void)notifier_.Register([this] { PortsChanged(); });
 }
 
-void ProgrammerSession::StartUp()
+void ProgrammerSession::StartUp(int savedPort)
 {
     OfferFreePorts(PortName::NoPort);
     view_.ClearReadings();
-    OpenPort(state_.SavedPort);
+    OpenPort(savedPort);
 }
 
 void ProgrammerSession::ReleasePort()

@@ -60,8 +60,8 @@ public:
     // Starts hearing the other copies' notices; they re-check the free ports.
     void ListenForPortChanges();
     // Start-up after the settings are loaded: offers the free ports, then
-    // opens State.SavedPort.
-    void StartUp();
+    // opens the saved port (none for 0).
+    void StartUp(int savedPort);
 
     // Closes whatever port is open, then opens port n (none for 0) and looks
     // for the chip there.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // What the front ends show and edit of the session: the thresholds in user
 // order, as the fields hold them until Thermostat or 1-Wire uses them, and
@@ -10,6 +9,4 @@ struct ProgrammerState {
     uint8_t TH = 0;       // goes-high threshold
     uint8_t TL = 0;       // goes-low threshold
     int CurrentPort = 0;  // 0 = none, else 1..4
-    int SavedPort = 0;    // port from the settings file
-    std::string ExeDir;   // program's directory, with trailing separator
 };

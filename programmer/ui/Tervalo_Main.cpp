@@ -4,19 +4,14 @@
 #include "ByteDisplay.h"
 #include "MessageBoxes.h"
 #include "PortName.h"
-#include "SettingsFile.h"
-#include "SettingsLocation.h"
 #include "Tervalo_Sch.h"
 #include "WindowFonts.h"
-#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -57,13 +52,6 @@ void SetEnabled(std::initializer_list<QAction*> actions, bool enabled)
         a->setEnabled(enabled);
 }
 
-// Focus that goes to a menu, the menu bar or another window comes back to
-// the field: it has not been left.
-bool LeavesField(Qt::FocusReason reason)
-{
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason;
-}
-
 ProgrammerSession::Services SessionServices(const MainFormServices& services, CycleTimers& timers)
 {
     return {services.adapter, services.clock, services.notifier, timers, services.logDir, services.now};
@@ -79,6 +67,7 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
       CycleTimers(*Timer1, *PauseTimer),
       Session(SessionServices(services, CycleTimers), *this),
       State(Session.State()),
+      Settings(services.exeDir, services.userConfigDir, ApplicationTitle().toStdString()),
       services_(std::move(services))
 {
     setWindowTitle(ApplicationTitle());
@@ -257,10 +246,14 @@ void TMainForm::ConnectHandlers()
     connect(WireB, &QPushButton::clicked, this, &TMainForm::M1WireClick);
     connect(M1Wire, &QAction::triggered, this, &TMainForm::M1WireClick);
 
-    // Exit and key handlers of the threshold fields; mnemonics and presses
-    // of the buttons that take the focus.
-    for (QLineEdit* edit : {ETh, ETl, EUsr1, EUsr2})
-        edit->installEventFilter(this);
+    // A refused threshold field left by a mouse press drops that press.
+    for (ThresholdFieldPair* pair : {&*thPair_, &*tlPair_}) {
+        connect(pair, &ThresholdFieldPair::PressRefused, this, [this] {
+            dropNextPress_ = true;
+            QTimer::singleShot(0, this, [this] { dropNextPress_ = false; });
+        });
+    }
+    // Mnemonics and presses of the buttons that take the focus.
     for (QPushButton* button : {WireB, ThB, ExitB})
         button->installEventFilter(this);
 }
@@ -268,13 +261,6 @@ void TMainForm::ConnectHandlers()
 QString TMainForm::ApplicationTitle()
 {
     return QCoreApplication::applicationName();
-}
-
-std::string TMainForm::SettingsPath() const
-{
-    if (!settingsPath_.empty())
-        return settingsPath_;
-    return SettingsFile::PathFor(State.ExeDir, ApplicationTitle().toStdString());
 }
 
 QAction* TMainForm::PortEntry(int port) const
@@ -304,16 +290,6 @@ void TMainForm::ClearReadings()
     TEd1->setText(QStringLiteral("-"));
     TEd2->setText(QStringLiteral("-"));
     Panel3->repaint();
-}
-
-bool TMainForm::RecallNVM()
-{
-    return Session.RecallNVM();
-}
-
-void TMainForm::OpenPort(int n)
-{
-    Session.OpenPort(n);
 }
 
 void TMainForm::SetPortAvailable(int port, bool available)
@@ -359,56 +335,21 @@ void TMainForm::BusWorkEnded()
         QGuiApplication::restoreOverrideCursor();
 }
 
-bool TMainForm::Confirm(const QString& question)
-{
-    return MessageBoxes::Confirm(this, question);
-}
-
-void TMainForm::Error(const QString& text, const QString& detail)
-{
-    MessageBoxes::Error(this, text, detail);
-}
-
-void TMainForm::Information(const QString& text)
-{
-    MessageBoxes::Information(this, text);
-}
-
 void TMainForm::LoadSettings()
 {
-    const SettingsFile::Values values =
-        SettingsFile(SettingsLocation::SourceFor(SettingsPath(), State.ExeDir, ApplicationTitle().toStdString()))
-            .Load();
-
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    const QPoint placed = WindowPlacement::OnScreen(QPoint(values.left, values.top), frameGeometry().size(), screens);
-    framePlacer_.Place(placed);
-
-    // Only the four ports with a menu entry can be opened; any other number
-    // from the file means none.
-    State.SavedPort = PortName::IsPort(values.comPort) ? values.comPort : PortName::NoPort;
-}
-
-void TMainForm::SaveSettings()
-{
-    const std::string path = SettingsPath();
-    // The user's configuration folder may not exist yet; a folder that
-    // cannot be made shows as the failed write of the file.
-    if (path != SettingsFile::PathFor(State.ExeDir, ApplicationTitle().toStdString()))
-        SettingsLocation::MakeFoldersFor(path);
-    SettingsFile(path).Save({pos().x(), pos().y(), State.SavedPort});
+    framePlacer_.Place(Settings.Load(frameGeometry().size(), screens));
 }
 
 void TMainForm::FormShow()
 {
-    State.ExeDir = services_.exeDir;
-    settingsPath_ = SettingsLocation::Choose(State.ExeDir, services_.userConfigDir, ApplicationTitle().toStdString());
+    Settings.Locate();
     Session.ListenForPortChanges();
     setWindowTitle(ApplicationTitle());
     LoadSettings();
-    Session.StartUp();
+    Session.StartUp(Settings.SavedPort());
 }
 
 bool TMainForm::FormClose()
@@ -416,17 +357,8 @@ bool TMainForm::FormClose()
     bool closed = false;
     MessageBoxes::Guard(this, [&] {
         Session.StopMeasuring();
-        State.SavedPort = Session.PortToRemember();
-        try {
-            SaveSettings();
-        } catch (const SettingsFile::WriteError&) {
-            // The first failure is shown and the window stays, port and all.
-            // The user has been told: a second close in a row leaves without
-            // saving, as a window that can never close is worse than a lost
-            // position.
-            if (!std::exchange(saveFailed_, true))
-                throw;
-        }
+        // A failed save is shown and the window stays, port and all.
+        Settings.SaveAtClose(pos(), Session.PortToRemember());
         Session.Shutdown();
         closed = true;
     });
@@ -435,11 +367,8 @@ bool TMainForm::FormClose()
 
 void TMainForm::MCOM1Click(QAction* sender)
 {
-    MessageBoxes::Guard(this, [&] {
-        // Entries 0..3 of the Port menu are COM1..COM4.
-        const int index = static_cast<int>(MPort->actions().indexOf(sender));
-        Session.ChoosePort(index >= 0 && index < PortName::LastPort ? index + PortName::FirstPort : PortName::NoPort);
-    });
+    MessageBoxes::Guard(
+        this, [&] { Session.ChoosePort(PortName::OfMenuEntry(static_cast<int>(MPort->actions().indexOf(sender)))); });
 }
 
 void TMainForm::MClosePortClick()
@@ -539,106 +468,8 @@ void TMainForm::ShowTick(const CycleTickResult& result)
     }
 }
 
-ThresholdFieldPair& TMainForm::PairOf(const QLineEdit* edit)
-{
-    return thPair_->Holds(edit) ? *thPair_ : *tlPair_;
-}
-
-TMainForm::FieldHandlers TMainForm::HandlersOf(const QObject* edit) const
-{
-    const std::array<FieldHandlers, 4> fields = {{{ETh, &TMainForm::EThExit, &TMainForm::EThKeyPress},
-                                                  {ETl, &TMainForm::ETlExit, &TMainForm::ETlKeyPress},
-                                                  {EUsr1, &TMainForm::EUsr1Exit, &TMainForm::EUsr1KeyPress},
-                                                  {EUsr2, &TMainForm::EUsr2Exit, &TMainForm::EUsr2KeyPress}}};
-    for (const FieldHandlers& field : fields) {
-        if (field.edit == edit)
-            return field;
-    }
-    return {nullptr, nullptr, nullptr};
-}
-
-void TMainForm::EThExit()
-{
-    MessageBoxes::Guard(this, [&] { PairOf(ETh).Apply(ETh); });
-}
-
-void TMainForm::ETlExit()
-{
-    MessageBoxes::Guard(this, [&] { PairOf(ETl).Apply(ETl); });
-}
-
-void TMainForm::EUsr1Exit()
-{
-    MessageBoxes::Guard(this, [&] { PairOf(EUsr1).Apply(EUsr1); });
-}
-
-void TMainForm::EUsr2Exit()
-{
-    MessageBoxes::Guard(this, [&] { PairOf(EUsr2).Apply(EUsr2); });
-}
-
-bool TMainForm::EThKeyPress(QChar key)
-{
-    bool used = false;
-    MessageBoxes::Guard(this, [&] { used = PairOf(ETh).KeyPress(ETh, key); });
-    return used;
-}
-
-bool TMainForm::ETlKeyPress(QChar key)
-{
-    bool used = false;
-    MessageBoxes::Guard(this, [&] { used = PairOf(ETl).KeyPress(ETl, key); });
-    return used;
-}
-
-bool TMainForm::EUsr1KeyPress(QChar key)
-{
-    bool used = false;
-    MessageBoxes::Guard(this, [&] { used = PairOf(EUsr1).KeyPress(EUsr1, key); });
-    return used;
-}
-
-bool TMainForm::EUsr2KeyPress(QChar key)
-{
-    bool used = false;
-    MessageBoxes::Guard(this, [&] { used = PairOf(EUsr2).KeyPress(EUsr2, key); });
-    return used;
-}
-
-bool TMainForm::LeaveField(QLineEdit* edit, Qt::FocusReason reason)
-{
-    // A field switched off with its port is not applied on the way out.
-    if (!LeavesField(reason) || !edit->isEnabled())
-        return false;
-    (this->*HandlersOf(edit).exit)();
-    // The window's focus field, not hasFocus(): after a box the window may
-    // not be active again yet.
-    if (focusWidget() != edit)
-        return false;
-    // Refused: the field has the focus again. A mouse press that left it
-    // must not go on to click the button it landed on.
-    if (reason == Qt::MouseFocusReason) {
-        dropNextPress_ = true;
-        QTimer::singleShot(0, this, [this] { dropNextPress_ = false; });
-    }
-    return true;
-}
-
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    const FieldHandlers field = HandlersOf(watched);
-    if (field.edit != nullptr) {
-        if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent*>(event)->text();
-            return !text.isEmpty() && (this->*field.keyPress)(text.front());
-        }
-        // A refused field has its focus back already; the edit must not
-        // act on the stale focus loss (it would drop the selection).
-        if (event->type() == QEvent::FocusOut)
-            return LeaveField(field.edit, static_cast<QFocusEvent*>(event)->reason());
-        return false;
-    }
-
     auto* button = qobject_cast<QPushButton*>(watched);
     if (button != nullptr) {
         // A mnemonic clicks the button without taking the focus, so a field

@@ -2,6 +2,8 @@
 
 #include "FramePlacer.h"
 #include "MainFormServices.h"
+#include "MessageBoxes.h"
+#include "ProgramSettings.h"
 #include "ProgrammerSession.h"
 #include "QtCycleTimers.h"
 #include "SessionView.h"
@@ -45,11 +47,11 @@ public:
     // Blanks the four fields and the reading, repainting them at once.
     void ClearReadings() override;
     // Reads the chip's thresholds and shows them; false when it did not answer.
-    bool RecallNVM();
+    bool RecallNVM() { return Session.RecallNVM(); }
 
     // Closes whatever port is open, then opens port n (none for 0) and looks
     // for the chip there.
-    void OpenPort(int n);
+    void OpenPort(int n) { Session.OpenPort(n); }
 
     // Handlers.
     void FormShow();
@@ -66,26 +68,23 @@ public:
     void Timer1Timer();
     // The pause after a logged reading is over.
     void PauseTimerTimer();
-    // Leaving a threshold field applies it.
-    void EThExit();
-    void ETlExit();
-    void EUsr1Exit();
-    void EUsr2Exit();
+    // Leaving a threshold field applies it; its pair watches for that.
+    void EThExit() { thPair_->Exit(ETh); }
+    void ETlExit() { tlPair_->Exit(ETl); }
+    void EUsr1Exit() { thPair_->Exit(EUsr1); }
+    void EUsr2Exit() { tlPair_->Exit(EUsr2); }
     // Enter applies the field, Escape shows the stored value again; true when
     // the key was used up.
-    bool EThKeyPress(QChar key);
-    bool ETlKeyPress(QChar key);
-    bool EUsr1KeyPress(QChar key);
-    bool EUsr2KeyPress(QChar key);
+    bool EThKeyPress(QChar key) { return thPair_->KeyPress(ETh, key); }
+    bool ETlKeyPress(QChar key) { return tlPair_->KeyPress(ETl, key); }
+    bool EUsr1KeyPress(QChar key) { return thPair_->KeyPress(EUsr1, key); }
+    bool EUsr2KeyPress(QChar key) { return tlPair_->KeyPress(EUsr2, key); }
     void MRecallClick();
     void ThBClick();
     void M1WireClick();
 
     // Menu entry of port 1..4.
     QAction* PortEntry(int port) const;
-    // The settings file: the application title and ".INI" in ExeDir, or in
-    // the user's configuration folder when ExeDir cannot take it.
-    std::string SettingsPath() const;
 
     QFrame* Panel1 = nullptr;
     QLabel* Label7 = nullptr;
@@ -133,12 +132,13 @@ private:
 public:
     ProgrammerSession Session;
     ProgrammerState& State;
+    // Where the settings file is, and the window's place and port in it.
+    ProgramSettings Settings;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Focus and keys of the threshold fields, mnemonics and presses of the
-    // buttons.
+    // Mnemonics and presses of the buttons.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -149,29 +149,15 @@ private:
     void ShowThresholds(uint8_t th, uint8_t tl) override;
     void BusWorkStarted() override;
     void BusWorkEnded() override;
-    bool Confirm(const QString& question) override;
-    void Error(const QString& text, const QString& detail) override;
-    void Information(const QString& text) override;
+    bool Confirm(const QString& question) override { return MessageBoxes::Confirm(this, question); }
+    void Error(const QString& text, const QString& detail) override { MessageBoxes::Error(this, text, detail); }
+    void Information(const QString& text) override { MessageBoxes::Information(this, text); }
 
     void BuildControls();
     void BuildMenu();
     void ConnectHandlers();
 
     void LoadSettings();
-    void SaveSettings();
-
-    // The plumbing of the four threshold fields: which pair a field
-    // belongs to, and its named exit and key handlers.
-    struct FieldHandlers {
-        QLineEdit* edit;
-        void (TMainForm::*exit)();
-        bool (TMainForm::*keyPress)(QChar);
-    };
-    FieldHandlers HandlersOf(const QObject* edit) const;
-    ThresholdFieldPair& PairOf(const QLineEdit* edit);
-    // The field's exit handler, when focus leaves it for another control of
-    // the window; true when a refused entry took the focus back.
-    bool LeaveField(QLineEdit* edit, Qt::FocusReason reason);
 
     // Puts a tick's reading on screen and reports its error.
     void ShowTick(const CycleTickResult& result);
@@ -181,11 +167,8 @@ private:
     MainFormServices services_;
     std::optional<ThresholdFieldPair> thPair_;
     std::optional<ThresholdFieldPair> tlPair_;
-    std::string settingsPath_;
     bool shown_ = false;
     bool busy_ = false;
-    // A close failed to save the settings; the next close leaves anyway.
-    bool saveFailed_ = false;
     // The saved position is the frame's, which the window manager makes known
     // only after the window shows.
     FramePlacer framePlacer_{*this};

@@ -5,17 +5,40 @@
 #include "MessageBoxes.h"
 #include "ThresholdEditor.h"
 
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+
+namespace {
+
+// Focus that goes to a menu, the menu bar or another window comes back to
+// the field: it has not been left.
+bool LeavesField(Qt::FocusReason reason)
+{
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason;
+}
+
+}  // namespace
 
 ThresholdFieldPair::ThresholdFieldPair(QLineEdit* decimal, QLineEdit* hex, uint8_t& byte, AlertSound& alert,
                                        QWidget* boxParent)
     : decimal_(decimal), hex_(hex), byte_(byte), alert_(alert), boxParent_(boxParent)
 {
+    decimal_->installEventFilter(this);
+    hex_->installEventFilter(this);
 }
 
-bool ThresholdFieldPair::Holds(const QObject* object) const
+void ThresholdFieldPair::Exit(QLineEdit* edit)
 {
-    return object == decimal_ || object == hex_;
+    MessageBoxes::Guard(boxParent_, [&] { Apply(edit); });
+}
+
+bool ThresholdFieldPair::KeyPress(QLineEdit* edit, QChar key)
+{
+    bool used = false;
+    MessageBoxes::Guard(boxParent_, [&] { used = UseKey(edit, key); });
+    return used;
 }
 
 void ThresholdFieldPair::Apply(QLineEdit* edit)
@@ -36,7 +59,7 @@ void ThresholdFieldPair::Apply(QLineEdit* edit)
     }
 }
 
-bool ThresholdFieldPair::KeyPress(QLineEdit* edit, QChar key)
+bool ThresholdFieldPair::UseKey(QLineEdit* edit, QChar key)
 {
     switch (ThresholdEditor::ActionForKey(key)) {
     case ThresholdEditor::KeyAction::Apply:
@@ -50,4 +73,35 @@ bool ThresholdFieldPair::KeyPress(QLineEdit* edit, QChar key)
     }
     edit->selectAll();
     return true;
+}
+
+bool ThresholdFieldPair::Leave(QLineEdit* edit, Qt::FocusReason reason)
+{
+    // A field switched off with its port is not applied on the way out.
+    if (!LeavesField(reason) || !edit->isEnabled())
+        return false;
+    Exit(edit);
+    // The window's focus field, not hasFocus(): after a box the window may
+    // not be active again yet.
+    if (edit->window()->focusWidget() != edit)
+        return false;
+    if (reason == Qt::MouseFocusReason)
+        emit PressRefused();
+    return true;
+}
+
+bool ThresholdFieldPair::eventFilter(QObject* watched, QEvent* event)
+{
+    QLineEdit* edit = watched == decimal_ ? decimal_ : watched == hex_ ? hex_ : nullptr;
+    if (edit == nullptr)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        return !text.isEmpty() && KeyPress(edit, text.front());
+    }
+    // A refused field has its focus back already; the edit must not act on
+    // the stale focus loss (it would drop the selection).
+    if (event->type() == QEvent::FocusOut)
+        return Leave(edit, static_cast<QFocusEvent*>(event)->reason());
+    return false;
 }

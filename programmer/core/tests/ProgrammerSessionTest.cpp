@@ -64,9 +64,8 @@ TEST(ProgrammerSessionStartUp, OffersFreePortsThenOpensTheSavedOne)
 {
     SessionFixture f;
     f.ports.Setup(2).heldElsewhere = true;
-    f.session.State().SavedPort = 1;
     f.session.ListenForPortChanges();
-    f.session.StartUp();
+    f.session.StartUp(1);
 
     EXPECT_TRUE(f.notifier.Listening());
     EXPECT_EQ(f.session.State().CurrentPort, 1);
@@ -80,7 +79,7 @@ TEST(ProgrammerSessionStartUp, OffersFreePortsThenOpensTheSavedOne)
 TEST(ProgrammerSessionStartUp, SavedPortNoneOpensNothingAndSaysNothing)
 {
     SessionFixture f;
-    f.session.StartUp();
+    f.session.StartUp(0);
     EXPECT_EQ(f.session.State().CurrentPort, 0);
     EXPECT_TRUE(f.view.Filtered("error").isEmpty());
     EXPECT_TRUE(f.view.Filtered("opened").isEmpty());

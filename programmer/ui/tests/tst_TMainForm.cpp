@@ -158,7 +158,7 @@ void tst_TMainForm::windowIsFixedAndLaidOut()
     QCOMPARE(f.Timer1->interval(), 300);
     QVERIFY(!f.Timer1->isActive());
     QVERIFY(notifier_->Listening());
-    QCOMPARE(f.State.ExeDir, exeDirPath_);
+    QCOMPARE(f.Settings.ExeDir(), exeDirPath_);
 }
 
 void tst_TMainForm::controlsAndTexts_data()
@@ -374,7 +374,7 @@ void tst_TMainForm::startWithoutFileUsesDefaultPosition()
     Start(std::nullopt);
     QCOMPARE(form_->pos(), QPoint(221, 180));
     QCOMPARE(ports_->OpenPort(), 2);
-    QCOMPARE(form_->State.SavedPort, 2);
+    QCOMPARE(form_->Settings.SavedPort(), 2);
     QVERIFY(boxes_.isEmpty());
 }
 
@@ -641,7 +641,7 @@ void tst_TMainForm::settingsFolder()
     QCOMPARE(ports_->OpenPort(), fileInUserFolder ? 0 : 2);
     QCOMPARE(form_->pos(), fileInUserFolder ? QPoint(250, 190) : QPoint(221, 180));
     const std::string expected = (programFolderUsable ? exeDirPath_ : userConfigDir_) + "Tervalo.INI";
-    QCOMPARE(form_->SettingsPath(), expected);
+    QCOMPARE(form_->Settings.Path(), expected);
 
     QVERIFY(form_->close());
     QVERIFY(boxes_.isEmpty());
