@@ -34,9 +34,12 @@ stand-alone thermostat or in one-wire mode, and logs a reading about every
 10.5 seconds.
 
 Averlin and averlin-report turn the log into ten-minute averages,
-tervalo-chart draws it, and tervalo-cli does the chip work and the logging
-without a window, also as a service. A udev rule sets FTDI adapters' latency
+tervalo-chart draws it, tervalo-web shows it as a web page with Prometheus
+metrics, and tervalo-cli does the chip work and the logging without a
+window, also as a service. A udev rule sets FTDI adapters' latency
 timer to 1 ms.")
+# The chart script tervalo-web serves from where Debian installs it.
+set(CPACK_DEBIAN_TERVALO_PACKAGE_DEPENDS "libjs-dygraphs")
 set(CPACK_DEBIAN_TERVALO_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst)
 
 set(CPACK_DEBIAN_TERVALO-DEMO_PACKAGE_NAME ${TERVALO_DEMO_PACKAGE})
