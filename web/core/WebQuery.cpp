@@ -52,6 +52,18 @@ std::optional<int64_t> WholeNumber(std::string_view text)
     return value;
 }
 
+// A name from the request as a reason shows it: short, on one line.
+std::string Shown(std::string_view name)
+{
+    std::string shown(name.substr(0, WebQueryParser::kLongestValue));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::optional<WebQueryParser::Time> WebQueryParser::ParseTime(std::string_view text)
@@ -126,19 +138,19 @@ std::variant<WebQuery, std::string> WebQueryParser::Parse(std::span<const Parame
             }
         }
         if (which == names.size()) {
-            return "unknown parameter '" + std::string(name.substr(0, kLongestValue)) + "'";
+            return "unknown parameter '" + Shown(name) + "'";
         }
         if (seen[which]) {
-            return "parameter '" + std::string(name) + "' given twice";
+            return "parameter '" + Shown(name) + "' given twice";
         }
         seen[which] = true;
         if (value.size() > kLongestValue) {
-            return "parameter '" + std::string(name) + "' is too long";
+            return "parameter '" + Shown(name) + "' is too long";
         }
         if (name == From || name == To) {
             const std::optional<Time> time = ParseTime(value);
             if (!time) {
-                return "parameter '" + std::string(name)
+                return "parameter '" + Shown(name)
                        + "' is no time (2005-03-14T12:30:05, with or without an offset, or epoch seconds)";
             }
             const int64_t instant = time->hasOffset ? time->seconds : localToInstant(time->seconds);

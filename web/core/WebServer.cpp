@@ -48,8 +48,12 @@ WebServer::WebServer(EventHub& events, Dispatch dispatch)
     // A read-only server takes no body.
     server_->set_payload_max_length(0);
     server_->set_default_headers(SafetyHeaders);
+    // The library's own options add SO_REUSEPORT, with which a second
+    // server binds the same port and takes part of the requests: only a
+    // restart's quick rebind is allowed here.
     server_->set_socket_options([this](int socket) {
-        httplib::default_socket_options(socket);
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listening_ = socket;
     });
     Route();

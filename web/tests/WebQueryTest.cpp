@@ -64,7 +64,10 @@ TEST_P(WebQueryParametersTest, TakesEachKnownNameOnce)
     const auto parsed = WebQueryParser::Parse(c.parameters, FromLocal);
     ASSERT_EQ(std::holds_alternative<WebQuery>(parsed), c.accepted);
     if (!c.accepted) {
-        EXPECT_FALSE(std::get<std::string>(parsed).empty());
+        // One line, whatever the request held.
+        const std::string& reason = std::get<std::string>(parsed);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
         return;
     }
     const auto& query = std::get<WebQuery>(parsed);
@@ -85,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{{{"points", "5"}, {"points", "5"}}, false, 0, J::Json, 0},
         QueryCase{{{"format", "CSV"}}, false, 0, J::Json, 0}, QueryCase{{{"log", "64"}}, false, 0, J::Json, 0},
         QueryCase{{{"log", ""}}, false, 0, J::Json, 0}, QueryCase{{{"page", "1"}}, false, 0, J::Json, 0},
+        QueryCase{{{"a\nb", "1"}}, false, 0, J::Json, 0}, QueryCase{{{"from", "x\ny"}}, false, 0, J::Json, 0},
         QueryCase{{{"from", "2005-03-15"}, {"to", "2005-03-14"}}, false, 0, J::Json, 0},
         QueryCase{{{"from", "2005-03-14"}, {"to", "2005-03-14"}}, true, WebQueryParser::kDefaultPoints, J::Json, 0}));
 

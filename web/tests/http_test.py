@@ -107,6 +107,20 @@ class WebServerTest(unittest.TestCase):
                 self.assertTrue(got_kind.startswith(kind), got_kind)
                 self.assertIn(part, body)
 
+    def test_stops_cleanly_on_a_signal_and_refuses_a_taken_address(self):
+        own = fx.Server(BINARY, [self.log])
+        connection = http.client.HTTPConnection("127.0.0.1", own.port, timeout=10)
+        connection.request("GET", "/events")  # a live page holds a worker
+        self.assertEqual(connection.getresponse().status, 200)
+        started = time.monotonic()
+        self.assertEqual(own.stop(), 0)
+        self.assertLess(time.monotonic() - started, 5)
+        connection.close()
+        taken = subprocess.run([BINARY, "--listen", "127.0.0.1:%d" % self.server.port, "--log", self.log],
+                               capture_output=True, text=True, timeout=30)
+        self.assertEqual(taken.returncode, 1)
+        self.assertIn("cannot listen on 127.0.0.1:%d" % self.server.port, taken.stderr)
+
     def test_status_has_the_last_reading_and_the_missing_log(self):
         status = json.loads(get(self.server, "/api/status")[2])
         log, missing = status["logs"]
