@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LocalClock.h"
 #include "ChartLogFollower.h"
+#include "LocalClock.h"
 #include "LogSource.h"
 
 #include <QString>
