@@ -5,6 +5,21 @@ with the bytes it costs, /metrics per request, and memory per reading held,
 beside the page's style sheet served by the same server as the floor.
 
 Usage: web/bench/run_bench.py [build-dir] [lines] [requests]
+  build-dir  a build with TERVALO_BUILD_BENCH=ON (for averlin_loggen)
+
+Measured on the project's 2-core VM (processor "AMD EPYC"), RelWithDebInfo,
+with other builds running (load average about 10), a year of log (3 million
+lines, 73 MB), 30 requests each over one kept-alive connection:
+  start to listening (the log read whole)            286-292 ms
+  start to page, status and whole-log chart           374 ms
+  page.css, 1.6 kB, static (the floor)                0.13 ms median
+  /metrics                                            0.19 ms
+  chart of the whole log, 1200 points, 78 kB          2.5-6 ms
+  chart of the last week / day / hour, 1200 points    1.9 / 1.1 / 0.46 ms (70 / 37 / 9.5 kB)
+  averages of the last day, JSON                      0.31 ms
+  resident memory                                     44 MB, 15 bytes per reading
+Before the listening socket had TCP_NODELAY, every small answer took 40-50 ms
+(the second write waited for the client's delayed acknowledgement).
 """
 
 import http.client
@@ -63,7 +78,7 @@ connection.request("GET", "/api/status")
 last = json.loads(connection.getresponse().read())["logs"][0]["last"]["time"]
 spans = [("whole log", ""), ("last week", "&from=%d&to=%d" % (last - 7 * 86400, last)),
          ("last day", "&from=%d&to=%d" % (last - 86400, last)), ("last hour", "&from=%d&to=%d" % (last - 3600, last))]
-rows = [("page.css (static, the floor)", "/page.css"), ("/metrics", "/metrics"), ("/api/status", "/api/status")]
+rows = [("page.css (static, the floor)", "/page.css"), ("dygraph.min.js (static)", "/dygraph.min.js"), ("/metrics", "/metrics"), ("/api/status", "/api/status")]
 rows += [("chart, " + name + ", 1200 points", "/api/chart?points=1200" + query) for name, query in spans]
 rows += [("averages, last day, JSON", "/api/averages?from=%d&to=%d" % (last - 86400, last))]
 print("%-40s %10s %10s %10s" % ("request (keep-alive, %d each)" % requests, "median ms", "best ms", "bytes"))

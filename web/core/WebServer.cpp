@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -51,9 +53,13 @@ WebServer::WebServer(EventHub& events, Dispatch dispatch)
     // The library's own options add SO_REUSEPORT, with which a second
     // server binds the same port and takes part of the requests: only a
     // restart's quick rebind is allowed here.
+    // The connections it accepts inherit TCP_NODELAY: the library sends a
+    // head and a small body in two writes, and the second would otherwise
+    // wait for the client's delayed acknowledgement of the first (40 ms).
     server_->set_socket_options([this](int socket) {
         const int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         listening_ = socket;
     });
     Route();
