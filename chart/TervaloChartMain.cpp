@@ -98,7 +98,7 @@ int ShowWindow(const ChartRequest& request, int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tervalo-chart"));
-    QApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
+    QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
     QApplication::setDesktopFileName(QStringLiteral("tervalo-chart"));
     ChartWindow window;
     window.OpenLog(request.logFile.isEmpty() ? kDefaultLog : request.logFile, request.from, request.to);
@@ -127,7 +127,7 @@ int main(int argc, char* argv[])
             Print(stdout, ChartCommandLine::Usage());
             return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
         case ChartRequest::Mode::Version:
-            Print(stdout, QStringLiteral("tervalo-chart %1\n").arg(QString::fromLatin1(kProgramVersion)));
+            Print(stdout, QStringLiteral("tervalo-chart %1\n").arg(QString::fromLatin1(ProgramVersion)));
             return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
         case ChartRequest::Mode::Export:
             return Export(request, argv[0]);

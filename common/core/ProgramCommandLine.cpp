@@ -111,7 +111,7 @@ std::optional<int> ProgramCommandLine::Answer(int argc, const char* const argv[]
         if (argument == Help || argument == ShortHelp)
             return print(help_);
         if (argument == Version)
-            return print(program_ + ' ' + kProgramVersion + '\n');
+            return print(program_ + ' ' + ProgramVersion + '\n');
         bool joinedValue = false;
         if (const PassedOption* option = Passed(argument, joinedValue)) {
             if (option->takesValue && !joinedValue) {

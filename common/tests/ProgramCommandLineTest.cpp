@@ -13,7 +13,7 @@
 namespace {
 
 const std::string HelpText = "Usage: Prog [OPTION]...\nDoes things.\n";
-const std::string VersionText = std::string("Prog ") + kProgramVersion + "\n";
+const std::string VersionText = std::string("Prog ") + ProgramVersion + "\n";
 const std::string UsageLines = "usage: Prog [--help | --version]\nTry 'Prog --help' for more information.\n";
 
 struct Case {

@@ -129,5 +129,5 @@ QString HelpText::For(std::optional<CliCommand> command)
 
 QString HelpText::Version()
 {
-    return QStringLiteral("tervalo-cli %1\n").arg(QLatin1String(kProgramVersion));
+    return QStringLiteral("tervalo-cli %1\n").arg(QLatin1String(ProgramVersion));
 }

@@ -21,7 +21,7 @@ AboutBox::AboutBox(QWidget* parent)
 
     auto* description = new QLabel(QString::fromLatin1(Description), this);
     description->setObjectName(QStringLiteral("Description"));
-    auto* version = new QLabel(QString::fromLatin1(VersionPrefix) + QString::fromLatin1(kProgramVersion), this);
+    auto* version = new QLabel(QString::fromLatin1(VersionPrefix) + QString::fromLatin1(ProgramVersion), this);
     version->setObjectName(QStringLiteral("Version"));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* contact = new QLabel(QString::fromLatin1(Contact), this);

@@ -34,7 +34,7 @@ void tst_AboutBox::texts()
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].startsWith(QStringLiteral("Tervalo ")));
     // The project's version, as --version prints it.
-    QCOMPARE(lines[1], QStringLiteral("Version ") + QString::fromLatin1(kProgramVersion));
+    QCOMPARE(lines[1], QStringLiteral("Version ") + QString::fromLatin1(ProgramVersion));
     QVERIFY(lines[2].startsWith(QStringLiteral("Contact: ")));
     QVERIFY(!lines.join(QString()).contains(QLatin1Char('\n')));
 
