@@ -35,7 +35,8 @@ stand-alone thermostat or in one-wire mode, and logs a reading about every
 
 Averlin and averlin-report turn the log into ten-minute averages,
 tervalo-chart draws it, tervalo-web shows it as a web page with Prometheus
-metrics, and tervalo-cli does the chip work and the logging without a
+metrics, tervalo-mqtt publishes it to an MQTT broker with Home Assistant
+discovery, and tervalo-cli does the chip work and the logging without a
 window, also as a service. A udev rule sets FTDI adapters' latency
 timer to 1 ms.")
 # The chart script tervalo-web serves from where Debian installs it.
