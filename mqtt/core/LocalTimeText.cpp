@@ -14,11 +14,7 @@ constexpr int64_t MinutesPerHour = 60;
 
 std::optional<std::string> LocalTimeText::Text(const LogStamp& stamp)
 {
-    std::array<char, StampReader::kStampLength> line{};
-    std::copy(stamp.date.begin(), stamp.date.end(), line.begin());
-    line[stamp.date.size()] = ' ';
-    std::copy(stamp.time.begin(), stamp.time.end(), line.begin() + static_cast<ptrdiff_t>(stamp.date.size()) + 1);
-    const std::optional<int64_t> local = reader_.Read(line.data());
+    const std::optional<int64_t>& local = stamp.local;
     if (!local) {
         return std::nullopt;
     }

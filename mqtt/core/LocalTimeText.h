@@ -2,7 +2,6 @@
 
 #include "LocalClock.h"
 #include "LogStamp.h"
-#include "StampReader.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,13 +16,12 @@ class LocalTimeText {
 public:
     explicit LocalTimeText(LocalClock clock) : clock_(std::move(clock)) {}
 
-    // Nothing when the stamp's characters are no date and time.
+    // Nothing when the stamp's characters are no date and time (no local).
     std::optional<std::string> Text(const LogStamp& stamp);
     // The instant of the last stamp read, in seconds since the epoch (UTC).
     std::optional<int64_t> LastInstant() const { return lastInstant_; }
 
 private:
     LocalClock clock_;
-    StampReader reader_;
     std::optional<int64_t> lastInstant_;
 };

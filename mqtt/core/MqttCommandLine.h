@@ -26,9 +26,7 @@ struct MqttRequest {
 // and --version are answered before (ProgramCommandLine).
 class MqttCommandLine {
 public:
-    static constexpr std::string_view Synopsis =
-        "--log FILE --broker mqtt[s]://HOST[:PORT] [--name NAME] [--username USER --password-file FILE] "
-        "[--cafile FILE] [--topic-prefix PREFIX] [--discovery-prefix PREFIX] [--no-discovery | --remove-discovery]";
+    static constexpr std::string_view Synopsis = "--log FILE --broker mqtt[s]://HOST[:PORT] [OPTION]...";
 
     // The request, or what is wrong with the arguments (program name excluded).
     static std::variant<MqttRequest, std::string> Parse(std::span<const std::string_view> arguments);

@@ -2,7 +2,6 @@
 
 #include "MqttPayloads.h"
 
-#include <array>
 #include <utility>
 
 ReadingPublisher::ReadingPublisher(TopicNames topics, LocalClock clock, MessageSink& sink)
@@ -30,29 +29,19 @@ void ReadingPublisher::Read(bool restarted, std::span<const LogReading> readings
     }
 }
 
-std::optional<int64_t> ReadingPublisher::Local(const LogStamp& stamp)
-{
-    std::array<char, StampReader::kStampLength> line{};
-    std::copy(stamp.date.begin(), stamp.date.end(), line.begin());
-    line[stamp.date.size()] = ' ';
-    std::copy(stamp.time.begin(), stamp.time.end(), line.begin() + static_cast<ptrdiff_t>(stamp.date.size()) + 1);
-    return stamps_.Read(line.data());
-}
-
 bool ReadingPublisher::IsNew(const LogStamp& stamp, const std::optional<int64_t>& lastPublished)
 {
     if (!lastPublished) {
         return true;
     }
-    const std::optional<int64_t> local = Local(stamp);
-    return local && *local > *lastPublished;
+    return stamp.local && *stamp.local > *lastPublished;
 }
 
 void ReadingPublisher::PublishReading(const LogReading& reading)
 {
     published_ = true;
-    if (const std::optional<int64_t> local = Local(reading.stamp)) {
-        lastReadingLocal_ = local;
+    if (reading.stamp.local) {
+        lastReadingLocal_ = reading.stamp.local;
     }
     const std::optional<std::string> time = times_.Text(reading.stamp);
     sink_.Publish({topics_.Temperature(), MqttPayloads::Temperature(reading.temperature), true});
@@ -62,8 +51,8 @@ void ReadingPublisher::PublishReading(const LogReading& reading)
 void ReadingPublisher::PublishWindow(const WindowAverage& window)
 {
     published_ = true;
-    if (const std::optional<int64_t> local = Local(window.start)) {
-        lastWindowLocal_ = local;
+    if (window.start.local) {
+        lastWindowLocal_ = window.start.local;
     }
     sink_.Publish({topics_.Average(), MqttPayloads::Average(window.average, windowTimes_.Text(window.start)), false});
 }

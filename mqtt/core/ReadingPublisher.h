@@ -4,7 +4,6 @@
 #include "LogReading.h"
 #include "MessageSink.h"
 #include "MqttMessage.h"
-#include "StampReader.h"
 #include "TopicNames.h"
 #include "WindowAverage.h"
 
@@ -38,9 +37,7 @@ public:
     static std::vector<MqttMessage> Removal(const TopicNames& topics);
 
 private:
-    // The stamp's local seconds, if it reads as a date and time.
-    std::optional<int64_t> Local(const LogStamp& stamp);
-    bool IsNew(const LogStamp& stamp, const std::optional<int64_t>& lastPublished);
+    static bool IsNew(const LogStamp& stamp, const std::optional<int64_t>& lastPublished);
     void PublishReading(const LogReading& reading);
     void PublishWindow(const WindowAverage& window);
 
@@ -49,7 +46,6 @@ private:
     // Window starts have a converter of their own: they come after the
     // readings of a read, and would be taken for a clock set back.
     LocalTimeText windowTimes_;
-    StampReader stamps_;
     MessageSink& sink_;
     bool published_ = false;
     std::optional<int64_t> lastReadingLocal_;

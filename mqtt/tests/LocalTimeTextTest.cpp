@@ -1,5 +1,7 @@
 #include "LocalTimeText.h"
 
+#include "StampReader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +15,7 @@ LogStamp Stamp(const char* line)
     LogStamp stamp;
     std::memcpy(stamp.date.data(), line, stamp.date.size());
     std::memcpy(stamp.time.data(), line + stamp.date.size() + 1, stamp.time.size());
+    stamp.local = StampReader().Read(line);
     return stamp;
 }
 

@@ -1,5 +1,7 @@
 #include "ReadingPublisher.h"
 
+#include "StampReader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -39,6 +41,7 @@ LogStamp Stamp(const char* line)
     LogStamp stamp;
     std::memcpy(stamp.date.data(), line, stamp.date.size());
     std::memcpy(stamp.time.data(), line + stamp.date.size() + 1, stamp.time.size());
+    stamp.local = StampReader().Read(line);
     return stamp;
 }
 

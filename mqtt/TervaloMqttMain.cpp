@@ -1,0 +1,254 @@
+// tervalo-mqtt: follows a temperature log and publishes its readings and
+// ten-minute averages to an MQTT broker, with Home Assistant discovery. The
+// log is the one source of truth; this program only reads it.
+
+#include "BrokerSession.h"
+#include "ExitStatus.h"
+#include "LocalClock.h"
+#include "LogFollower.h"
+#include "LogWatch.h"
+#include "MqttCommandLine.h"
+#include "PasswordSource.h"
+#include "ProgramCommandLine.h"
+#include "ProgramVersion.h"
+#include "ReadingPublisher.h"
+#include "TopicNames.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <fcntl.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int RunFailed = ExitStatus::Failed;
+constexpr char Program[] = "tervalo-mqtt";
+// How often a removal looks whether the broker took everything.
+constexpr std::chrono::milliseconds RemovalPoll{20};
+
+constexpr char Help[] = R"(Usage: tervalo-mqtt --log FILE --broker mqtt://HOST[:PORT] [OPTION]...
+Follows a temperature log as the logger writes it and publishes each reading
+and each ten-minute average to an MQTT broker, with Home Assistant discovery.
+On start the log's latest reading goes out, then every new one.
+
+Topics, under PREFIX/NAME/:
+  temperature   each reading in whole degrees, as the log has it (retained)
+  state         the same as JSON with its time in ISO 8601 with the local
+                offset: {"temperature":23,"time":"2005-03-14T12:30:05+03:00"}
+  average       each finished ten-minute window, the very average of Averlin's
+                report: {"average":23.4,"start":"2005-03-14T12:30:05+03:00"}
+  availability  online while running; offline at a stop and, as the last
+                will, when the program or its box dies (retained)
+
+  --log FILE                 the log to follow
+  --broker URL               mqtt://HOST[:PORT] (port 1883) or mqtts://HOST[:PORT]
+                             (TLS, port 8883)
+  --name NAME                the topics' NAME: letters, digits, '-', '_'; by
+                             default the host and the log's file name, as in
+                             cupboard-istoriya
+  --username USER            log in to the broker as USER
+  --password-file FILE       the password, the first line of FILE; under systemd
+                             the credential "password" (LoadCredential=) is
+                             taken without this option. Never on the command line.
+  --cafile FILE              certificate authorities to verify an mqtts:// broker
+                             with (PEM); by default the system's
+  --topic-prefix PREFIX      default: tervalo
+  --discovery-prefix PREFIX  where Home Assistant looks; default: homeassistant
+  --no-discovery             publish no discovery configs
+  --remove-discovery         remove this log's sensors from Home Assistant (empty
+                             retained configs) and its retained readings, then exit
+  -h, --help                 show this help and exit
+      --version              show the version and exit
+
+A broker that is down or unreachable is tried again, waiting up to a minute
+between tries; this is said once on standard error, and again when it is back.
+Readings made meanwhile wait (up to a day of them; beyond that the oldest go,
+and how many is said) and go out in order, with their own times. Publishing
+never holds up following the log. A bad line of the log is named by its
+number.
+
+Exit status: 0 stopped by SIGTERM or SIGINT (or the discovery removed); 1 the
+broker refused the user or the password, its certificate did not verify, or
+the password file could not be read; 2 the command line is wrong.
+)";
+
+constexpr std::array PassedOptions = {
+    ProgramCommandLine::PassedOption{"log", true},
+    ProgramCommandLine::PassedOption{"broker", true},
+    ProgramCommandLine::PassedOption{"name", true},
+    ProgramCommandLine::PassedOption{"username", true},
+    ProgramCommandLine::PassedOption{"password-file", true},
+    ProgramCommandLine::PassedOption{"cafile", true},
+    ProgramCommandLine::PassedOption{"topic-prefix", true},
+    ProgramCommandLine::PassedOption{"discovery-prefix", true},
+    ProgramCommandLine::PassedOption{"no-discovery", false},
+    ProgramCommandLine::PassedOption{"remove-discovery", false},
+};
+
+void PrintLine(const std::string& line)
+{
+    const std::string text = line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+int WrongUsage(const std::string& problem)
+{
+    PrintLine(std::string(Program) + ": " + problem + "\nusage: " + Program + " "
+              + std::string(MqttCommandLine::Synopsis) + "\nTry '" + Program + " --help' for more information.");
+    return ProgramCommandLine::WrongUsage;
+}
+
+// SIGTERM and SIGINT end the event loop, through a pipe a handler may write.
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
+{
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(stopPipe[1], &byte, 1);
+}
+
+// Hands each read of the log to the publisher, and names on standard
+// error what keeps the log from being read, once each time it changes.
+class LogForwarder {
+public:
+    LogForwarder(const std::string& path, ReadingPublisher& publisher) : follower_(path), publisher_(publisher) {}
+
+    void ReadNew()
+    {
+        const FollowedLines lines = follower_.ReadNew();
+        publisher_.Read(lines.restarted, lines.records, lines.windows);
+        if (lines.badLine) {
+            PrintLine("Line " + std::to_string(lines.badLine->line) + " of \"" + follower_.Path()
+                      + "\": " + lines.badLine->reason);
+        }
+        if (lines.error != error_) {
+            error_ = lines.error;
+            if (error_) {
+                PrintLine(*error_);
+            }
+        }
+    }
+
+private:
+    LogFollower follower_;
+    ReadingPublisher& publisher_;
+    std::optional<std::string> error_;
+};
+
+int Run(const MqttRequest& request, int argc, char* argv[])
+{
+    const auto password = PasswordSource::Read(request.passwordFile, std::getenv("CREDENTIALS_DIRECTORY"));
+    if (const auto* problem = std::get_if<std::string>(&password)) {
+        PrintLine(std::string(Program) + ": " + *problem);
+        return RunFailed;
+    }
+
+    QCoreApplication application(argc, argv);
+    const std::string absoluteLog = std::filesystem::absolute(request.logFile).string();
+    const std::string name =
+        request.name.value_or(TopicNames::Derive(QSysInfo::machineHostName().toStdString(), absoluteLog));
+    const TopicNames topics(request.topicPrefix, name, request.discoveryPrefix);
+
+    BrokerSettings settings;
+    settings.broker = request.broker;
+    settings.clientId = std::string(Program) + "-" + name;
+    settings.username = request.username;
+    settings.password = std::get<std::optional<std::string>>(password);
+    settings.caFile = request.caFile;
+
+    int status = 0;
+    // From the session's thread: said, and the event loop ends with status 1.
+    const auto fail = [&application, &status](const std::string& line) {
+        PrintLine(line);
+        QMetaObject::invokeMethod(
+            &application,
+            [&status] {
+                status = RunFailed;
+                QCoreApplication::exit(RunFailed);
+            },
+            Qt::QueuedConnection);
+    };
+
+    if (request.removeDiscovery) {
+        // A one-off: a broker that cannot be reached is a failure too.
+        BrokerSession session(settings, fail, fail);
+        for (MqttMessage& message : ReadingPublisher::Removal(topics)) {
+            session.Publish(std::move(message));
+        }
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&session] {
+            if (session.Waiting() == 0) {
+                QCoreApplication::exit(0);
+            }
+        });
+        poll.start(RemovalPoll);
+        session.Start();
+        QCoreApplication::exec();
+        return status;
+    }
+
+    settings.lastWill = ReadingPublisher::OfflineMessage(topics);
+    settings.connectMessages = ReadingPublisher::ConnectMessages(topics, request.discovery, kProgramVersion);
+    BrokerSession session(settings, PrintLine, fail);
+    ReadingPublisher publisher(topics, LocalClock(), session);
+    LogForwarder forwarder(request.logFile, publisher);
+    LogWatch watch(QString::fromStdString(request.logFile));
+    QObject::connect(&watch, &LogWatch::Changed, [&forwarder] { forwarder.ReadNew(); });
+
+    if (pipe2(stopPipe, O_CLOEXEC) != 0) {
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+    QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    session.Start();
+    forwarder.ReadNew();
+    watch.Start();
+    const int result = QCoreApplication::exec();
+    session.Stop();
+    return status != 0 ? status : result;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const ProgramCommandLine commandLine(Program, std::string(MqttCommandLine::Synopsis), Help, PassedOptions);
+    if (const auto status = commandLine.Answer(argc, argv, stdout, stderr)) {
+        return *status;
+    }
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto parsed = MqttCommandLine::Parse(arguments);
+    if (const auto* problem = std::get_if<std::string>(&parsed)) {
+        return WrongUsage(*problem);
+    }
+    try {
+        return Run(std::get<MqttRequest>(parsed), argc, argv);
+    } catch (const std::exception& exception) {
+        PrintLine(std::string(Program) + ": " + exception.what());
+        return RunFailed;
+    }
+}

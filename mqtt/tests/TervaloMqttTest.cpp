@@ -1,0 +1,281 @@
+// tervalo-mqtt run as a program against a real broker (Debian's mosquitto,
+// started here), following a log that the test writes as a logger would.
+
+#include "MosquittoBroker.h"
+#include "ProgramProcess.h"
+#include "TestSubscriber.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testbroker::MosquittoBroker;
+using testbroker::ProgramProcess;
+using testbroker::Received;
+using testbroker::TestSubscriber;
+
+constexpr char Name[] = "box";
+const std::string Base = std::string("tervalo/") + Name + "/";
+
+class TervaloMqttTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        directory_ = std::filesystem::temp_directory_path()
+                     / ("tervalo-mqtt-program-" + std::string(test->name()) + "-" + std::to_string(getpid()));
+        std::filesystem::remove_all(directory_);
+        std::filesystem::create_directories(directory_);
+        log_ = directory_ / "История.txt";
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            std::filesystem::remove_all(directory_);
+        }
+    }
+
+    void Append(const std::string& lines, const std::filesystem::path& file = {})
+    {
+        std::ofstream(file.empty() ? log_ : file, std::ios::binary | std::ios::app) << lines;
+    }
+
+    std::unique_ptr<ProgramProcess> Start(uint16_t port, std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> arguments = {
+            "--log", log_.string(), "--broker", "mqtt://127.0.0.1:" + std::to_string(port), "--name", Name};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return std::make_unique<ProgramProcess>(TERVALO_MQTT_PATH, arguments, directory_ / "stderr.txt");
+    }
+
+    static std::vector<std::string> Payloads(const std::vector<Received>& messages)
+    {
+        std::vector<std::string> payloads;
+        for (const Received& message : messages) {
+            payloads.push_back(message.payload);
+        }
+        return payloads;
+    }
+
+    std::filesystem::path directory_;
+    std::filesystem::path log_;
+};
+
+TEST_F(TervaloMqttTest, LatestReadingThenEachNewOneWithinASecond)
+{
+    MosquittoBroker broker(directory_ / "broker", {});
+    Append("14.03.2005 12:30:05 21\r\n14.03.2005 12:30:16 22\r\n");
+    TestSubscriber subscriber(broker.Port(), "#");
+    const auto program = Start(broker.Port());
+
+    EXPECT_EQ(Payloads(subscriber.WaitForCount(Base + "temperature", 1)), std::vector<std::string>{"22"});
+    subscriber.WaitForCount(Base + "state", 1);
+    const auto appended = std::chrono::steady_clock::now();
+    Append("14.03.2005 12:30:26 -05\r\n");
+    const auto temperatures = subscriber.WaitForCount(Base + "temperature", 2);
+    const auto states = subscriber.WaitForCount(Base + "state", 2);
+    ASSERT_EQ(temperatures.size(), 2u);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(temperatures[1].payload, "-5");
+    EXPECT_LT(temperatures[1].at - appended, 1s);
+    EXPECT_LT(states[1].at - appended, 1s);
+    const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(states[1].payload)).object();
+    EXPECT_EQ(state["temperature"].toInt(), -5);
+    EXPECT_TRUE(state["time"].toString().startsWith("2005-03-14T12:30:26")) << states[1].payload;
+
+    // Discovery: retained configs, valid JSON, pointing at the topics.
+    const auto all = subscriber.WaitFor([](const auto&) { return false; }, 100ms);
+    for (const char* sensor : {"temperature", "average"}) {
+        const auto configs =
+            TestSubscriber::On("homeassistant/sensor/tervalo_box/" + std::string(sensor) + "/config", all);
+        ASSERT_EQ(configs.size(), 1u) << sensor;
+        QJsonParseError error;
+        const QJsonObject config =
+            QJsonDocument::fromJson(QByteArray::fromStdString(configs[0].payload), &error).object();
+        EXPECT_EQ(error.error, QJsonParseError::NoError);
+        EXPECT_EQ(config["state_topic"].toString().toStdString(), Base + sensor);
+        EXPECT_EQ(config["availability_topic"].toString().toStdString(), Base + "availability");
+        EXPECT_EQ(config["device_class"].toString(), "temperature");
+    }
+    EXPECT_EQ(Payloads(TestSubscriber::On(Base + "availability", all)), std::vector<std::string>{"online"});
+
+    // A clean stop says offline, and exits 0.
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(5s), 0);
+    EXPECT_EQ(Payloads(subscriber.WaitForCount(Base + "availability", 2)),
+              (std::vector<std::string>{"online", "offline"}));
+}
+
+// --remove-discovery leaves nothing of the log retained on the broker.
+TEST_F(TervaloMqttTest, RemoveDiscovery)
+{
+    MosquittoBroker broker(directory_ / "broker", {});
+    Append("14.03.2005 12:30:05 21\r\n");
+    {
+        TestSubscriber subscriber(broker.Port(), "homeassistant/#");
+        const auto program = Start(broker.Port());
+        ASSERT_EQ(subscriber.WaitFor([](const auto& all) { return all.size() >= 2; }).size(), 2u);
+        program->Signal(SIGTERM);
+        ASSERT_EQ(program->Wait(5s), 0);
+    }
+    const auto removal = Start(broker.Port(), {"--remove-discovery"});
+    EXPECT_EQ(removal->Wait(5s), 0) << removal->Errors();
+    TestSubscriber late(broker.Port(), "#");
+    EXPECT_TRUE(late.WaitFor([](const auto& all) { return !all.empty(); }, 300ms).empty());
+}
+
+TEST_F(TervaloMqttTest, KilledProgramIsOfflineThroughItsLastWill)
+{
+    MosquittoBroker broker(directory_ / "broker", {});
+    Append("14.03.2005 12:30:05 21\r\n");
+    TestSubscriber subscriber(broker.Port(), Base + "availability");
+    const auto program = Start(broker.Port());
+    ASSERT_EQ(subscriber.WaitForCount(Base + "availability", 1).size(), 1u);
+    program->Signal(SIGKILL);
+    EXPECT_EQ(Payloads(subscriber.WaitForCount(Base + "availability", 2)),
+              (std::vector<std::string>{"online", "offline"}));
+}
+
+// Each window's average is the report's, for the same log.
+TEST_F(TervaloMqttTest, AveragesAreTheReports)
+{
+    MosquittoBroker broker(directory_ / "broker", {});
+    Append("");
+    TestSubscriber subscriber(broker.Port(), Base + "average");
+    const auto program = Start(broker.Port(), {"--no-discovery"});
+    std::string lines;
+    // An hour and a half at the logger's pace, with jumps the filter holds back.
+    int temperature = 20;
+    for (int second = 0; second < 90 * 60; second += 10) {
+        temperature += (second / 10) % 7 == 0 ? 3 : ((second / 10) % 3 == 0 ? -1 : 0);
+        char line[64];
+        std::snprintf(line, sizeof line, "14.03.2005 %02d:%02d:%02d %02d\r\n", 12 + second / 3600, second / 60 % 60,
+                      second % 60, temperature % 40);
+        lines += line;
+    }
+    std::this_thread::sleep_for(300ms);  // the first read is of the empty log
+    Append(lines);
+
+    const std::string command = "cd '" + directory_.string() + "' && LC_ALL=C " + AVERLIN_REPORT_PATH;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream report(directory_ / "t.txt", std::ios::binary);
+    std::vector<std::string> expected;
+    const std::regex reportLine(R"((\d\d)\.(\d\d)\.(\d{4})\D+(\d\d:\d\d:\d\d)\D+?(-?[\d.]+)\r?)");
+    for (std::string line; std::getline(report, line);) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(line, match, reportLine)) << line;
+        expected.push_back(R"({"average":)" + match[5].str() + R"(,"start":")" + match[3].str() + "-" + match[2].str()
+                           + "-" + match[1].str() + "T" + match[4].str());
+    }
+    // The report's last window is still open for a follower: the log goes on.
+    ASSERT_GT(expected.size(), 2u);
+    expected.pop_back();
+    const auto averages = subscriber.WaitForCount(Base + "average", expected.size());
+    ASSERT_EQ(averages.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(averages[i].payload.substr(0, expected[i].size()), expected[i]);
+    }
+}
+
+// logrotate's two ways: the log copied and cut to nothing, and the log
+// moved away and a new one made in its place.
+TEST_F(TervaloMqttTest, LogCutOrReplacedIsFollowed)
+{
+    MosquittoBroker broker(directory_ / "broker", {});
+    Append("14.03.2005 12:30:05 21\r\n");
+    TestSubscriber subscriber(broker.Port(), Base + "temperature");
+    const auto program = Start(broker.Port());
+    ASSERT_EQ(subscriber.WaitForCount(Base + "temperature", 1).size(), 1u);
+
+    // The logger's next line comes seconds after the cut, not in the same
+    // instant: a log cut and refilled to its old length at once would look
+    // unchanged to any reader of lengths.
+    std::filesystem::resize_file(log_, 0);
+    std::this_thread::sleep_for(300ms);
+    Append("14.03.2005 12:30:16 22\r\n");
+    EXPECT_EQ(subscriber.WaitForCount(Base + "temperature", 2, 5s).size(), 2u);
+
+    std::filesystem::rename(log_, directory_ / "История.txt.1");
+    Append("14.03.2005 12:30:26 23\r\n");
+    EXPECT_EQ(Payloads(subscriber.WaitForCount(Base + "temperature", 3, 5s)),
+              (std::vector<std::string>{"21", "22", "23"}));
+}
+
+// The broker stopped while readings are logged, then started again: they
+// all arrive, in order, with their own times.
+TEST_F(TervaloMqttTest, ReadingsLoggedWhileTheBrokerIsAwayArriveInOrder)
+{
+    MosquittoBroker broker(directory_ / "broker", {});
+    Append("14.03.2005 12:30:05 21\r\n");
+    TestSubscriber subscriber(broker.Port(), Base + "state", {}, {}, "persistent-subscriber");
+    const auto program = Start(broker.Port());
+    ASSERT_EQ(subscriber.WaitForCount(Base + "state", 1).size(), 1u);
+    broker.Stop();
+    for (const char* line :
+         {"14.03.2005 12:30:16 22\r\n", "14.03.2005 12:30:26 23\r\n", "14.03.2005 12:30:37 24\r\n"}) {
+        Append(line);
+        std::this_thread::sleep_for(200ms);
+    }
+    broker.Start();
+    const auto states = subscriber.WaitForCount(Base + "state", 4, 10s);
+    ASSERT_EQ(states.size(), 4u);
+    const char* expected[] = {"12:30:05", "12:30:16", "12:30:26", "12:30:37"};
+    for (size_t i = 0; i < states.size(); ++i) {
+        EXPECT_NE(states[i].payload.find(std::string("T") + expected[i]), std::string::npos) << states[i].payload;
+    }
+    const std::string errors = program->Errors();
+    EXPECT_NE(errors.find("unreachable"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("reached again"), std::string::npos) << errors;
+}
+
+struct RefusalCase {
+    const char* name;
+    bool tls;
+    const char* password;
+    bool rightCa;
+    const char* said;
+};
+
+class TervaloMqttRefusal : public TervaloMqttTest, public testing::WithParamInterface<RefusalCase> {};
+
+// Wrong credentials and a refused certificate: the reason, status 1, at once.
+TEST_P(TervaloMqttRefusal, ClearErrorAndStatusOne)
+{
+    MosquittoBroker broker(directory_ / "broker", {.tls = true, .user = "logger", .password = "right"});
+    std::ofstream(directory_ / "password") << GetParam().password << "\n";
+    std::vector<std::string> arguments = {"--log",
+                                          log_.string(),
+                                          "--broker",
+                                          std::string(GetParam().tls ? "mqtts" : "mqtt") + "://127.0.0.1:"
+                                              + std::to_string(GetParam().tls ? broker.TlsPort() : broker.Port()),
+                                          "--username",
+                                          "logger",
+                                          "--password-file",
+                                          (directory_ / "password").string()};
+    if (GetParam().tls && GetParam().rightCa) {
+        arguments.insert(arguments.end(), {"--cafile", broker.CaFile()});
+    }
+    Append("14.03.2005 12:30:05 21\r\n");
+    ProgramProcess program(TERVALO_MQTT_PATH, arguments, directory_ / "stderr.txt");
+    EXPECT_EQ(program.Wait(5s), 1);
+    EXPECT_NE(program.Errors().find(GetParam().said), std::string::npos) << program.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, TervaloMqttRefusal,
+                         testing::Values(RefusalCase{"WrongPassword", false, "wrong", false, "not authorised"},
+                                         RefusalCase{"WrongPasswordOverTls", true, "wrong", true, "not authorised"},
+                                         RefusalCase{"UnknownCertificateAuthority", true, "right", false,
+                                                     "certificate verify failed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
