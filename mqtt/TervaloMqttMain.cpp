@@ -206,7 +206,7 @@ int Run(const MqttRequest& request, int argc, char* argv[])
     }
 
     settings.lastWill = ReadingPublisher::OfflineMessage(topics);
-    settings.connectMessages = ReadingPublisher::ConnectMessages(topics, request.discovery, kProgramVersion);
+    settings.connectMessages = ReadingPublisher::ConnectMessages(topics, request.discovery, ProgramVersion);
     BrokerSession session(settings, PrintLine, fail);
     ReadingPublisher publisher(topics, LocalClock(), session);
     LogForwarder forwarder(request.logFile, publisher);
