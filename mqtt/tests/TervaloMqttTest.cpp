@@ -116,6 +116,19 @@ TEST_F(TervaloMqttTest, LatestReadingThenEachNewOneWithinASecond)
               (std::vector<std::string>{"online", "offline"}));
 }
 
+// A bad line is named with its number; the readings before it go out.
+TEST_F(TervaloMqttTest, BadLineIsNamed)
+{
+    MosquittoBroker broker(directory_ / "broker", {});
+    Append("14.03.2005 12:30:05 21\r\n14.03.2005 12:30:16 2x\r\n");
+    TestSubscriber subscriber(broker.Port(), Base + "temperature");
+    const auto program = Start(broker.Port());
+    EXPECT_EQ(Payloads(subscriber.WaitForCount(Base + "temperature", 1)), std::vector<std::string>{"21"});
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(5s), 0);
+    EXPECT_NE(program->Errors().find("Line 2 of \"" + log_.string() + "\""), std::string::npos) << program->Errors();
+}
+
 // --remove-discovery leaves nothing of the log retained on the broker.
 TEST_F(TervaloMqttTest, RemoveDiscovery)
 {
