@@ -12,7 +12,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,12 +183,14 @@ TEST_F(TervaloMqttTest, AveragesAreTheReports)
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream report(directory_ / "t.txt", std::ios::binary);
     std::vector<std::string> expected;
-    const std::regex reportLine(R"((\d\d)\.(\d\d)\.(\d{4})\D+(\d\d:\d\d:\d\d)\D+?(-?[\d.]+)\r?)");
+    // "Дата: 14.03.2005 Время: 12:30:05 Температура: 23.4", the words in Windows-1251.
     for (std::string line; std::getline(report, line);) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(line, match, reportLine)) << line;
-        expected.push_back(R"({"average":)" + match[5].str() + R"(,"start":")" + match[3].str() + "-" + match[2].str()
-                           + "-" + match[1].str() + "T" + match[4].str());
+        std::istringstream words(line);
+        std::string dateWord, date, timeWord, time, valueWord, value;
+        ASSERT_TRUE(words >> dateWord >> date >> timeWord >> time >> valueWord >> value) << line;
+        ASSERT_EQ(date.size(), 10u) << line;
+        expected.push_back(R"({"average":)" + value + R"(,"start":")" + date.substr(6, 4) + "-" + date.substr(3, 2)
+                           + "-" + date.substr(0, 2) + "T" + time);
     }
     // The report's last window is still open for a follower: the log goes on.
     ASSERT_GT(expected.size(), 2u);
@@ -205,16 +207,14 @@ TEST_F(TervaloMqttTest, AveragesAreTheReports)
 TEST_F(TervaloMqttTest, LogCutOrReplacedIsFollowed)
 {
     MosquittoBroker broker(directory_ / "broker", {});
-    Append("14.03.2005 12:30:05 21\r\n");
+    Append("14.03.2005 12:29:43 19\r\n14.03.2005 12:29:54 20\r\n14.03.2005 12:30:05 21\r\n");
     TestSubscriber subscriber(broker.Port(), Base + "temperature");
     const auto program = Start(broker.Port());
     ASSERT_EQ(subscriber.WaitForCount(Base + "temperature", 1).size(), 1u);
 
-    // The logger's next line comes seconds after the cut, not in the same
-    // instant: a log cut and refilled to its old length at once would look
-    // unchanged to any reader of lengths.
+    // Cut, and a line written before the follower looked: shorter than the
+    // log was, as a rotated log is.
     std::filesystem::resize_file(log_, 0);
-    std::this_thread::sleep_for(300ms);
     Append("14.03.2005 12:30:16 22\r\n");
     EXPECT_EQ(subscriber.WaitForCount(Base + "temperature", 2, 5s).size(), 2u);
 
