@@ -175,6 +175,12 @@ bool ProgrammerSession::CheckPortLost()
     return true;
 }
 
+bool ProgrammerSession::PortLostDuringQuestion() const
+{
+    // The ticks behind the box have closed the port and said so.
+    return state_.CurrentPort == PortName::NoPort;
+}
+
 bool ProgrammerSession::RecallNVM()
 {
     view_.ClearReadings();
@@ -250,7 +256,7 @@ void ProgrammerSession::CheckReadBack(BusWorkScope& busy, const ChipRegisters& w
 
 void ProgrammerSession::Thermostat()
 {
-    if (!view_.Confirm(ThermostatQuestion))
+    if (!view_.Confirm(ThermostatQuestion) || PortLostDuringQuestion())
         return;
     BusWorkScope busy(view_);
     if (!Recover(busy))
@@ -278,7 +284,7 @@ void ProgrammerSession::Thermostat()
 
 void ProgrammerSession::OneWire()
 {
-    if (!view_.Confirm(OneWireQuestion))
+    if (!view_.Confirm(OneWireQuestion) || PortLostDuringQuestion())
         return;
     BusWorkScope busy(view_);
     if (!Recover(busy))

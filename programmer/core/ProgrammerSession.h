@@ -118,6 +118,8 @@ private:
     // When the open port's device has gone: closes it, says so once, and
     // leaves the no-port state; true then.
     bool CheckPortLost();
+    // After a question: the port went away while it was open.
+    bool PortLostDuringQuestion() const;
     // Offers every port but except that nobody holds.
     void OfferFreePorts(int except);
     // Reads and shows the chip; when it does not answer, says so and blanks

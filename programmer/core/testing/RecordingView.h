@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 // A front end that writes down what the session shows, as one line per call,
 // and answers confirmations as the test says.
@@ -37,6 +38,8 @@ public:
     bool Confirm(const QString& question) override
     {
         Note(QStringLiteral("confirm ") + question);
+        if (whileAsking)
+            whileAsking();
         return answerYes;
     }
     void Error(const QString& text, const QString& detail) override
@@ -58,6 +61,8 @@ public:
     QStringList Filtered(const QString& prefix) const { return calls.filter(QRegularExpression("^" + prefix)); }
 
     bool answerYes = true;
+    // What happens behind an open question (the ticks go on under a box).
+    std::function<void()> whileAsking;
     int busyDepth = 0;
     QString lastErrorDetail;
     QStringList calls;

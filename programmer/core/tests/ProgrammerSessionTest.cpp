@@ -421,4 +421,27 @@ TEST(ProgrammerSessionLostPort, ACommandOnAVanishedPortSaysSoInsteadOfNoChip)
     EXPECT_EQ(f.session.PortToRemember(), 0);
 }
 
+// The adapter is pulled while a command's question is open: the ticks behind
+// the box close the port and say so. Yes then does nothing more.
+TEST(ProgrammerSessionLostPort, ACommandWhosePortWentDuringItsQuestionDoesNothingMore)
+{
+    for (const bool thermostat : {true, false}) {
+        SCOPED_TRACE(thermostat ? "Thermostat" : "1-Wire");
+        SessionFixture f;
+        f.Open(1);
+        f.session.StartMeasuring();
+        f.view.whileAsking = [&f] {
+            f.ports.Setup(1).adapterPresent = false;
+            f.adapter.lost = true;
+            f.session.Tick();
+            f.ports.ClearTraffic();
+        };
+        thermostat ? f.session.Thermostat() : f.session.OneWire();
+        EXPECT_EQ(f.view.Filtered("error"), QStringList{"error Port COM1 is not available."});
+        EXPECT_TRUE(f.view.Filtered("busy").isEmpty());
+        EXPECT_FALSE(f.SentAnything());
+        EXPECT_EQ(f.session.State().CurrentPort, 0);
+    }
+}
+
 }  // namespace
