@@ -46,6 +46,8 @@ void ProgramSettings::SaveAtClose(QPoint position, int port)
     savedPort_ = port;
     try {
         Save(position);
+        // A save that works ends the row of failed closes.
+        saveFailed_ = false;
     } catch (const SettingsFile::WriteError&) {
         if (!std::exchange(saveFailed_, true))
             throw;

@@ -35,8 +35,8 @@ public:
     // At close: keeps port as the one to open next time and writes the
     // window's position with it. The first failure throws
     // SettingsFile::WriteError and the window stays; the user has been told,
-    // so a second close in a row leaves without saving, as a window that can
-    // never close is worse than a lost position.
+    // so a second failed close in a row leaves without saving, as a window
+    // that can never close is worse than a lost position.
     void SaveAtClose(QPoint position, int port);
 
 private:

@@ -98,6 +98,28 @@ TEST_F(ProgramSettingsTest, ASecondCloseAfterAFailedSaveLeavesWithoutSaving)
     EXPECT_EQ(Read(settings.Path()), QByteArray("<none>"));
 }
 
+// Only two failed closes in a row leave without saving: a save that worked in
+// between starts the count again.
+TEST_F(ProgramSettingsTest, ASaveThatWorksEndsTheRowOfFailedCloses)
+{
+    const QString bin = dir_.filePath(QStringLiteral("bin"));
+    Write(bin.toStdString(), "");
+    ProgramSettings settings(Folder("bin"), {}, "Tervalo");
+    settings.Locate();
+    settings.Load(Frame, Screens);
+    EXPECT_THROW(settings.SaveAtClose(QPoint(221, 180), 2), SettingsFile::WriteError);
+
+    ASSERT_TRUE(QFile::remove(bin));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_NO_THROW(settings.SaveAtClose(QPoint(230, 185), 2));
+    EXPECT_EQ(Read(settings.Path()), QByteArray("[General]\nLeft=230\nTop=185\nCOM port=2\n"));
+
+    ASSERT_TRUE(QDir(bin).removeRecursively());
+    Write(bin.toStdString(), "");
+    EXPECT_THROW(settings.SaveAtClose(QPoint(221, 180), 2), SettingsFile::WriteError);
+    EXPECT_NO_THROW(settings.SaveAtClose(QPoint(221, 180), 2));
+}
+
 // An installed copy whose folder cannot take the file: the user's folder is
 // made at the first save, and the values start from the installed file.
 TEST_F(ProgramSettingsTest, AProgramFolderThatCannotTakeTheFileSendsItToTheUsersFolder)
