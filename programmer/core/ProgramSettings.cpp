@@ -27,25 +27,27 @@ QPoint ProgramSettings::Load(QSize frameSize, const QList<QRect>& screens)
     const SettingsFile::Values values = SettingsFile(SettingsLocation::SourceFor(Path(), exeDir_, title_)).Load();
     // Only the four ports with a menu entry can be opened; any other number
     // from the file means none.
+    portInFile_ = values.comPort;
     savedPort_ = PortName::IsPort(values.comPort) ? values.comPort : PortName::NoPort;
     return WindowPlacement::OnScreen(QPoint(values.left, values.top), frameSize, screens);
 }
 
-void ProgramSettings::Save(QPoint position) const
+void ProgramSettings::Save(QPoint position, int port) const
 {
     const std::string path = Path();
     // The user's configuration folder may not exist yet; a folder that
     // cannot be made shows as the failed write of the file.
     if (path != SettingsFile::PathFor(exeDir_, title_))
         SettingsLocation::MakeFoldersFor(path);
-    SettingsFile(path).Save({position.x(), position.y(), savedPort_});
+    SettingsFile(path).Save({position.x(), position.y(), port});
 }
 
-void ProgramSettings::SaveAtClose(QPoint position, int port)
+void ProgramSettings::SaveAtClose(QPoint position, std::optional<int> port)
 {
-    savedPort_ = port;
+    if (port)
+        savedPort_ = *port;
     try {
-        Save(position);
+        Save(position, port.value_or(portInFile_));
         // A save that works ends the row of failed closes.
         saveFailed_ = false;
     } catch (const SettingsFile::WriteError&) {

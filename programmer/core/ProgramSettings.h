@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
 #include <string>
 
 // The programmer's settings between runs: where their file is kept, the
@@ -33,20 +34,22 @@ public:
     int SavedPort() const { return savedPort_; }
 
     // At close: keeps port as the one to open next time and writes the
-    // window's position with it. The first failure throws
+    // window's position with it; no port keeps the number the file had. The first failure throws
     // SettingsFile::WriteError and the window stays; the user has been told,
     // so a second failed close in a row leaves without saving, as a window
     // that can never close is worse than a lost position.
-    void SaveAtClose(QPoint position, int port);
+    void SaveAtClose(QPoint position, std::optional<int> port);
 
 private:
     // Throws SettingsFile::WriteError.
-    void Save(QPoint position) const;
+    void Save(QPoint position, int port) const;
 
     std::string exeDir_;
     std::string userConfigDir_;
     std::string title_;
     std::string path_;
     int savedPort_ = 0;
+    // "COM port" as the file had it, also a number no menu entry has.
+    int portInFile_ = 0;
     bool saveFailed_ = false;
 };

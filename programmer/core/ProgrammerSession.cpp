@@ -72,6 +72,7 @@ void ProgrammerSession::OpenPort(int n)
         return;
     }
     state_.CurrentPort = n;
+    portEverHeld_ = true;
     view_.MarkPort(n);
     notifier_.Post();
     link_.PortOpened();
@@ -110,8 +111,10 @@ void ProgrammerSession::PortsChanged()
     OfferFreePorts(state_.CurrentPort);
 }
 
-int ProgrammerSession::PortToRemember() const
+std::optional<int> ProgrammerSession::PortToRemember() const
 {
+    if (!portEverHeld_)
+        return std::nullopt;
     return state_.CurrentPort != PortName::NoPort ? state_.CurrentPort : lostPort_;
 }
 

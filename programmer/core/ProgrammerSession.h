@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 
 class Clock;
@@ -77,8 +78,9 @@ public:
     // to choose one: ports plugged in or freed since are offered.
     void PortsChanged();
     // The port to open at the next start: the open one, or the one whose
-    // device went away while it was open.
-    int PortToRemember() const;
+    // device went away while it was open; none when this copy never held a
+    // port, whose saved one then stays as it was.
+    std::optional<int> PortToRemember() const;
     // The second line of "Port COMn is not available.": the device and the
     // system's reason, when the library can tell them.
     QString PortReason(int port);
@@ -148,4 +150,5 @@ private:
     CycleScheduler scheduler_;
     bool thresholdsShown_ = false;
     int lostPort_ = 0;
+    bool portEverHeld_ = false;
 };

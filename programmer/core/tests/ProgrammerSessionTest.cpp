@@ -142,6 +142,22 @@ TEST(ProgrammerSessionPorts, ChoosingTheOpenPortOpensItAgain)
     EXPECT_EQ(f.notifier.posts, 2);
 }
 
+// A second copy started while the first holds the saved port: closing it must
+// not make the next start open none.
+TEST(ProgrammerSessionPorts, ACopyThatNeverHeldAPortHasNoneToRemember)
+{
+    SessionFixture f;
+    f.ports.Setup(2).heldElsewhere = true;
+    f.session.StartUp(2);
+    EXPECT_EQ(f.session.PortToRemember(), std::nullopt);
+    // One that held a port and closed it remembers none.
+    f.ports.Setup(2).heldElsewhere = false;
+    f.session.ChoosePort(2);
+    EXPECT_EQ(f.session.PortToRemember(), 2);
+    f.session.ClosePort();
+    EXPECT_EQ(f.session.PortToRemember(), 0);
+}
+
 TEST(ProgrammerSessionPorts, CloseReleasesAndBlanks)
 {
     SessionFixture f;

@@ -62,6 +62,8 @@ private slots:
     void closeThatCannotSaveKeepsWindowAndPort();
     void secondCloseAfterAFailedSaveLeaves();
     void savedFileKeepsOtherContent();
+    void copyThatNeverHeldAPortKeepsTheSavedOne_data();
+    void copyThatNeverHeldAPortKeepsTheSavedOne();
     void settingsFolder_data();
     void settingsFolder();
 
@@ -600,6 +602,35 @@ void tst_TMainForm::savedFileKeepsOtherContent()
     QVERIFY(form_->close());
     QCOMPARE(IniBytes(),
              QByteArray("; written by hand\n[Window]\nSize = large\n\n[General]\nLeft=240\nTop=190\nCOM port=0\n"));
+}
+
+void tst_TMainForm::copyThatNeverHeldAPortKeepsTheSavedOne_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::addColumn<QByteArray>("saved");
+
+    // A second copy while the first holds COM2: the next start opens COM2 again.
+    QTest::newRow("saved port held elsewhere")
+        << QByteArray("[General]\nCOM port=2\n") << true << QByteArray("[General]\nCOM port=2\nLeft=300\nTop=200\n");
+    QTest::newRow("no port saved") << QByteArray("[General]\nCOM port=0\n") << false
+                                   << QByteArray("[General]\nCOM port=0\nLeft=300\nTop=200\n");
+    QTest::newRow("a number beyond the menu")
+        << QByteArray("[General]\nCOM port=9\n") << false << QByteArray("[General]\nCOM port=9\nLeft=300\nTop=200\n");
+}
+
+void tst_TMainForm::copyThatNeverHeldAPortKeepsTheSavedOne()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, heldElsewhere);
+    QFETCH(QByteArray, saved);
+
+    ports_->Setup(2).heldElsewhere = heldElsewhere;
+    Start(ini);
+    QCOMPARE(form_->State.CurrentPort, 0);
+    form_->move(300, 200);
+    QVERIFY(form_->close());
+    QCOMPARE(IniBytes(), saved);
 }
 
 void tst_TMainForm::settingsFolder_data()
