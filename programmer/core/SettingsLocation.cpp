@@ -63,12 +63,30 @@ bool SettingsLocation::FileWritable(const std::string& path)
     return ::access(path.c_str(), W_OK) == 0;
 }
 
+std::optional<uid_t> SettingsLocation::OwnerOf(const std::string& directory)
+{
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0)
+        return std::nullopt;
+    return info.st_uid;
+}
+
+bool SettingsLocation::InstalledForAll(const std::string& exeDir, std::optional<uid_t> folderOwner, uid_t user)
+{
+    if (std::string_view(exeDir).starts_with(SystemPrefix))
+        return true;
+    return folderOwner == RootUser && user != RootUser;
+}
+
 std::string SettingsLocation::Choose(const std::string& exeDir, const std::string& userDir, const std::string& title,
-                                     const WritableCheck& writable, const WritableCheck& fileWritable)
+                                     const WritableCheck& writable, const WritableCheck& fileWritable,
+                                     const OwnerLookup& ownerOf, std::optional<uid_t> user)
 {
     const std::string besideProgram = SettingsFile::PathFor(exeDir, title);
     if (userDir.empty())
         return besideProgram;
+    if (InstalledForAll(exeDir, ownerOf(exeDir), user.value_or(::geteuid())))
+        return SettingsFile::PathFor(userDir, title);
     const bool usable = Exists(besideProgram) ? fileWritable(besideProgram) : writable(exeDir);
     return usable ? besideProgram : SettingsFile::PathFor(userDir, title);
 }

@@ -1,17 +1,27 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 
 // Where the settings file is kept. Next to the program, as long as this user
 // can write it there: a copy run from a folder of its own (or from the build
-// tree) keeps its file beside it. A copy installed for all users, in a folder
-// the user cannot write or beside a file another user left there, keeps it
-// in the user's configuration folder instead; otherwise no close could ever
-// save it, and none could succeed.
+// tree) keeps its file beside it. A copy installed for all users (under /usr,
+// or in a folder root owns), in a folder the user cannot write or beside a
+// file another user left there, keeps it in the user's configuration folder
+// instead: otherwise no close could ever save it, and root would leave a file
+// no package owns among the system's programs.
 class SettingsLocation {
 public:
     using WritableCheck = std::function<bool(const std::string& directory)>;
+    // The owner of a folder; none when it cannot be told.
+    using OwnerLookup = std::function<std::optional<uid_t>(const std::string& directory)>;
+
+    // The prefix below which everything belongs to the system's packages.
+    static constexpr const char* SystemPrefix = "/usr/";
+    static constexpr uid_t RootUser = 0;
 
     // Folder name under the configuration base when XDG_CONFIG_HOME is unset.
     static constexpr const char* DefaultConfigBase = ".config";
@@ -29,13 +39,22 @@ public:
     // True when this process may write the existing file at path.
     static bool FileWritable(const std::string& path);
 
-    // The settings path: exeDir + title + ".INI" when this user can write
-    // that file, or create it when it does not exist, or when there is no
-    // user folder to go to; else the same name in userDir. Both directories
-    // end with a separator.
+    static std::optional<uid_t> OwnerOf(const std::string& directory);
+
+    // True for a copy installed for all users: its folder is under the
+    // system prefix, or root owns it and user is someone else. Root's own
+    // unpacked copy elsewhere is its own.
+    static bool InstalledForAll(const std::string& exeDir, std::optional<uid_t> folderOwner, uid_t user);
+
+    // The settings path: exeDir + title + ".INI" when this is no copy
+    // installed for all users and this user can write that file, or create
+    // it when it does not exist, or when there is no user folder to go to;
+    // else the same name in userDir. Both directories end with a separator.
+    // user: none for this process's effective user.
     static std::string Choose(const std::string& exeDir, const std::string& userDir, const std::string& title,
                               const WritableCheck& writable = DirectoryWritable,
-                              const WritableCheck& fileWritable = FileWritable);
+                              const WritableCheck& fileWritable = FileWritable, const OwnerLookup& ownerOf = OwnerOf,
+                              std::optional<uid_t> user = std::nullopt);
 
     // Where the values are read from at start: the chosen file, or, while a
     // user file does not exist yet, the one beside the program, so that a

@@ -9,6 +9,9 @@
 
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 struct ConfigDirCase {
@@ -107,6 +110,62 @@ INSTANTIATE_TEST_SUITE_P(Rows, SettingsChoiceTest,
                                          ChoiceCase{"ReadOnlyFolderNoFile", false, false, true, true},
                                          ChoiceCase{"ReadOnlyFolderNoUserFolder", false, false, false, false}),
                          [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+struct InstalledCase {
+    const char* name;
+    const char* exeDir;
+    std::optional<uid_t> owner;
+    uid_t user;
+    bool installed;
+};
+
+void PrintTo(const InstalledCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InstalledForAllTest : public testing::TestWithParam<InstalledCase> {};
+
+TEST_P(InstalledForAllTest, SystemPrefixOrRootsFolderForAnotherUser)
+{
+    const InstalledCase& c = GetParam();
+    EXPECT_EQ(SettingsLocation::InstalledForAll(c.exeDir, c.owner, c.user), c.installed);
+}
+
+constexpr uid_t Root = 0;
+constexpr uid_t User = 1000;
+
+INSTANTIATE_TEST_SUITE_P(Rows, InstalledForAllTest,
+                         testing::Values(InstalledCase{"UsrBinRunAsRoot", "/usr/bin/", Root, Root, true},
+                                         InstalledCase{"UsrLocalBinForAUser", "/usr/local/bin/", Root, User, true},
+                                         InstalledCase{"UnderUsrWhoeverOwnsIt", "/usr/lib/tervalo/", User, User, true},
+                                         InstalledCase{"RootsFolderForAUser", "/opt/tervalo/", Root, User, true},
+                                         InstalledCase{"RootsOwnUnpackedCopy", "/opt/tervalo/", Root, Root, false},
+                                         InstalledCase{"UsersOwnCopy", "/home/u/tervalo/", User, User, false},
+                                         InstalledCase{"UsrOnlyAsAWholeFolder", "/usrlocal/", User, User, false},
+                                         InstalledCase{"AnotherUsersFolder", "/srv/shared/", User + 1, User, false},
+                                         InstalledCase{"OwnerUnknown", "/home/u/tervalo/", std::nullopt, User, false}),
+                         [](const testing::TestParamInfo<InstalledCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A copy installed for all users keeps its file in the user's folder even
+// where it could write beside itself (root, or a folder open to all).
+TEST_F(SettingsLocationTest, AnInstalledCopyUsesTheUsersFolderEvenWhereItCouldWrite)
+{
+    const std::string userDir = Dir("config");
+    const auto anything = [](const std::string&) { return true; };
+    EXPECT_EQ(SettingsLocation::Choose("/usr/bin/", userDir, "Tervalo", anything, anything), userDir + "Tervalo.INI");
+
+    const std::string exeDir = Dir("opt");
+    const auto root = [](const std::string&) { return std::optional<uid_t>(Root); };
+    EXPECT_EQ(SettingsLocation::Choose(exeDir, userDir, "Tervalo", anything, anything, root, User),
+              userDir + "Tervalo.INI");
+    EXPECT_EQ(SettingsLocation::Choose(exeDir, userDir, "Tervalo", anything, anything, root, Root),
+              exeDir + "Tervalo.INI");
+    // With no user folder to go to, the file stays where it can be.
+    EXPECT_EQ(SettingsLocation::Choose("/usr/bin/", "", "Tervalo", anything, anything), "/usr/bin/Tervalo.INI");
+}
 
 TEST_F(SettingsLocationTest, WritableFolderAcceptsAProbeAndKeepsNoTrace)
 {
