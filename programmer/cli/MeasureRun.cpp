@@ -53,6 +53,8 @@ bool MeasureRun::Take(const CycleTickResult& result)
         if (!chipMissing_)
             errors_.Line(session_.DeviceNotFoundText());
         chipMissing_ = true;
+        // The session's own word after a few such cycles is this same line.
+        (void)view_.TakeMessages();
     }
 
     // The session ends the cycle itself only when the port's device has gone;

@@ -312,6 +312,8 @@ void ProgrammerSession::OneWire()
 
 void ProgrammerSession::StartMeasuring()
 {
+    cyclesWithoutReading_ = 0;
+    readingsStoppedSaid_ = false;
     scheduler_.Start();
 }
 
@@ -326,6 +328,7 @@ CycleTickResult ProgrammerSession::Tick()
     // A reading the vanished port could not give is no reading.
     if (CheckPortLost())
         return {};
+    NoteCycle(result);
     return result;
 }
 
@@ -334,7 +337,24 @@ CycleTickResult ProgrammerSession::PauseEnded()
     CycleTickResult result = scheduler_.OnPauseEnded();
     if (CheckPortLost())
         return {};
+    NoteCycle(result);
     return result;
+}
+
+void ProgrammerSession::NoteCycle(const CycleTickResult& result)
+{
+    if (!result.logLine.isEmpty()) {
+        cyclesWithoutReading_ = 0;
+        readingsStoppedSaid_ = false;
+        return;
+    }
+    // A cycle ends without a reading exactly when it blanks the digits.
+    if (result.display != TemperatureDisplay::Blank() || ++cyclesWithoutReading_ < CyclesBeforeReadingsStoppedIsSaid
+        || readingsStoppedSaid_)
+        return;
+    // Set first: the ticks go on behind the box.
+    readingsStoppedSaid_ = true;
+    view_.Error(DeviceNotFoundText(), MissingChipDetail());
 }
 
 void ProgrammerSession::ErrorReportClosed()

@@ -36,6 +36,9 @@ public:
         "to write them.");
     // %1: the port's name.
     static inline const QString SettingsNotKeptText = QStringLiteral("The chip on %1 did not keep the new settings.");
+    // Cycles in a row without a reading before the user is told: one or two
+    // can be a glitch, three (about 2 s) are not.
+    static constexpr int CyclesBeforeReadingsStoppedIsSaid = 3;
     static inline const QString PortNotAvailableText = QStringLiteral("Port %1 is not available.");
     // %1: the echo time in ms, %2: the deadline of a byte.
     static inline const QString SlowAdapterText = QStringLiteral(
@@ -124,6 +127,9 @@ private:
     bool PortLostDuringQuestion() const;
     // Offers every port but except that nobody holds.
     void OfferFreePorts(int except);
+    // Says once that readings have stopped, after a few cycles in a row
+    // without one; a reading makes the next spell worth saying again.
+    void NoteCycle(const CycleTickResult& result);
     // Reads and shows the chip; when it does not answer, says so and blanks
     // the fields. The hourglass covers the bus work.
     bool RecallOrReport();
@@ -151,4 +157,6 @@ private:
     bool thresholdsShown_ = false;
     int lostPort_ = 0;
     bool portEverHeld_ = false;
+    int cyclesWithoutReading_ = 0;
+    bool readingsStoppedSaid_ = false;
 };

@@ -460,4 +460,64 @@ TEST(ProgrammerSessionLostPort, ACommandWhosePortWentDuringItsQuestionDoesNothin
     }
 }
 
+// Readings stop while measuring (echoes become late, or the chip goes): after
+// three cycles in a row without one, the session says once why, in the words
+// of start-up, and again only once a reading has come in between.
+TEST(ProgrammerSessionMeasuring, ReadingsThatStopAreSaidOnceAfterThreeCycles)
+{
+    struct Case {
+        const char* name;
+        uint32_t echoDelayMs;
+        bool chipPresent;
+        const char* detail;
+    };
+    const Case cases[] = {{"slow adapter", 20, true, "too slowly"}, {"chip gone", 0, false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFixture f;
+        f.Open(1);
+        f.session.StartMeasuring();
+        // Runs the ticks until count cycles have ended without a reading, or
+        // until a reading; false when neither came.
+        const auto cycles = [&f](int count, bool untilReading) {
+            for (int tick = 0; tick < 100; ++tick) {
+                const CycleTickResult r = f.session.Scheduler().Pausing() ? f.session.PauseEnded() : f.session.Tick();
+                if (untilReading && !r.logLine.isEmpty())
+                    return true;
+                if (!untilReading && r.display == TemperatureDisplay::Blank() && --count == 0)
+                    return true;
+            }
+            return false;
+        };
+        const auto spoil = [&] {
+            f.ports.SetEchoDelay(c.echoDelayMs);
+            f.ports.Setup(1).chipPresent = c.chipPresent;
+        };
+        spoil();
+
+        ASSERT_TRUE(cycles(2, false));
+        EXPECT_TRUE(f.view.Filtered("error").isEmpty());
+        ASSERT_TRUE(cycles(1, false));
+        EXPECT_EQ(f.view.Filtered("error"), QStringList{"error Device is not found on COM1."});
+        EXPECT_TRUE(f.view.lastErrorDetail.contains(QString::fromLatin1(c.detail)))
+            << f.view.lastErrorDetail.toStdString();
+        if (*c.detail == '\0') {
+            EXPECT_TRUE(f.view.lastErrorDetail.isEmpty());
+        }
+        ASSERT_TRUE(cycles(5, false));
+        EXPECT_EQ(f.view.Take().filter("error").size(), 1);
+        EXPECT_TRUE(f.session.Measuring());
+
+        // A reading in between: the next spell is said again.
+        f.ports.SetEchoDelay(0);
+        f.ports.Setup(1).chipPresent = true;
+        ASSERT_TRUE(cycles(1, true));
+        spoil();
+        ASSERT_TRUE(cycles(2, false));
+        EXPECT_TRUE(f.view.Filtered("error").isEmpty());
+        ASSERT_TRUE(cycles(1, false));
+        EXPECT_EQ(f.view.Filtered("error"), QStringList{"error Device is not found on COM1."});
+    }
+}
+
 }  // namespace

@@ -69,6 +69,7 @@ private slots:
     void recallDuringMeasurementOffersThermostatAgain();
     void portClosedDuringPauseStopsTheCycle();
     void missingLogReportedOnceAtATime();
+    void readingsThatStopAreSaidOnce();
 
     void thresholdFields_data();
     void thresholdFields();
@@ -84,6 +85,7 @@ private slots:
     void unseenThresholdsAreShownNotWritten();
     void noChipReported_data();
     void noChipReported();
+    void portPulledDuringTheQuestionEndsTheCommand();
     void unappliedTextAndHowThermostatIsStarted_data();
     void unappliedTextAndHowThermostatIsStarted();
     void refusedFieldLeftByMouseDoesNotClick();
@@ -383,6 +385,34 @@ void tst_TMainFormDevice::missingLogReportedOnceAtATime()
     TickUntilPause();
     QCOMPARE(boxes_, (QList<ShownBox>{report, report}));
     QVERIFY(!QFile::exists(LogPath()));
+}
+
+// Echoes become late while measuring: one box after three cycles without a
+// reading, in the words of start-up, however long the spell lasts.
+void tst_TMainFormDevice::readingsThatStopAreSaidOnce()
+{
+    Start();
+    TMainForm& f = *form_;
+    QTest::mouseClick(f.StartB, Qt::LeftButton);
+    TickUntilPause();
+    EndPause();
+    ports_->SetEchoDelay(20);
+    QStringList details;
+    MessageBoxes::SetResponder([&](const MessageBoxes::Request& r) {
+        boxes_.append({r.kind, r.caption, r.text, alert_->count});
+        details.append(r.detail);
+        // The ticks go on behind the box, and fail on.
+        for (int i = 0; i < TickLimit; ++i)
+            f.Timer1Timer();
+        return Answer::Ok;
+    });
+    for (int i = 0; i < 3 * TickLimit; ++i)
+        f.Timer1Timer();
+
+    QCOMPARE(boxes_, (QList<ShownBox>{{Kind::Error, QStringLiteral("Error"), NoDeviceOnCom1, 0}}));
+    QVERIFY2(details.front().contains(QStringLiteral("too slowly")), qPrintable(details.front()));
+    QCOMPARE(Digits(), (QStringList{"", "-", "-"}));
+    QVERIFY(f.StartB->isChecked());
 }
 
 void tst_TMainFormDevice::thresholdFields_data()
@@ -762,6 +792,29 @@ void tst_TMainFormDevice::noChipReported()
     QCOMPARE(Digits(), (QStringList{"", "-", "-"}));
     QVERIFY(f.ETh->isEnabled());
     QCOMPARE(ports_->Chip(1).Memory(), before);
+}
+
+// The adapter is pulled while the 1-Wire question is open and measuring goes
+// on behind it: the port's loss is said, and Yes then does nothing more.
+void tst_TMainFormDevice::portPulledDuringTheQuestionEndsTheCommand()
+{
+    Start();
+    TMainForm& f = *form_;
+    QTest::mouseClick(f.StartB, Qt::LeftButton);
+    whileBoxOpen_ = [&] {
+        ports_->Setup(1).adapterPresent = false;
+        adapter_->lost = true;
+        f.Timer1Timer();
+        ports_->ClearTraffic();
+    };
+    f.WireB->click();
+
+    QStringList texts;
+    for (const ShownBox& box : boxes_)
+        texts.append(box.text);
+    QCOMPARE(texts, (QStringList{OneWireQuestion, QStringLiteral("Port COM1 is not available.")}));
+    QVERIFY(!Sent({TrafficKind::Tx, TrafficKind::SetMode, TrafficKind::Purge}));
+    QCOMPARE(f.State.CurrentPort, 0);
 }
 
 void tst_TMainFormDevice::unappliedTextAndHowThermostatIsStarted_data()
