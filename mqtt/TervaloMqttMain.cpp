@@ -225,8 +225,10 @@ int Run(const MqttRequest& request, int argc, char* argv[])
     sigaction(SIGINT, &action, nullptr);
 
     session.Start();
-    forwarder.ReadNew();
+    // Watched before the first read: a line that comes while the log is read
+    // is noticed at once, not at the next poll.
     watch.Start();
+    forwarder.ReadNew();
     const int result = QCoreApplication::exec();
     session.Stop();
     return status != 0 ? status : result;

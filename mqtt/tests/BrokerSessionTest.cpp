@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -141,8 +142,18 @@ TEST_F(BrokerSessionTest, ReadingsWaitForABrokerThatWasAway)
     EXPECT_EQ(session.Waiting(), 3u);
     broker.Start();
 
-    const auto readings = subscriber.WaitForCount("t/box/temperature", 4, 10s);
-    EXPECT_EQ(Payloads(readings), (std::vector<std::string>{"1", "2", "3", "4"}));
+    // QoS 1 is at least once: "1", taken just before the stop, may come again.
+    const auto once = [](const std::vector<Received>& all) {
+        std::vector<std::string> payloads;
+        for (const Received& message : all) {
+            if (std::find(payloads.begin(), payloads.end(), message.payload) == payloads.end()) {
+                payloads.push_back(message.payload);
+            }
+        }
+        return payloads;
+    };
+    const auto readings = subscriber.WaitFor([&](const auto& all) { return once(all).size() >= 4; }, 10s);
+    EXPECT_EQ(once(readings), (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_TRUE(said.WaitFor("reached again"));
     EXPECT_EQ(said.Containing("unreachable").size(), 1u);
     EXPECT_TRUE(failed.Containing("").empty());

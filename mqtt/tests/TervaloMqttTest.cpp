@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -240,7 +241,19 @@ TEST_F(TervaloMqttTest, ReadingsLoggedWhileTheBrokerIsAwayArriveInOrder)
         std::this_thread::sleep_for(200ms);
     }
     broker.Start();
-    const auto states = subscriber.WaitForCount(Base + "state", 4, 10s);
+    // QoS 1 is at least once: a message the subscriber took just before the
+    // stop may come again after it. Each reading once, in order, is the point.
+    const auto distinct = [](const std::vector<Received>& all) {
+        std::vector<Received> once;
+        for (const Received& message : TestSubscriber::On(Base + "state", all)) {
+            if (std::none_of(once.begin(), once.end(),
+                             [&](const Received& seen) { return seen.payload == message.payload; })) {
+                once.push_back(message);
+            }
+        }
+        return once;
+    };
+    const auto states = distinct(subscriber.WaitFor([&](const auto& all) { return distinct(all).size() >= 4; }, 10s));
     ASSERT_EQ(states.size(), 4u);
     const char* expected[] = {"12:30:05", "12:30:16", "12:30:26", "12:30:37"};
     for (size_t i = 0; i < states.size(); ++i) {
