@@ -13,10 +13,10 @@ struct CivilDate {
 
 namespace civil {
 
-constexpr int64_t kSecondsPerMinute = 60;
-constexpr int64_t kSecondsPerHour = 60 * kSecondsPerMinute;
-constexpr int64_t kSecondsPerDay = 24 * kSecondsPerHour;
-constexpr unsigned kMonthsPerYear = 12;
+constexpr int64_t SecondsPerMinute = 60;
+constexpr int64_t SecondsPerHour = 60 * SecondsPerMinute;
+constexpr int64_t SecondsPerDay = 24 * SecondsPerHour;
+constexpr unsigned MonthsPerYear = 12;
 
 bool IsValidDate(int year, unsigned month, unsigned day);
 int64_t DaysFromDate(const CivilDate& date);

@@ -2,9 +2,9 @@
 
 namespace {
 
-constexpr int kDecimal = 10;
-constexpr int kHexadecimal = 16;
-constexpr int64_t kLargestMagnitude = int64_t{1} << 31;  // only as -2147483648
+constexpr int Decimal = 10;
+constexpr int Hexadecimal = 16;
+constexpr int64_t LargestMagnitude = int64_t{1} << 31;  // only as -2147483648
 
 int DigitValue(char c, int base)
 {
@@ -37,12 +37,12 @@ std::optional<int32_t> ParseInteger(std::string_view text)
         negative = text[i] == '-';
         ++i;
     }
-    int base = kDecimal;
+    int base = Decimal;
     if (i < text.size() && IsHexMark(text[i])) {
-        base = kHexadecimal;
+        base = Hexadecimal;
         ++i;
     } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = kHexadecimal;
+        base = Hexadecimal;
         i += 2;
     }
     if (i == text.size()) {
@@ -55,7 +55,7 @@ std::optional<int32_t> ParseInteger(std::string_view text)
             return std::nullopt;
         }
         magnitude = magnitude * base + digit;
-        if (magnitude > kLargestMagnitude) {
+        if (magnitude > LargestMagnitude) {
             return std::nullopt;
         }
     }

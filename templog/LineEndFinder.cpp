@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kBlockSize = 64;  // a bit for each byte in a word
+constexpr size_t BlockSize = 64;  // a bit for each byte in a word
 
 // One bit per byte of a block, for each kind of line break.
 struct LineBreakBits {
@@ -32,11 +32,11 @@ LineBreakBits FindLineBreaksBytewise(const char* block, size_t size)
 // Every x86-64 has these: 16 bytes at a time.
 [[gnu::always_inline]] inline LineBreakBits FindLineBreaksSse2(const char* block)
 {
-    constexpr size_t kLanes = 16;
+    constexpr size_t Lanes = 16;
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     LineBreakBits bits;
-    for (size_t offset = 0; offset < kBlockSize; offset += kLanes) {
+    for (size_t offset = 0; offset < BlockSize; offset += Lanes) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset));
         bits.cr |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))} << offset;
         bits.lf |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))} << offset;
@@ -47,11 +47,11 @@ LineBreakBits FindLineBreaksBytewise(const char* block, size_t size)
 // Most processors of the last ten years: 32 bytes at a time.
 [[gnu::target("avx2"), gnu::always_inline]] inline LineBreakBits FindLineBreaksAvx2(const char* block)
 {
-    constexpr size_t kLanes = 32;
+    constexpr size_t Lanes = 32;
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
     LineBreakBits bits;
-    for (size_t offset = 0; offset < kBlockSize; offset += kLanes) {
+    for (size_t offset = 0; offset < BlockSize; offset += Lanes) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + offset));
         bits.cr |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, cr)))} << offset;
         bits.lf |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lf)))} << offset;
@@ -75,18 +75,18 @@ LineBreakBits FindLineBreaksBytewise(const char* block, size_t size)
                                                    uint32_t* out)
 {
     const uint64_t lfAfterCr = ((bits.cr << 1) | crBefore) & bits.lf;
-    crBefore = bits.cr >> (kBlockSize - 1);
+    crBefore = bits.cr >> (BlockSize - 1);
     uint64_t ends = (bits.cr | bits.lf) & ~lfAfterCr;
     // A fixed number of stores, so that a block of usual lines takes no branch
     // that depends on where they end; the stores past the last end are
     // overwritten by the next block's.
     const auto found = static_cast<size_t>(std::popcount(ends));
 #pragma GCC unroll 4
-    for (size_t i = 0; i < LineEndFinder::kEndsPerStore; ++i) {
+    for (size_t i = 0; i < LineEndFinder::EndsPerStore; ++i) {
         out[i] = static_cast<uint32_t>(offset + static_cast<size_t>(std::countr_zero(ends)));
         ends &= ends - 1;
     }
-    for (size_t i = LineEndFinder::kEndsPerStore; i < found; ++i) {
+    for (size_t i = LineEndFinder::EndsPerStore; i < found; ++i) {
         out[i] = static_cast<uint32_t>(offset + static_cast<size_t>(std::countr_zero(ends)));
         ends &= ends - 1;
     }
@@ -108,7 +108,7 @@ size_t FindLineEndsSse2(const char* batch, size_t size, uint64_t& crBeforeBatch,
     uint64_t crBefore = crBeforeBatch;
     size_t count = 0;
     size_t offset = 0;
-    for (; size - offset >= kBlockSize; offset += kBlockSize) {
+    for (; size - offset >= BlockSize; offset += BlockSize) {
         count += StoreLineEnds(FindLineBreaksSse2(batch + offset), offset, crBefore, ends + count);
     }
     count += StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
@@ -124,7 +124,7 @@ size_t FindLineEndsSse2(const char* batch, size_t size, uint64_t& crBeforeBatch,
     uint64_t crBefore = crBeforeBatch;
     size_t count = 0;
     size_t offset = 0;
-    for (; size - offset >= kBlockSize; offset += kBlockSize) {
+    for (; size - offset >= BlockSize; offset += BlockSize) {
         count += StoreLineEnds(FindLineBreaksAvx2(batch + offset), offset, crBefore, ends + count);
     }
     count += StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
@@ -138,7 +138,7 @@ size_t FindLineEndsSse2(const char* batch, size_t size, uint64_t& crBeforeBatch,
     uint64_t crBefore = crBeforeBatch;
     size_t count = 0;
     size_t offset = 0;
-    for (; size - offset >= kBlockSize; offset += kBlockSize) {
+    for (; size - offset >= BlockSize; offset += BlockSize) {
         count += StoreLineEnds(FindLineBreaksAvx512(batch + offset), offset, crBefore, ends + count);
     }
     count += StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
@@ -153,8 +153,8 @@ size_t FindLineEndsPortable(const char* batch, size_t size, uint64_t& crBeforeBa
     uint64_t crBefore = crBeforeBatch;
     size_t count = 0;
     size_t offset = 0;
-    for (; size - offset >= kBlockSize; offset += kBlockSize) {
-        count += StoreLineEnds(FindLineBreaksBytewise(batch + offset, kBlockSize), offset, crBefore, ends + count);
+    for (; size - offset >= BlockSize; offset += BlockSize) {
+        count += StoreLineEnds(FindLineBreaksBytewise(batch + offset, BlockSize), offset, crBefore, ends + count);
     }
     count += StoreLastLineEnds(batch, size, offset, crBefore, ends + count);
     crBeforeBatch = crBefore;
@@ -192,7 +192,7 @@ LineEndFinder::LineEndFinder(Vectors vectors) : vectors_(Supports(vectors) ? vec
 
 std::span<const uint32_t> LineEndFinder::Find(const char* batch, size_t size)
 {
-    static_assert(kBatchSize % kBlockSize == 0, "only a piece's last block is short");
+    static_assert(BatchSize % BlockSize == 0, "only a piece's last block is short");
 #if AVERLIN_X86
     size_t count = 0;
     switch (vectors_) {
@@ -216,8 +216,8 @@ size_t LineEndFinder::FindAll(std::string_view piece, bool afterCr, uint16_t* ou
 {
     size_t count = 0;
     StartPiece(afterCr);
-    for (size_t offset = 0; offset < piece.size(); offset += kBatchSize) {
-        for (const uint32_t end : Find(piece.data() + offset, std::min(kBatchSize, piece.size() - offset))) {
+    for (size_t offset = 0; offset < piece.size(); offset += BatchSize) {
+        for (const uint32_t end : Find(piece.data() + offset, std::min(BatchSize, piece.size() - offset))) {
             out[count++] = static_cast<uint16_t>(offset + end);
         }
     }

@@ -14,7 +14,7 @@
 class LineEndFinder {
 public:
     // The bytes of a batch; a whole number of blocks.
-    static constexpr size_t kBatchSize = 1024;
+    static constexpr size_t BatchSize = 1024;
 
     // The vector instructions used: those every processor of the architecture
     // has (on x86-64, 16 bytes at a time), or 32 or 64 bytes at a time where
@@ -34,20 +34,20 @@ public:
     // follow each other in the piece; only the piece's last may be short.
     std::span<const uint32_t> Find(const char* batch, size_t size);
 
-    // All ends of a piece of at most kLargestPiece bytes, whether the byte
+    // All ends of a piece of at most LargestPiece bytes, whether the byte
     // before it was a CR, as offsets from its start, stored at out, which has
     // room for piece.size(); their count. As LogParser::Feed takes them.
-    static constexpr size_t kLargestPiece = size_t{UINT16_MAX} + 1;
+    static constexpr size_t LargestPiece = size_t{UINT16_MAX} + 1;
     size_t FindAll(std::string_view piece, bool afterCr, uint16_t* out);
 
     // Line ends of a block are stored this many at a time without counting
     // them first; a block of usual lines has at most three.
-    static constexpr size_t kEndsPerStore = 4;
+    static constexpr size_t EndsPerStore = 4;
 
 private:
     Vectors vectors_;
     uint64_t crBefore_ = 0;  // the block before ended in CR
     // Every byte of a batch may end a line; the spare room takes the stores
     // past a block's last end.
-    std::array<uint32_t, kBatchSize + kEndsPerStore> ends_{};
+    std::array<uint32_t, BatchSize + EndsPerStore> ends_{};
 };

@@ -22,25 +22,25 @@ namespace {
 // the system calls cost nothing next to the scan, small enough to stay in the
 // cache while it is scanned. (Mapping the log instead cost three to four times
 // as much per page on the 2-core virtual machine it was measured on.)
-constexpr size_t kPieceSize = LogReadAhead::kPieceSize;
+constexpr size_t PieceSize = LogReadAhead::PieceSize;
 // A log this long is copied on a thread of its own while the pieces before are
 // scanned; a shorter piece (a few new lines, say) is not worth the thread.
-constexpr uint64_t kLeastForReadAhead = 4 * kPieceSize;
+constexpr uint64_t LeastForReadAhead = 4 * PieceSize;
 
 // The logging program holds the lock for one appended line, well under a
 // millisecond. Asking again every 15 ms for up to a second outlasts any append,
 // even on a busy disk, and keeps no one waiting long for a report when
 // something else holds the log for good.
-constexpr auto kLockRetryInterval = std::chrono::milliseconds(15);
-constexpr auto kLockWaitLimit = std::chrono::seconds(1);
+constexpr auto LockRetryInterval = std::chrono::milliseconds(15);
+constexpr auto LockWaitLimit = std::chrono::seconds(1);
 
-constexpr std::string_view kNotAFile = "Not a regular file";
+constexpr std::string_view NotAFile = "Not a regular file";
 
 // Takes the shared lock, asking again while another program holds it; false
 // with errno set when it cannot be had.
 bool LockShared(int file)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kLockWaitLimit;
+    const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit;
     while (::flock(file, LOCK_SH | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
@@ -48,7 +48,7 @@ bool LockShared(int file)
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        std::this_thread::sleep_for(kLockRetryInterval);
+        std::this_thread::sleep_for(LockRetryInterval);
     }
     return true;
 }
@@ -78,7 +78,7 @@ std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int fi
 std::variant<uint64_t, SummaryError> ReadHere(std::string_view fileName, int file, uint64_t offset, uint64_t end,
                                               const LogConsumer& consume)
 {
-    std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - offset)));
+    std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(PieceSize, end - offset)));
     while (offset < end) {
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(piece.size(), end - offset));
         const ssize_t got = ::pread(file, piece.data(), wanted, static_cast<off_t>(offset));
@@ -119,7 +119,7 @@ std::variant<uint64_t, SummaryError> ReadNoted(std::string_view fileName, uint64
         return SummaryError::LogUnreadable(fileName, EISDIR);
     }
     if (!S_ISREG(status.st_mode)) {
-        return SummaryError::LogUnreadable(fileName, kNotAFile);
+        return SummaryError::LogUnreadable(fileName, NotAFile);
     }
     if (!LockShared(log.get())) {
         return SummaryError::LogUnreadable(fileName, errno);
@@ -153,7 +153,7 @@ std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, 
                                                      const LogConsumer& consume)
 {
     return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
-        if (end - from > kLeastForReadAhead) {
+        if (end - from > LeastForReadAhead) {
             try {
                 return ReadAhead(fileName, file, from, end, false,
                                  [&consume](std::string_view piece, const auto&) { return consume(piece); });
@@ -168,7 +168,7 @@ std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, 
 std::variant<uint64_t, SummaryError> ParseLogFileFrom(std::string_view fileName, uint64_t offset, LogParser& parser)
 {
     return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
-        if (end - from > kLeastForReadAhead) {
+        if (end - from > LeastForReadAhead) {
             try {
                 return ReadAhead(
                     fileName, file, from, end, true,

@@ -23,40 +23,40 @@ std::string_view TemperatureField(const char* line, size_t length)
     return {line + TemperatureColumn, std::min(length - TemperatureColumn, TemperatureWidth)};
 }
 
-// The integer, or kNoInteger; returned in a register, as the common path
+// The integer, or NoInteger; returned in a register, as the common path
 // wants no store and reload.
-constexpr int64_t kNoInteger = INT64_MIN;
+constexpr int64_t NoInteger = INT64_MIN;
 
 [[gnu::noinline]] int64_t ReadAnyInteger(std::string_view field)
 {
     const std::optional<int32_t> parsed = ParseInteger(field);
-    return parsed ? *parsed : kNoInteger;
+    return parsed ? *parsed : NoInteger;
 }
 
 // The logging program's lines end in "07", "23" or "-05": those are read
 // here, everything else takes the general reading.
 [[gnu::always_inline]] inline int64_t ReadTemperature(const char* line, size_t length)
 {
-    constexpr size_t kPlainLength = TemperatureColumn + 2;
-    constexpr size_t kNegativeLength = TemperatureColumn + 3;
-    if (length == kPlainLength || (length == kNegativeLength && line[TemperatureColumn] == '-')) {
+    constexpr size_t PlainLength = TemperatureColumn + 2;
+    constexpr size_t NegativeLength = TemperatureColumn + 3;
+    if (length == PlainLength || (length == NegativeLength && line[TemperatureColumn] == '-')) {
         const auto tens = static_cast<unsigned>(line[length - 2] - '0');
         const auto units = static_cast<unsigned>(line[length - 1] - '0');
         if (tens < 10 && units < 10) {
             const auto magnitude = static_cast<int64_t>(tens * 10 + units);
-            return length == kPlainLength ? magnitude : -magnitude;
+            return length == PlainLength ? magnitude : -magnitude;
         }
     }
     return ReadAnyInteger(TemperatureField(line, length));
 }
 
-constexpr size_t kCacheLine = 64;
+constexpr size_t CacheLine = 64;
 
 // A mapped log comes from memory rather than the cache: the bytes that will be
 // read soon are asked for early, so that the scan does not wait for them.
 void Prefetch(const char* begin, const char* end)
 {
-    for (const char* line = begin; line < end; line += kCacheLine) {
+    for (const char* line = begin; line < end; line += CacheLine) {
         __builtin_prefetch(line);
     }
 }
@@ -77,7 +77,7 @@ void LogParser::HandOver(std::span<const LogRecord> records)
 bool LogParser::ReadLine(const char* line, size_t length, LogRecord& record)
 {
     const int64_t temperature = ReadTemperature(line, length);
-    if (temperature == kNoInteger) [[unlikely]] {
+    if (temperature == NoInteger) [[unlikely]] {
         return Fail(TemperatureField(line, length));
     }
     // A line with a temperature field is long enough for the stamp.
@@ -97,13 +97,13 @@ bool LogParser::Feed(std::string_view piece)
     // The line break before lineStart is a CR: a LF there belongs to it.
     bool afterCr = afterCr_;
     lineEnds_.StartPiece(afterCr_);
-    for (size_t offset = 0; offset < piece.size(); offset += kBatchSize) {
+    for (size_t offset = 0; offset < piece.size(); offset += BatchSize) {
         const char* const batch = piece.data() + offset;
         const size_t left = piece.size() - offset;
-        if (left > kPrefetchDistance) {
-            Prefetch(batch + kPrefetchDistance, batch + std::min(kPrefetchDistance + kBatchSize, left));
+        if (left > PrefetchDistance) {
+            Prefetch(batch + PrefetchDistance, batch + std::min(PrefetchDistance + BatchSize, left));
         }
-        if (!ReadLines(batch, lineEnds_.Find(batch, std::min(kBatchSize, left)), lineStart, afterCr)) {
+        if (!ReadLines(batch, lineEnds_.Find(batch, std::min(BatchSize, left)), lineStart, afterCr)) {
             return false;
         }
     }
@@ -126,8 +126,8 @@ bool LogParser::Feed(std::string_view piece, std::span<const uint16_t> lineEnds)
     }
     const char* lineStart = piece.data();
     bool afterCr = afterCr_;
-    for (size_t first = 0; first < lineEnds.size(); first += kBatchSize) {
-        const std::span<const uint16_t> ends = lineEnds.subspan(first, std::min(kBatchSize, lineEnds.size() - first));
+    for (size_t first = 0; first < lineEnds.size(); first += BatchSize) {
+        const std::span<const uint16_t> ends = lineEnds.subspan(first, std::min(BatchSize, lineEnds.size() - first));
         // The bytes of about the next batch of lines.
         const size_t next = size_t{ends.back()} + 1;
         Prefetch(piece.data() + next, piece.data() + std::min(piece.size(), next + next - ends.front()));

@@ -49,9 +49,9 @@ private:
     // its sums in registers (with a record sink, the batch's records are
     // stored, shown to it, then averaged). A batch stays in the first-level
     // cache throughout.
-    static constexpr size_t kBatchSize = LineEndFinder::kBatchSize;
+    static constexpr size_t BatchSize = LineEndFinder::BatchSize;
     // How far ahead of the scan the bytes are asked for from memory.
-    static constexpr size_t kPrefetchDistance = 2 * kBatchSize;
+    static constexpr size_t PrefetchDistance = 2 * BatchSize;
 
     [[gnu::always_inline]] inline bool ReadLine(const char* line, size_t length, LogRecord& record);
     // The lines that end at base + ends[i], from lineStart on.
@@ -81,5 +81,5 @@ private:
     bool afterCr_ = false;
     LineEndFinder lineEnds_;
     // Every byte of a batch may end a line.
-    std::array<LogRecord, kBatchSize> records_{};
+    std::array<LogRecord, BatchSize> records_{};
 };

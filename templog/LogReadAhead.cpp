@@ -6,10 +6,10 @@
 
 LogReadAhead::LogReadAhead(int file, uint64_t offset, uint64_t end, bool findLineEnds)
     : findLineEnds_(findLineEnds),
-      buffer_(std::make_unique_for_overwrite<char[]>(kPieces * kPieceSize)),
-      lineEnds_(std::make_unique_for_overwrite<uint16_t[]>(kPieces * kPieceSize)),
-      lengths_(std::make_unique<size_t[]>(kPieces)),
-      lineEndCounts_(std::make_unique<size_t[]>(kPieces))
+      buffer_(std::make_unique_for_overwrite<char[]>(Pieces * PieceSize)),
+      lineEnds_(std::make_unique_for_overwrite<uint16_t[]>(Pieces * PieceSize)),
+      lengths_(std::make_unique<size_t[]>(Pieces)),
+      lineEndCounts_(std::make_unique<size_t[]>(Pieces))
 {
     reader_ = std::thread([this, file, offset, end] { Read(file, offset, end); });
 }
@@ -29,7 +29,7 @@ bool LogReadAhead::Next(std::string_view& piece, std::optional<std::span<const u
     std::unique_lock<std::mutex> lock(mutex_);
     // The pieces handed out so far are done with.
     releasedCount_ = handedOut_;
-    if (readerWaiting_ && filledCount_ + kRefill <= releasedCount_ + kPieces) {
+    if (readerWaiting_ && filledCount_ + Refill <= releasedCount_ + Pieces) {
         readerWaiting_ = false;
         released_.notify_one();
     }
@@ -38,12 +38,12 @@ bool LogReadAhead::Next(std::string_view& piece, std::optional<std::span<const u
         filled_.wait(lock);
     }
     if (filledCount_ > handedOut_) {
-        const size_t slot = handedOut_ % kPieces;
-        piece = {buffer_.get() + slot * kPieceSize, lengths_[slot]};
-        if (lineEndCounts_[slot] == kNotFound) {
+        const size_t slot = handedOut_ % Pieces;
+        piece = {buffer_.get() + slot * PieceSize, lengths_[slot]};
+        if (lineEndCounts_[slot] == NotFound) {
             lineEnds.reset();
         } else {
-            lineEnds.emplace(lineEnds_.get() + slot * kPieceSize, lineEndCounts_[slot]);
+            lineEnds.emplace(lineEnds_.get() + slot * PieceSize, lineEndCounts_[slot]);
         }
         ++handedOut_;
         return true;
@@ -63,7 +63,7 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
         {
             std::unique_lock<std::mutex> lock(mutex_);
             piece = filledCount_;
-            if (piece == releasedCount_ + kPieces) {
+            if (piece == releasedCount_ + Pieces) {
                 readerWaiting_ = true;
                 released_.wait(lock, [this] { return stopping_ || !readerWaiting_; });
             }
@@ -72,9 +72,9 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
             }
         }
         // Outside the lock: the slot is the reader's alone until filledCount_ passes it.
-        const size_t slot = piece % kPieces;
-        char* const at = buffer_.get() + slot * kPieceSize;
-        const auto wanted = static_cast<size_t>(std::min<uint64_t>(kPieceSize, end - offset));
+        const size_t slot = piece % Pieces;
+        char* const at = buffer_.get() + slot * PieceSize;
+        const auto wanted = static_cast<size_t>(std::min<uint64_t>(PieceSize, end - offset));
         size_t length = 0;
         while (length < wanted) {
             const ssize_t got = ::pread(file, at + length, wanted - length, static_cast<off_t>(offset + length));
@@ -92,9 +92,9 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
             break;
         }
         offset += length;
-        size_t lineEndCount = kNotFound;
+        size_t lineEndCount = NotFound;
         if (findLineEnds_ && ScanHasAPieceWaiting()) {
-            lineEndCount = finder_.FindAll({at, length}, afterCr, lineEnds_.get() + slot * kPieceSize);
+            lineEndCount = finder_.FindAll({at, length}, afterCr, lineEnds_.get() + slot * PieceSize);
         }
         afterCr = at[length - 1] == '\r';
         const std::lock_guard<std::mutex> lock(mutex_);

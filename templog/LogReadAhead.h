@@ -23,7 +23,7 @@
 class LogReadAhead {
 public:
     // Line ends are offsets within a piece: 16 bits each.
-    static constexpr size_t kPieceSize = LineEndFinder::kLargestPiece;
+    static constexpr size_t PieceSize = LineEndFinder::LargestPiece;
 
     // Starts reading; throws std::system_error when no thread can be had.
     LogReadAhead(int file, uint64_t offset, uint64_t end, bool findLineEnds);
@@ -40,13 +40,13 @@ public:
 
 private:
     // Pieces in the ring: one being scanned, the rest being filled meanwhile.
-    static constexpr uint64_t kPieces = 8;
+    static constexpr uint64_t Pieces = 8;
     // A reader that finds the ring full sleeps until this many pieces are free:
     // waking a thread costs some microseconds on a virtual machine, too much to
     // pay for every piece.
-    static constexpr uint64_t kRefill = kPieces / 2;
+    static constexpr uint64_t Refill = Pieces / 2;
 
-    static constexpr size_t kNotFound = SIZE_MAX;  // a piece's line ends, not looked for
+    static constexpr size_t NotFound = SIZE_MAX;  // a piece's line ends, not looked for
 
     void Read(int file, uint64_t offset, uint64_t end);
     bool ScanHasAPieceWaiting();
@@ -54,7 +54,7 @@ private:
     const bool findLineEnds_;
     // Not cleared first: every byte and end handed out has been written.
     std::unique_ptr<char[]> buffer_;
-    std::unique_ptr<uint16_t[]> lineEnds_;  // kPieceSize a slot: every byte may end a line
+    std::unique_ptr<uint16_t[]> lineEnds_;  // PieceSize a slot: every byte may end a line
     std::unique_ptr<size_t[]> lengths_;
     std::unique_ptr<size_t[]> lineEndCounts_;
     LineEndFinder finder_;  // the reader's

@@ -8,18 +8,18 @@
 
 namespace {
 
-constexpr int kHoursPerDay = 24;
-constexpr int kMinutesPerHour = 60;
-constexpr int kSecondsPerMinute = 60;
+constexpr int HoursPerDay = 24;
+constexpr int MinutesPerHour = 60;
+constexpr int SecondsPerMinute = 60;
 
 // Zero-based columns of "dd.MM.yyyy HH:mm:ss".
-constexpr size_t kDayColumn = 0;
-constexpr size_t kMonthColumn = 3;
-constexpr size_t kYearColumn = 6;
-constexpr size_t kDateSeparator1 = 2;
-constexpr size_t kDateSeparator2 = 5;
-constexpr size_t kDateTimeSpace = 10;
-constexpr size_t kHourColumn = 11;
+constexpr size_t DayColumn = 0;
+constexpr size_t MonthColumn = 3;
+constexpr size_t YearColumn = 6;
+constexpr size_t DateSeparator1 = 2;
+constexpr size_t DateSeparator2 = 5;
+constexpr size_t DateTimeSpace = 10;
+constexpr size_t HourColumn = 11;
 
 // Two decimal digits, or -1.
 int TwoDigits(const char* text)
@@ -38,37 +38,37 @@ bool IsDateSeparator(char c)
 
 // "HH:mm:ss" read as one 8-byte word: the digits checked and taken all at
 // once, which keeps the cost of a line's time to a few instructions.
-constexpr uint64_t kDigitBytes = 0xFFFF00FFFF00FFFFULL;  // bytes 0, 1, 3, 4, 6, 7
-constexpr uint64_t kColonBytes = 0x0000FF0000FF0000ULL;  // bytes 2, 5
-constexpr uint64_t kColons = 0x00003A00003A0000ULL;
-constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
-constexpr uint64_t kDigitHighNibbles = 0x3030303030303030ULL;
-constexpr uint64_t kAboveNine = 0x0606060606060606ULL;  // carries a low nibble above 9 into the high one
-constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0FULL;
-constexpr uint64_t kByte = 0xFF;
+constexpr uint64_t DigitBytes = 0xFFFF00FFFF00FFFFULL;  // bytes 0, 1, 3, 4, 6, 7
+constexpr uint64_t ColonBytes = 0x0000FF0000FF0000ULL;  // bytes 2, 5
+constexpr uint64_t Colons = 0x00003A00003A0000ULL;
+constexpr uint64_t HighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+constexpr uint64_t DigitHighNibbles = 0x3030303030303030ULL;
+constexpr uint64_t AboveNine = 0x0606060606060606ULL;  // carries a low nibble above 9 into the high one
+constexpr uint64_t LowNibbles = 0x0F0F0F0F0F0F0F0FULL;
+constexpr uint64_t Byte = 0xFF;
 
 std::optional<int64_t> ReadTimeOfDay(const char* stamp)
 {
     uint64_t word = 0;
-    std::memcpy(&word, stamp + kHourColumn, sizeof word);
+    std::memcpy(&word, stamp + HourColumn, sizeof word);
     if constexpr (std::endian::native == std::endian::big) {
         word = __builtin_bswap64(word);
     }
     const bool digits =
-        (word & (kDigitBytes & kHighNibbles)) == (kDigitBytes & kDigitHighNibbles)
-        && ((word + (kDigitBytes & kAboveNine)) & (kDigitBytes & kHighNibbles)) == (kDigitBytes & kDigitHighNibbles);
-    if (!digits || (word & kColonBytes) != kColons || stamp[kDateTimeSpace] != ' ') {
+        (word & (DigitBytes & HighNibbles)) == (DigitBytes & DigitHighNibbles)
+        && ((word + (DigitBytes & AboveNine)) & (DigitBytes & HighNibbles)) == (DigitBytes & DigitHighNibbles);
+    if (!digits || (word & ColonBytes) != Colons || stamp[DateTimeSpace] != ' ') {
         return std::nullopt;
     }
-    const uint64_t value = word & kDigitBytes & kLowNibbles;
-    const auto digit = [value](int byte) { return static_cast<int>((value >> (8 * byte)) & kByte); };
+    const uint64_t value = word & DigitBytes & LowNibbles;
+    const auto digit = [value](int byte) { return static_cast<int>((value >> (8 * byte)) & Byte); };
     const int hours = digit(0) * 10 + digit(1);
     const int minutes = digit(3) * 10 + digit(4);
     const int seconds = digit(6) * 10 + digit(7);
-    if (hours >= kHoursPerDay || minutes >= kMinutesPerHour || seconds >= kSecondsPerMinute) {
+    if (hours >= HoursPerDay || minutes >= MinutesPerHour || seconds >= SecondsPerMinute) {
         return std::nullopt;
     }
-    return (int64_t{hours} * kMinutesPerHour + minutes) * kSecondsPerMinute + seconds;
+    return (int64_t{hours} * MinutesPerHour + minutes) * SecondsPerMinute + seconds;
 }
 
 }  // namespace
@@ -79,14 +79,14 @@ std::optional<int64_t> StampReader::Read(const char* stamp)
     if (!timeOfDay) {
         return std::nullopt;
     }
-    if (!haveDate_ || std::memcmp(lastDate_.data(), stamp, kDateLength) != 0) {
+    if (!haveDate_ || std::memcmp(lastDate_.data(), stamp, DateLength) != 0) {
         haveDate_ = false;
-        const char separator = stamp[kDateSeparator1];
-        const int day = TwoDigits(stamp + kDayColumn);
-        const int month = TwoDigits(stamp + kMonthColumn);
-        const int century = TwoDigits(stamp + kYearColumn);
-        const int yearOfCentury = TwoDigits(stamp + kYearColumn + 2);
-        if (!IsDateSeparator(separator) || stamp[kDateSeparator2] != separator || day < 0 || month < 0 || century < 0
+        const char separator = stamp[DateSeparator1];
+        const int day = TwoDigits(stamp + DayColumn);
+        const int month = TwoDigits(stamp + MonthColumn);
+        const int century = TwoDigits(stamp + YearColumn);
+        const int yearOfCentury = TwoDigits(stamp + YearColumn + 2);
+        if (!IsDateSeparator(separator) || stamp[DateSeparator2] != separator || day < 0 || month < 0 || century < 0
             || yearOfCentury < 0) {
             return std::nullopt;
         }
@@ -95,8 +95,8 @@ std::optional<int64_t> StampReader::Read(const char* stamp)
         if (!civil::IsValidDate(date.year, date.month, date.day)) {
             return std::nullopt;
         }
-        std::memcpy(lastDate_.data(), stamp, kDateLength);
-        lastDaySeconds_ = civil::DaysFromDate(date) * civil::kSecondsPerDay;
+        std::memcpy(lastDate_.data(), stamp, DateLength);
+        lastDaySeconds_ = civil::DaysFromDate(date) * civil::SecondsPerDay;
         haveDate_ = true;
     }
     return lastDaySeconds_ + *timeOfDay;

@@ -11,15 +11,15 @@
 // characters differ from the line before.
 class StampReader {
 public:
-    static constexpr size_t kStampLength = 19;
+    static constexpr size_t StampLength = 19;
 
     // Nothing when the characters are no valid date and time.
     std::optional<int64_t> Read(const char* stamp);
 
 private:
-    static constexpr size_t kDateLength = 10;
+    static constexpr size_t DateLength = 10;
 
-    std::array<char, kDateLength> lastDate_{};
+    std::array<char, DateLength> lastDate_{};
     int64_t lastDaySeconds_ = 0;
     bool haveDate_ = false;
 };

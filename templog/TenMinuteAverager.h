@@ -72,12 +72,12 @@ private:
         NextWindow,      // at a record on the mark after one off it, closing a window
     };
 
-    static constexpr int64_t kLargestStep = 2;  // a larger step from the previous raw sample is a jump
+    static constexpr int64_t LargestStep = 2;  // a larger step from the previous raw sample is a jump
 
-    // |previous - temperature| <= kLargestStep, in one comparison.
+    // |previous - temperature| <= LargestStep, in one comparison.
     static bool IsStep(int previous, int temperature)
     {
-        return static_cast<uint64_t>(int64_t{previous} - temperature + kLargestStep) <= 2 * kLargestStep;
+        return static_cast<uint64_t>(int64_t{previous} - temperature + LargestStep) <= 2 * LargestStep;
     }
 
     // Before the first window, or at a record that opens a window.

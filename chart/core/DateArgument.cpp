@@ -63,7 +63,7 @@ std::optional<DateArgument> DateArgument::Parse(QStringView text)
     }
     DateArgument argument;
     argument.localSeconds =
-        civil::DaysFromDate({year, static_cast<unsigned>(month), static_cast<unsigned>(day)}) * civil::kSecondsPerDay;
+        civil::DaysFromDate({year, static_cast<unsigned>(month), static_cast<unsigned>(day)}) * civil::SecondsPerDay;
     if (at == text.size()) {
         return argument;
     }
@@ -87,5 +87,5 @@ std::optional<DateArgument> DateArgument::Parse(QStringView text)
 
 int64_t DateArgument::EndSeconds() const
 {
-    return hasTime ? localSeconds : localSeconds + civil::kSecondsPerDay;
+    return hasTime ? localSeconds : localSeconds + civil::SecondsPerDay;
 }

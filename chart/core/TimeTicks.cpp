@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kAverageMonth = 365.2425 / 12 * civil::kSecondsPerDay;
+constexpr double kAverageMonth = 365.2425 / 12 * civil::SecondsPerDay;
 constexpr int64_t kDaysPerWeek = 7;
 // 28.09.2005 22:58:58: two-digit day, month and hours, and a long month's name.
 constexpr CivilDate kWideSample{2005, 9, 28};
@@ -30,18 +30,18 @@ QTime ToQTime(int64_t secondsOfDay)
 
 int64_t DayOf(int64_t localSeconds)
 {
-    return civil::FloorDivide(localSeconds, civil::kSecondsPerDay);
+    return civil::FloorDivide(localSeconds, civil::SecondsPerDay);
 }
 
 int64_t MonthIndex(const CivilDate& date)
 {
-    return int64_t{date.year} * civil::kMonthsPerYear + (date.month - 1);
+    return int64_t{date.year} * civil::MonthsPerYear + (date.month - 1);
 }
 
 int64_t DayOfMonthIndex(int64_t index)
 {
-    const int64_t year = civil::FloorDivide(index, civil::kMonthsPerYear);
-    const auto month = static_cast<unsigned>(index - year * civil::kMonthsPerYear) + 1;
+    const int64_t year = civil::FloorDivide(index, civil::MonthsPerYear);
+    const auto month = static_cast<unsigned>(index - year * civil::MonthsPerYear) + 1;
     return civil::DaysFromDate({static_cast<int>(year), month, 1});
 }
 
@@ -74,9 +74,9 @@ double TimeTicks::NominalSeconds(Step step)
     case Unit::Second:
         return static_cast<double>(step.count);
     case Unit::Day:
-        return static_cast<double>(step.count * civil::kSecondsPerDay);
+        return static_cast<double>(step.count * civil::SecondsPerDay);
     case Unit::Week:
-        return static_cast<double>(step.count * kDaysPerWeek * civil::kSecondsPerDay);
+        return static_cast<double>(step.count * kDaysPerWeek * civil::SecondsPerDay);
     case Unit::Month:
         break;
     }
@@ -89,25 +89,25 @@ int64_t TimeTicks::FirstAtOrAfter(Step step, int64_t localSeconds) const
     case Unit::Second:
         return -civil::FloorDivide(-localSeconds, step.count) * step.count;
     case Unit::Day: {
-        const int64_t day = -civil::FloorDivide(-localSeconds, civil::kSecondsPerDay);
-        return (-civil::FloorDivide(-day, step.count) * step.count) * civil::kSecondsPerDay;
+        const int64_t day = -civil::FloorDivide(-localSeconds, civil::SecondsPerDay);
+        return (-civil::FloorDivide(-day, step.count) * step.count) * civil::SecondsPerDay;
     }
     case Unit::Week: {
-        int64_t day = -civil::FloorDivide(-localSeconds, civil::kSecondsPerDay);
+        int64_t day = -civil::FloorDivide(-localSeconds, civil::SecondsPerDay);
         const auto first = static_cast<unsigned>(firstDayOfWeek_ - Qt::Monday);
         while (civil::WeekdayFromDays(day) != first) {
             ++day;
         }
-        return day * civil::kSecondsPerDay;
+        return day * civil::SecondsPerDay;
     }
     case Unit::Month:
         break;
     }
-    const int64_t day = -civil::FloorDivide(-localSeconds, civil::kSecondsPerDay);
+    const int64_t day = -civil::FloorDivide(-localSeconds, civil::SecondsPerDay);
     const CivilDate date = civil::DateFromDays(day);
     int64_t month = MonthIndex(date) + (date.day > 1 ? 1 : 0);
     month = -civil::FloorDivide(-month, step.count) * step.count;
-    return DayOfMonthIndex(month) * civil::kSecondsPerDay;
+    return DayOfMonthIndex(month) * civil::SecondsPerDay;
 }
 
 int64_t TimeTicks::Next(Step step, int64_t localSeconds)
@@ -116,14 +116,14 @@ int64_t TimeTicks::Next(Step step, int64_t localSeconds)
     case Unit::Second:
         return localSeconds + step.count;
     case Unit::Day:
-        return localSeconds + step.count * civil::kSecondsPerDay;
+        return localSeconds + step.count * civil::SecondsPerDay;
     case Unit::Week:
-        return localSeconds + step.count * kDaysPerWeek * civil::kSecondsPerDay;
+        return localSeconds + step.count * kDaysPerWeek * civil::SecondsPerDay;
     case Unit::Month:
         break;
     }
     const CivilDate date = civil::DateFromDays(DayOf(localSeconds));
-    return DayOfMonthIndex(MonthIndex(date) + step.count) * civil::kSecondsPerDay;
+    return DayOfMonthIndex(MonthIndex(date) + step.count) * civil::SecondsPerDay;
 }
 
 QString TimeTicks::Label(Step step, int64_t localSeconds) const
@@ -132,15 +132,15 @@ QString TimeTicks::Label(Step step, int64_t localSeconds) const
     const CivilDate date = civil::DateFromDays(day);
     switch (step.unit) {
     case Unit::Second:
-        return locale_.toString(ToQTime(localSeconds - day * civil::kSecondsPerDay),
-                                step.count < civil::kSecondsPerMinute ? secondsFormat_ : timeFormat_);
+        return locale_.toString(ToQTime(localSeconds - day * civil::SecondsPerDay),
+                                step.count < civil::SecondsPerMinute ? secondsFormat_ : timeFormat_);
     case Unit::Day:
     case Unit::Week:
         return DateLabel(localSeconds);
     case Unit::Month:
         break;
     }
-    if (step.count < static_cast<int64_t>(civil::kMonthsPerYear)) {
+    if (step.count < static_cast<int64_t>(civil::MonthsPerYear)) {
         return locale_.toString(ToQDate(date), QStringLiteral("MMM yyyy"));
     }
     return QString::number(date.year);
@@ -172,7 +172,7 @@ TimeTicks::Axis TimeTicks::Place(int64_t base, TimeSpan view, double pixels, con
     const double secondsPerPixel = view.Length() / pixels;
     // Labels are about as wide at any time: one late in a long month stands
     // for them all.
-    const int64_t sample = civil::DaysFromDate(kWideSample) * civil::kSecondsPerDay + kWideSampleSecond;
+    const int64_t sample = civil::DaysFromDate(kWideSample) * civil::SecondsPerDay + kWideSampleSecond;
     const auto spacing = [&](Step step) { return labelWidth(Label(step, sample)) + gap; };
     Step step = kSteps.back();
     for (const Step candidate : kSteps) {

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChartCommandLine::ParseSize(text);
 
     if (const std::optional<DateArgument> date = DateArgument::Parse(text)) {
-        const int64_t day = civil::FloorDivide(date->localSeconds, civil::kSecondsPerDay);
-        const int64_t second = date->localSeconds - day * civil::kSecondsPerDay;
+        const int64_t day = civil::FloorDivide(date->localSeconds, civil::SecondsPerDay);
+        const int64_t second = date->localSeconds - day * civil::SecondsPerDay;
         const CivilDate civil = civil::DateFromDays(day);
         char written[64];
         std::snprintf(written, sizeof written, "%02u.%02u.%04d %02d:%02d:%02d", civil.day, civil.month, civil.year,

@@ -46,7 +46,7 @@ std::string_view FirstLines(std::string_view log, size_t count)
 constexpr size_t kBytesPerLine = 3;
 
 // 27.03.2005 01:30:00, half an hour before Berlin's clocks went forward.
-constexpr int64_t kDescribedStart = 12868 * civil::kSecondsPerDay + 90 * 60;
+constexpr int64_t kDescribedStart = 12868 * civil::SecondsPerDay + 90 * 60;
 
 std::string Described(std::string_view description)
 {
@@ -57,8 +57,8 @@ std::string Described(std::string_view description)
         const auto temperature = static_cast<int8_t>(description[at + 1]);
         const auto flags = static_cast<uint8_t>(description[at + 2]);
         clock += (flags & 0x10) != 0 ? step * int64_t{3600} : step;
-        const int64_t day = civil::FloorDivide(clock, civil::kSecondsPerDay);
-        const int64_t second = clock - day * civil::kSecondsPerDay;
+        const int64_t day = civil::FloorDivide(clock, civil::SecondsPerDay);
+        const int64_t second = clock - day * civil::SecondsPerDay;
         const CivilDate date = civil::DateFromDays(day);
         char line[64];
         std::snprintf(line, sizeof line, "%02u.%02u.%04d %02d:%02d:%02d %s%02d", date.day, date.month, date.year,

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t k14March2005 = 12856 * civil::kSecondsPerDay;
+constexpr int64_t k14March2005 = 12856 * civil::SecondsPerDay;
 
 struct DateCase {
     const char* name;
@@ -46,7 +46,7 @@ TEST_P(DateArgumentTest, ReadsLocalTime)
     if (parsed) {
         EXPECT_EQ(parsed->localSeconds, *GetParam().localSeconds);
         EXPECT_EQ(parsed->hasTime, GetParam().hasTime);
-        EXPECT_EQ(parsed->EndSeconds(), *GetParam().localSeconds + (GetParam().hasTime ? 0 : civil::kSecondsPerDay));
+        EXPECT_EQ(parsed->EndSeconds(), *GetParam().localSeconds + (GetParam().hasTime ? 0 : civil::SecondsPerDay));
     }
 }
 
@@ -117,7 +117,7 @@ TEST(ChartCommandLineValues, ExportRequestCarriesEverything)
     EXPECT_EQ(request.size, QSize(800, 400));
     ASSERT_TRUE(request.from && request.to);
     EXPECT_EQ(request.from->localSeconds, k14March2005);
-    EXPECT_EQ(request.to->localSeconds, k14March2005 + civil::kSecondsPerDay + 12 * 3600);
+    EXPECT_EQ(request.to->localSeconds, k14March2005 + civil::SecondsPerDay + 12 * 3600);
 }
 
 TEST(ChartCommandLineValues, DefaultsAndTheLogAsAFileName)

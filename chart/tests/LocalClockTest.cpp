@@ -13,7 +13,7 @@ constexpr int64_t kEarliest = std::numeric_limits<int64_t>::min() / 2;
 
 int64_t Local(int year, unsigned month, unsigned day, int64_t hour, int64_t minute, int64_t second = 0)
 {
-    return civil::DaysFromDate({year, month, day}) * civil::kSecondsPerDay + hour * kHour + minute * 60 + second;
+    return civil::DaysFromDate({year, month, day}) * civil::SecondsPerDay + hour * kHour + minute * 60 + second;
 }
 
 // In Berlin in 2005 the clock went from 02:00 to 03:00 on 27 March (01:00

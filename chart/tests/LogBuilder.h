@@ -14,7 +14,7 @@
 class LogBuilder {
 public:
     // 14.03.2005 12:30:05 of the local clock, the first line of most fixtures.
-    static constexpr int64_t kStart = 12856 * civil::kSecondsPerDay + 12 * 3600 + 30 * 60 + 5;
+    static constexpr int64_t kStart = 12856 * civil::SecondsPerDay + 12 * 3600 + 30 * 60 + 5;
 
     explicit LogBuilder(int64_t start = kStart) : clock_(start) {}
 
@@ -64,8 +64,8 @@ public:
 
     static std::string Stamp(int64_t localSeconds)
     {
-        const int64_t day = civil::FloorDivide(localSeconds, civil::kSecondsPerDay);
-        const int64_t second = localSeconds - day * civil::kSecondsPerDay;
+        const int64_t day = civil::FloorDivide(localSeconds, civil::SecondsPerDay);
+        const int64_t second = localSeconds - day * civil::SecondsPerDay;
         const CivilDate date = civil::DateFromDays(day);
         char text[32];
         std::snprintf(text, sizeof text, "%02u.%02u.%04d %02d:%02d:%02d", date.day, date.month, date.year,

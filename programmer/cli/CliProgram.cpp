@@ -4,7 +4,6 @@
 #include "DeviceCommand.h"
 #include "ExitStatus.h"
 #include "HelpText.h"
-#include "LogQueue.h"
 #include "LogTarget.h"
 #include "MeasureRun.h"
 #include "MessagePrinter.h"
@@ -139,10 +138,9 @@ int CliProgram::Measure(const CliOptions& options)
     QTimer tick;
     QTimer pause;
     QtCycleTimers timers(tick, pause);
-    ProgrammerSession session({services_.adapter, services_.clock, notifier, timers, log.SessionDirectory()}, view);
-    TemperatureLog writer(services_.clock, log.Directory());
-    LogQueue queue(writer);
-    MeasureRun run(session, view, services_.out, errors, {options.count, options.json}, {queue, log, services_.clock});
+    ProgrammerSession session({services_.adapter, services_.clock, notifier, timers, log.LogPath(), {}, log.Missing()},
+                              view);
+    MeasureRun run(session, view, services_.out, errors, {options.count, options.json}, log);
 
     QEventLoop loop;
     // step returns whether the run goes on. Exceptions stop here, before the

@@ -1,11 +1,6 @@
 #include "LogTarget.h"
 
-#include "TemperatureLog.h"
-
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,12 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// A new log is readable by all, as the files of the window's users are.
-constexpr mode_t NewLogMode = 0644;
-const QString PrivateFolderTemplate = QStringLiteral("tervalo-cli-XXXXXX");
-// Never made: the session's writer finds no log there.
-const QString NoLogFolder = QStringLiteral("no-log");
 
 QString SystemText(int error)
 {
@@ -34,7 +23,7 @@ std::optional<QString> CheckWritable(const QString& path, bool create, bool& pre
 {
     const QByteArray name = QFile::encodeName(path);
     const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
-    const int fd = ::open(name.constData(), flags, NewLogMode);
+    const int fd = ::open(name.constData(), flags, static_cast<mode_t>(LogAppender::NewLogMode));
     if (fd < 0) {
         const int error = errno;
         present = false;
@@ -56,45 +45,19 @@ std::optional<QString> CheckWritable(const QString& path, bool create, bool& pre
 
 }  // namespace
 
-LogTarget::LogTarget(LogTarget&&) noexcept = default;
-LogTarget& LogTarget::operator=(LogTarget&&) noexcept = default;
-LogTarget::~LogTarget() = default;
-
 std::variant<LogTarget, QString> LogTarget::Prepare(const std::optional<QString>& file)
 {
     LogTarget target;
-    target.privateFolder_ =
-        std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + PrivateFolderTemplate);
-    if (!target.privateFolder_->isValid())
-        return QStringLiteral("cannot make a private folder: %1").arg(target.privateFolder_->errorString());
-
-    const QString logName = QString::fromUtf8(TemperatureLog::FileName);
-    if (!file) {
-        target.path_ = logName;
-        if (std::optional<QString> error = CheckWritable(target.path_, false, target.present_))
-            return *error;
-        return target;
-    }
-
-    target.path_ = *file;
-    target.create_ = true;
-    if (std::optional<QString> error = CheckWritable(target.path_, true, target.present_))
+    target.path_ = file ? *file : QString::fromUtf8(TemperatureLog::FileName);
+    target.create_ = file.has_value();
+    if (std::optional<QString> error = CheckWritable(target.path_, target.create_, target.present_))
         return *error;
-    const QFileInfo info(*file);
-    if (info.fileName() == logName) {
-        target.directory_ = QFile::encodeName(info.absolutePath()).toStdString();
-        return target;
-    }
-    const QByteArray link = QFile::encodeName(target.privateFolder_->filePath(logName));
-    if (::symlink(QFile::encodeName(info.absoluteFilePath()).constData(), link.constData()) != 0)
-        return QStringLiteral("cannot link to the log \"%1\": %2").arg(*file, SystemText(errno));
-    target.directory_ = QFile::encodeName(target.privateFolder_->path()).toStdString();
     return target;
 }
 
-std::string LogTarget::SessionDirectory() const
+std::string LogTarget::LogPath() const
 {
-    return QFile::encodeName(privateFolder_->filePath(NoLogFolder)).toStdString();
+    return QFile::encodeName(path_).toStdString();
 }
 
 std::optional<QString> LogTarget::Recreate() const

@@ -1,20 +1,17 @@
 #include "MeasureRun.h"
 
-#include "Clock.h"
 #include "ExitStatus.h"
-#include "LogQueue.h"
 #include "LogTarget.h"
 #include "MessagePrinter.h"
 #include "PortName.h"
 #include "PortOpener.h"
-#include "ProgrammerSession.h"
 #include "ReadingFormatter.h"
 #include "TerminalView.h"
 
 #include <ostream>
 
 MeasureRun::MeasureRun(ProgrammerSession& session, TerminalView& view, std::ostream& out, MessagePrinter& errors,
-                       Settings settings, Log log)
+                       Settings settings, const LogTarget& log)
     : session_(session), view_(view), out_(out), errors_(errors), settings_(settings), log_(log)
 {
 }
@@ -38,11 +35,8 @@ bool MeasureRun::Take(const CycleTickResult& result)
 {
     if (over_)
         return false;
-    // Readings that met the log held by a reader go in before the next.
-    if (log_.queue.Pending() > 0)
-        log_.queue.Flush();
-    // The session's own writer has no log (the run appends the readings
-    // itself): what it says about it is no news.
+    // No box to close: what the session says about the log is told here, as
+    // each reading is printed.
     if (!result.error.isEmpty())
         session_.ErrorReportClosed();
 
@@ -74,7 +68,7 @@ void MeasureRun::TakeReading(const CycleTickResult& result)
     ++readings_;
     chipMissing_ = false;
     QString error;
-    const Logged logged = Append(result.logLine, error);
+    const Logged logged = Appended(result, error);
     if (settings_.json) {
         const QString port = QString::fromStdString(PortName::Of(session_.State().CurrentPort));
         out_ << ReadingFormatter::Json(port, result.logLine, result.display.value_or(TemperatureDisplay{}),
@@ -84,29 +78,26 @@ void MeasureRun::TakeReading(const CycleTickResult& result)
     }
     out_ << std::flush;
     if (logged == Logged::Failed) {
-        errors_.Line(QStringLiteral("the reading was not logged: %1").arg(error), log_.target.Path());
+        errors_.Line(QStringLiteral("the reading was not logged: %1").arg(error), log_.Path());
         failed_ = true;
     }
 }
 
-MeasureRun::Logged MeasureRun::Append(const QByteArray& line, QString& error)
+MeasureRun::Logged MeasureRun::Appended(const CycleTickResult& result, QString& error)
 {
-    LogAppendResult appended = log_.queue.Add(line);
-    if (appended.status == LogAppendResult::Status::FileNotFound) {
-        if (log_.target.MissingIsOff())
+    if (result.logStatus == LogAppendResult::Status::FileNotFound) {
+        if (log_.MissingIsOff())
             return Logged::Off;
-        // --log promised a log: one moved away is made again.
-        if (const std::optional<QString> failure = log_.target.Recreate()) {
-            error = *failure;
-            return Logged::Failed;
-        }
-        appended = log_.queue.Add(line);
-    }
-    if (!appended.Written()) {
-        error = appended.errorText;
+        // --log promised a log, and the session could not make it again: the
+        // reason, as the check before the run says it.
+        error = log_.Recreate().value_or(result.error);
         return Logged::Failed;
     }
-    return log_.queue.Pending() > 0 ? Logged::Waiting : Logged::Written;
+    if (!result.error.isEmpty()) {
+        error = result.error;
+        return Logged::Failed;
+    }
+    return session_.LogWaiting() > 0 ? Logged::Waiting : Logged::Written;
 }
 
 const char* MeasureRun::NameOf(Logged logged)
@@ -148,15 +139,9 @@ bool MeasureRun::Finish(bool failed)
 
 void MeasureRun::WriteWaiting()
 {
-    const uint32_t start = log_.clock.TickCount();
-    while (!log_.queue.Flush()) {
-        if (log_.clock.TickCount() - start >= FinalWriteBudgetMs) {
-            errors_.Line(QStringLiteral("%1 reading(s) could not be logged before the end").arg(log_.queue.Pending()),
-                         log_.target.Path());
-            failed_ = true;
-            return;
-        }
-        log_.clock.Sleep(FinalWriteRetryMs);
+    if (const size_t waiting = session_.FlushLog(FinalWriteBudgetMs); waiting > 0) {
+        errors_.Line(QStringLiteral("%1 reading(s) could not be logged before the end").arg(waiting), log_.Path());
+        failed_ = true;
     }
 }
 

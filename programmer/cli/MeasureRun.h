@@ -1,17 +1,15 @@
 #pragma once
 
 #include "MeasurementCycle.h"
+#include "ProgrammerSession.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <iosfwd>
 
-class Clock;
-class LogQueue;
 class LogTarget;
 class MessagePrinter;
-class ProgrammerSession;
 class TerminalView;
 
 // tervalo-cli measure below its event loop: the port opened and the cycle
@@ -19,30 +17,23 @@ class TerminalView;
 // timers printed, logged, counted and judged. The loop only feeds it, so it
 // runs the same on virtual timers.
 //
-// The readings are appended here, through the core's log queue: a reading
-// that meets the log held by a reader waits and goes in before the next, as
-// in the window, and those still waiting when the run ends are written before
-// it exits.
+// The session appends the readings to the log it was given: a reading that
+// meets the log held by a reader waits and goes in before the next, as in the
+// window, and those still waiting when the run ends are written before it
+// exits.
 class MeasureRun {
 public:
     struct Settings {
         uint32_t count = 0;  // readings before the run ends; 0: until stopped
         bool json = false;
     };
-    struct Log {
-        LogQueue& queue;
-        const LogTarget& target;
-        Clock& clock;  // for the waits of the last writes
-    };
-
     // How long the last readings may wait for a reader to let go of the log,
-    // and how often they are tried meanwhile. A report run holds the lock for
-    // one load of the log, some tens of ms for a year of readings.
+    // and how often they are tried meanwhile (the session's retry).
     static constexpr uint32_t FinalWriteBudgetMs = 3000;
-    static constexpr uint32_t FinalWriteRetryMs = 50;
+    static constexpr uint32_t FinalWriteRetryMs = ProgrammerSession::LogFlushRetryMs;
 
     MeasureRun(ProgrammerSession& session, TerminalView& view, std::ostream& out, MessagePrinter& errors,
-               Settings settings, Log log);
+               Settings settings, const LogTarget& log);
 
     // Opens the port and starts the cycle; false (said why) when the port
     // cannot be had or no chip answers.
@@ -64,7 +55,7 @@ private:
 
     static const char* NameOf(Logged logged);
     void TakeReading(const CycleTickResult& result);
-    Logged Append(const QByteArray& line, QString& error);
+    Logged Appended(const CycleTickResult& result, QString& error);
     bool Finish(bool failed);
     // Writes the readings still waiting, or says how many are lost.
     void WriteWaiting();
@@ -74,7 +65,7 @@ private:
     std::ostream& out_;
     MessagePrinter& errors_;
     Settings settings_;
-    Log log_;
+    const LogTarget& log_;
     uint32_t readings_ = 0;
     bool chipMissing_ = false;
     bool failed_ = false;

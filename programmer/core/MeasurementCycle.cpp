@@ -70,6 +70,7 @@ void MeasurementCycle::ReadAndLog(CycleTickResult& result)
     // reading: the next one comes at the usual time and may well be written.
     const LogAppendResult appended = log_.Add(result.logLine);
     result.error = appended.errorText;
+    result.logStatus = appended.status;
     if (!appended.Written())
         result.errorDetail = QString::fromStdString(log_.Log().AbsolutePath());
     result.pauseMs = PauseAfterReadingMs;

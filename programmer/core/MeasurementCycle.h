@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TemperatureDisplay.h"
+#include "TemperatureLog.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -20,7 +21,8 @@ struct CycleTickResult {
     QByteArray logLine;                         // the line appended or tried; empty if none
     QString error;                              // for the standard error display; empty if none
     QString errorDetail;                        // its second line: the log's full path
-    uint32_t pauseMs = 0;                       // nonzero: hold the ticks this long
+    LogAppendResult::Status logStatus = LogAppendResult::Status::Written;  // of the line, if any
+    uint32_t pauseMs = 0;                                                  // nonzero: hold the ticks this long
 };
 
 // The measurement steps, one per tick of the 300 ms timer: reset, start a

@@ -1,6 +1,7 @@
 #include "ProgrammerSession.h"
 
 #include "BusWorkScope.h"
+#include "Clock.h"
 #include "ComChangeNotifier.h"
 #include "PortName.h"
 #include "SerialAdapter.h"
@@ -17,9 +18,10 @@ ProgrammerSession::ProgrammerSession(Services services, SessionView& view)
     : adapter_(services.adapter),
       notifier_(services.notifier),
       view_(view),
+      clock_(services.clock),
       link_(services.adapter, services.clock),
       chip_(link_, services.clock),
-      log_(services.clock, std::move(services.logDir)),
+      log_(services.clock, std::move(services.logPath), services.logMissing),
       logQueue_(log_),
       cycle_(chip_, logQueue_,
              services.now ? std::move(services.now) : MeasurementCycle::DateTimeSource(&QDateTime::currentDateTime)),
@@ -360,4 +362,15 @@ void ProgrammerSession::NoteCycle(const CycleTickResult& result)
 void ProgrammerSession::ErrorReportClosed()
 {
     scheduler_.ErrorReportClosed();
+}
+
+size_t ProgrammerSession::FlushLog(uint32_t budgetMs)
+{
+    const uint32_t start = clock_.TickCount();
+    while (!logQueue_.Flush()) {
+        if (clock_.TickCount() - start >= budgetMs)
+            break;
+        clock_.Sleep(LogFlushRetryMs);
+    }
+    return logQueue_.Pending();
 }

@@ -50,10 +50,13 @@ public:
         Clock& clock;
         ComChangeNotifier& notifier;
         CycleTimers& timers;
-        // Folder of the temperature log; empty: the working directory.
-        std::string logDir = {};
+        // The temperature log; empty: История.txt in the working directory.
+        std::string logPath = {};
         // Date and time of a reading; empty: the system clock.
         MeasurementCycle::DateTimeSource now = {};
+        // What a missing log means: logging is off (the window), or the log is
+        // made (a log named on the command line).
+        TemperatureLog::WhenMissing logMissing = TemperatureLog::WhenMissing::LoggingOff;
     };
 
     ProgrammerSession(Services services, SessionView& view);
@@ -102,7 +105,18 @@ public:
     CycleTickResult PauseEnded();
     // The front end has closed the error report of an earlier result.
     void ErrorReportClosed();
+    // Before the program ends: writes the readings still waiting for the log
+    // (held by another program, say), trying again every LogFlushRetryMs for
+    // up to budgetMs on the session's clock. At least one try, even with no
+    // budget. Returns how many are still waiting.
+    size_t FlushLog(uint32_t budgetMs);
+    // Readings waiting for the log.
+    size_t LogWaiting() const { return logQueue_.Pending(); }
     bool Measuring() const { return scheduler_.Running(); }
+
+    // How often FlushLog tries the log again. A report run holds the lock for
+    // one load of the log, some tens of ms for a year of readings.
+    static constexpr uint32_t LogFlushRetryMs = 50;
 
     ProgrammerState& State() { return state_; }
     const ProgrammerState& State() const { return state_; }
@@ -147,6 +161,7 @@ private:
     SerialAdapter& adapter_;
     ComChangeNotifier& notifier_;
     SessionView& view_;
+    Clock& clock_;
     ProgrammerState state_;
     OneWireLink link_;
     ThermometerChip chip_;

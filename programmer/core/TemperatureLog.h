@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LogAppender.h"
+#include "LogLayout.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +13,7 @@ class Clock;
 
 // How one append to the temperature log ended.
 struct LogAppendResult {
-    enum class Status { Written, FileNotFound, AccessDenied, NotAFile, InUse, DiskFull, IoError };
+    using Status = LogAppender::Status;
 
     Status status = Status::Written;
     QString errorText;  // for the standard error display; empty when written
@@ -18,30 +21,37 @@ struct LogAppendResult {
     bool Written() const { return status == Status::Written; }
 };
 
-// Appends readings to the temperature log. The file is never created: the
-// user creates it to switch logging on. The summarizer reads the same file,
-// and each program takes an exclusive lock on it for one append or one load;
-// a reading that meets the other program's lock is retried for a short while
+// Appends readings to the temperature log through the log library's
+// appender, waiting on the program's clock. Whether a missing log is created
+// is the program's choice: the window never creates it (the user creates it
+// to switch logging on). The summarizer reads the same file, and each
+// program takes the log's lock for one append or to note its length; a
+// reading that meets another program's lock is retried for a short while
 // rather than lost.
 class TemperatureLog {
 public:
+    using WhenMissing = LogAppender::WhenMissing;
+
     // The name in UTF-8, relative: the log lives in the working directory.
-    static constexpr char FileName[] = "История.txt";
+    static constexpr const char* FileName = LogLayout::FileName.data();
 
     // The other program holds the lock only for one load, a few ms; the
     // budget stays well under a second because the window waits meanwhile.
     static constexpr uint32_t LockRetryIntervalMs = 20;
     static constexpr uint32_t LockRetryBudgetMs = 300;
 
-    static inline const QString FileNotFoundText = QStringLiteral("File not found");
-    static inline const QString AccessDeniedText = QStringLiteral("Access denied");
-    static inline const QString NotAFileText = QStringLiteral("The temperature log is not a regular file");
-    static inline const QString InUseText = QStringLiteral("The temperature log is in use by another program");
-    static inline const QString DiskFullText = QStringLiteral("Disk full");
-    static inline const QString IoErrorText = QStringLiteral("I/O error %1");  // %1: system error number
+    static inline const QString FileNotFoundText = QString::fromUtf8(LogAppender::FileNotFoundText);
+    static inline const QString AccessDeniedText = QString::fromUtf8(LogAppender::AccessDeniedText);
+    static inline const QString NotAFileText = QString::fromUtf8(LogAppender::NotAFileText);
+    static inline const QString InUseText = QString::fromUtf8(LogAppender::InUseText);
+    static inline const QString DiskFullText = QString::fromUtf8(LogAppender::DiskFullText);
+    static inline const QString IoErrorText = QString::fromUtf8(LogAppender::IoErrorText);  // %1: error number
 
-    // directory: where the log lives; empty means the working directory.
-    explicit TemperatureLog(Clock& clock, std::string directory = {});
+    // path: the log; empty means FileName in the working directory.
+    explicit TemperatureLog(Clock& clock, std::string path = {}, WhenMissing whenMissing = WhenMissing::LoggingOff);
+
+    // The log named FileName in directory (empty: the working directory).
+    static std::string PathIn(const std::string& directory);
 
     // Appends line (bytes, CR LF included) whole or not at all, waiting up to
     // lockBudgetMs for another program's lock.
@@ -49,14 +59,15 @@ public:
 
     // Logging is off or cannot work until the user acts (the file is missing,
     // refused or not a file), as opposed to a failure that passes by itself.
-    static bool LoggingOff(LogAppendResult::Status status);
+    static bool LoggingOff(LogAppendResult::Status status) { return LogAppender::LoggingOff(status); }
 
     // The path the log is opened by.
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return appender_.Path(); }
     // The same, whole, for messages.
-    std::string AbsolutePath() const;
+    std::string AbsolutePath() const { return appender_.AbsolutePath(); }
+    WhenMissing Missing() const { return appender_.Missing(); }
 
 private:
     Clock& clock_;
-    std::string path_;
+    LogAppender appender_;
 };

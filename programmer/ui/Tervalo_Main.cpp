@@ -54,7 +54,8 @@ void SetEnabled(std::initializer_list<QAction*> actions, bool enabled)
 
 ProgrammerSession::Services SessionServices(const MainFormServices& services, CycleTimers& timers)
 {
-    return {services.adapter, services.clock, services.notifier, timers, services.logDir, services.now};
+    return {services.adapter, services.clock, services.notifier, timers, TemperatureLog::PathIn(services.logDir),
+            services.now};
 }
 
 }  // namespace
@@ -359,6 +360,8 @@ bool TMainForm::FormClose()
         Session.StopMeasuring();
         // A failed save is shown and the window stays, port and all.
         Settings.SaveAtClose(pos(), Session.PortToRemember());
+        // What waits for the log is tried once more; the window does not wait.
+        Session.FlushLog(0);
         Session.Shutdown();
         closed = true;
     });

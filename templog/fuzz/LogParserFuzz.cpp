@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t kLargestPiece = 64;
+constexpr size_t LargestPiece = 64;
 
 using Outcome = std::variant<std::vector<WindowAverage>, SummaryError>;
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte sets the piece size, so that lines and CR LF pairs
     // straddle pieces; each piece gets its own allocation, so that reading past
     // one is caught.
-    const size_t pieceSize = 1 + data[0] % kLargestPiece;
+    const size_t pieceSize = 1 + data[0] % LargestPiece;
     const std::string_view log(reinterpret_cast<const char*>(data + 1), size - 1);
     std::vector<std::unique_ptr<char[]>> storage;
     std::vector<std::string_view> pieces;
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TenMinuteAverager averager(0);
     LogParser parser(averager);
     LineEndFinder finder;
-    std::vector<uint16_t> ends(kLargestPiece);  // room for every byte of a piece
+    std::vector<uint16_t> ends(LargestPiece);  // room for every byte of a piece
     bool afterCr = false;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const std::string_view piece = pieces[i];

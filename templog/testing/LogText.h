@@ -9,10 +9,10 @@
 
 namespace logtext {
 
-constexpr std::string_view kDate = "14.03.2005";
+constexpr std::string_view Date = "14.03.2005";
 
 // A line as the logging program writes it.
-inline std::string Line(std::string_view time, std::string_view temperature, std::string_view date = kDate)
+inline std::string Line(std::string_view time, std::string_view temperature, std::string_view date = Date)
 {
     return std::string(date) + " " + std::string(time) + " " + std::string(temperature);
 }
@@ -28,7 +28,7 @@ inline std::string Log(const std::vector<std::string>& lines, std::string_view l
 }
 
 // A report line; the words are Windows-1251 bytes: Дата, Время, Температура.
-inline std::string ReportLine(std::string_view time, std::string_view average, std::string_view date = kDate)
+inline std::string ReportLine(std::string_view time, std::string_view average, std::string_view date = Date)
 {
     return "\xC4\xE0\xF2\xE0: " + std::string(date) + " \xC2\xF0\xE5\xEC\xFF: " + std::string(time)
            + " \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0: " + std::string(average) + "\r\n";

@@ -26,8 +26,8 @@ std::vector<size_t> FoundLineEnds(LineEndFinder& finder, const std::string& piec
 {
     std::vector<size_t> ends;
     finder.StartPiece(afterCr);
-    for (size_t offset = 0; offset < piece.size(); offset += LineEndFinder::kBatchSize) {
-        const size_t size = std::min(LineEndFinder::kBatchSize, piece.size() - offset);
+    for (size_t offset = 0; offset < piece.size(); offset += LineEndFinder::BatchSize) {
+        const size_t size = std::min(LineEndFinder::BatchSize, piece.size() - offset);
         for (const uint32_t end : finder.Find(piece.data() + offset, size)) {
             ends.push_back(offset + end);
         }
@@ -39,12 +39,12 @@ std::vector<size_t> FoundLineEnds(LineEndFinder& finder, const std::string& piec
 // bytes that share the low bits of CR and LF or have the high bit set.
 std::string RandomPiece(std::mt19937& random)
 {
-    static const std::string kBytes = "\r\n\r\n0123456789 .:-\x8D\x8A\xFF\t";
-    const size_t size = random() % (3 * LineEndFinder::kBatchSize);
+    static const std::string Bytes = "\r\n\r\n0123456789 .:-\x8D\x8A\xFF\t";
+    const size_t size = random() % (3 * LineEndFinder::BatchSize);
     const size_t breakOneIn = 1 + random() % 30;
     std::string piece;
     for (size_t i = 0; i < size; ++i) {
-        piece += random() % breakOneIn == 0 ? kBytes[random() % 4] : kBytes[4 + random() % (kBytes.size() - 4)];
+        piece += random() % breakOneIn == 0 ? Bytes[random() % 4] : Bytes[4 + random() % (Bytes.size() - 4)];
     }
     return piece;
 }

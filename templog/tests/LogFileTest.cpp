@@ -121,16 +121,16 @@ TEST_F(LogFileTest, ALogCutShortWhileReadIsAnError)
 // (reading a FIFO or a device would wait for a writer or never end).
 TEST_F(LogFileTest, OnlyARegularFileIsRead)
 {
-    const std::string kNotAFile = "Not a regular file";
+    const std::string NotAFile = "Not a regular file";
     const struct {
         const char* name;
         void (*make)(const std::string& path);
         std::string reason;
     } cases[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, kNotAFile},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, NotAFile},
         {"directory", [](const std::string& path) { fs::create_directory(path); }, std::strerror(EISDIR)},
-        {"/dev/null", [](const std::string& path) { fs::create_symlink("/dev/null", path); }, kNotAFile},
-        {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, kNotAFile},
+        {"/dev/null", [](const std::string& path) { fs::create_symlink("/dev/null", path); }, NotAFile},
+        {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, NotAFile},
     };
     for (const auto& kind : cases) {
         fs::remove_all(path_);

@@ -45,8 +45,8 @@ std::vector<std::string> Described(const FollowedLines& lines)
 
 int64_t Local(const CivilDate& date, int hours, int minutes, int seconds)
 {
-    return civil::DaysFromDate(date) * civil::kSecondsPerDay + hours * civil::kSecondsPerHour
-           + minutes * civil::kSecondsPerMinute + seconds;
+    return civil::DaysFromDate(date) * civil::SecondsPerDay + hours * civil::SecondsPerHour
+           + minutes * civil::SecondsPerMinute + seconds;
 }
 
 TEST_F(LogFollowerTest, HandsBackOnlyCompleteLinesAddedSinceTheLastRead)

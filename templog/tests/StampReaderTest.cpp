@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t kDay = 24 * 60 * 60;
+constexpr int64_t Day = 24 * 60 * 60;
 
 struct StampCase {
     const char* name;
@@ -17,16 +17,16 @@ struct StampCase {
 };
 
 // 14.03.2005 is day 12856 after 01.01.1970.
-constexpr int64_t k14March2005 = 12856 * kDay;
+constexpr int64_t k14March2005 = 12856 * Day;
 
-const StampCase kStampCases[] = {
+const StampCase StampCases[] = {
     {"Midnight", "14.03.2005 00:00:00", k14March2005},
     {"AfternoonTime", "14.03.2005 12:30:05", k14March2005 + 12 * 3600 + 30 * 60 + 5},
-    {"LastSecondOfDay", "14.03.2005 23:59:59", k14March2005 + kDay - 1},
+    {"LastSecondOfDay", "14.03.2005 23:59:59", k14March2005 + Day - 1},
     {"Epoch", "01.01.1970 00:00:00", 0},
     {"BeforeEpoch", "31.12.1969 23:59:59", -1},
-    {"LeapDay", "29.02.2004 00:00:00", 12477 * kDay},
-    {"LeapDayOf2000", "29.02.2000 00:00:00", 11016 * kDay},
+    {"LeapDay", "29.02.2004 00:00:00", 12477 * Day},
+    {"LeapDayOf2000", "29.02.2000 00:00:00", 11016 * Day},
     {"SlashesInDate", "14/03/2005 00:00:00", k14March2005},
     {"DashesInDate", "14-03-2005 00:00:00", k14March2005},
     {"NoLeapDayIn2005", "29.02.2005 00:00:00", std::nullopt},
@@ -52,7 +52,7 @@ TEST_P(StampReaderTest, ReadsLocalSeconds)
     EXPECT_EQ(reader.Read(GetParam().stamp), GetParam().seconds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stamps, StampReaderTest, testing::ValuesIn(kStampCases),
+INSTANTIATE_TEST_SUITE_P(Stamps, StampReaderTest, testing::ValuesIn(StampCases),
                          [](const testing::TestParamInfo<StampCase>& info) { return std::string(info.param.name); });
 
 // The date is read once per change of its characters: a bad date after a
@@ -63,10 +63,10 @@ TEST(StampReaderSequence, DateCacheFollowsTheCharacters)
     StampReader reader;
     EXPECT_EQ(reader.Read("14.03.2005 00:00:01"), k14March2005 + 1);
     EXPECT_EQ(reader.Read("14.03.2005 00:00:02"), k14March2005 + 2);
-    EXPECT_EQ(reader.Read("15.03.2005 00:00:02"), k14March2005 + kDay + 2);
+    EXPECT_EQ(reader.Read("15.03.2005 00:00:02"), k14March2005 + Day + 2);
     EXPECT_EQ(reader.Read("15.03.2005 25:00:02"), std::nullopt);
     EXPECT_EQ(reader.Read("32.03.2005 00:00:02"), std::nullopt);
-    EXPECT_EQ(reader.Read("15.03.2005 00:00:03"), k14March2005 + kDay + 3);
+    EXPECT_EQ(reader.Read("15.03.2005 00:00:03"), k14March2005 + Day + 3);
 }
 
 // Every day of four centuries goes to its number and back.

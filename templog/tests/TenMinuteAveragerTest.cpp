@@ -67,8 +67,8 @@ Scanned ScannedByReference(const std::vector<bool>& onMark, const std::vector<in
 // at some records: the single pass cuts and averages as the two scans do.
 TEST(TenMinuteAveragerTest, AgreesWithTheTwoScansOnEveryPatternOfMarks)
 {
-    constexpr size_t kLongest = 12;
-    for (size_t count = 0; count <= kLongest; ++count) {
+    constexpr size_t Longest = 12;
+    for (size_t count = 0; count <= Longest; ++count) {
         for (uint32_t pattern = 0; pattern < (1u << count); ++pattern) {
             std::vector<bool> onMark(count);
             std::vector<int> temps(count);
@@ -99,8 +99,8 @@ public:
 // and a copy shows the windows still open.
 TEST(TenMinuteAveragerTest, AFinishedCopyShowsTheLogSoFar)
 {
-    constexpr size_t kLongest = 10;
-    for (size_t count = 0; count <= kLongest; ++count) {
+    constexpr size_t Longest = 10;
+    for (size_t count = 0; count <= Longest; ++count) {
         for (uint32_t pattern = 0; pattern < (1u << count); ++pattern) {
             std::vector<bool> onMark;
             std::vector<int> temps;
@@ -145,13 +145,13 @@ TEST(TenMinuteAveragerTest, AveragesAreDividedInExtendedPrecision)
     }
     // -198602 / 2051 comes out one unit lower in the last place when divided
     // in double precision.
-    constexpr int kSamples = 2051;
-    constexpr int kColder = 1706;  // of -97, the rest -96
+    constexpr int Samples = 2051;
+    constexpr int Colder = 1706;  // of -97, the rest -96
     const std::string line = logtext::Line("12:31:00", "-96");
     TenMinuteAverager averager(0);
     averager.Add({line.data(), -96, false});
-    for (int i = 0; i < kSamples; ++i) {
-        averager.Add({line.data(), i < kColder ? -97 : -96, false});
+    for (int i = 0; i < Samples; ++i) {
+        averager.Add({line.data(), i < Colder ? -97 : -96, false});
     }
     averager.Finish();
     const std::vector<WindowAverage> windows = averager.TakeWindows();

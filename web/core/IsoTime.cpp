@@ -16,10 +16,10 @@ struct Clock {
 
 Clock Split(int64_t local)
 {
-    const int64_t days = civil::FloorDivide(local, civil::kSecondsPerDay);
-    const int64_t inDay = local - days * civil::kSecondsPerDay;
-    return {civil::DateFromDays(days), inDay / civil::kSecondsPerHour,
-            inDay % civil::kSecondsPerHour / civil::kSecondsPerMinute, inDay % civil::kSecondsPerMinute};
+    const int64_t days = civil::FloorDivide(local, civil::SecondsPerDay);
+    const int64_t inDay = local - days * civil::SecondsPerDay;
+    return {civil::DateFromDays(days), inDay / civil::SecondsPerHour,
+            inDay % civil::SecondsPerHour / civil::SecondsPerMinute, inDay % civil::SecondsPerMinute};
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ std::string IsoTime::Format(const LocalClock& clock, int64_t instant)
     const int64_t local = clock.LocalSeconds(instant);
     const Clock c = Split(local);
     const int64_t offset = local - instant;
-    const int64_t offsetMinutes = std::llabs(offset) / civil::kSecondsPerMinute;
+    const int64_t offsetMinutes = std::llabs(offset) / civil::SecondsPerMinute;
     char text[80];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld%c%02lld:%02lld", c.date.year, c.date.month,
                   c.date.day, static_cast<long long>(c.hour), static_cast<long long>(c.minute),

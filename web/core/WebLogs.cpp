@@ -97,7 +97,7 @@ std::string WebLogs::LogStatus(size_t index, int64_t now) const
             + ",\"stale\":" + (static_cast<double>(now - lastTime) > kStaleAfterSeconds ? "true" : "false") + "}";
     // Today: from the local clock's last midnight on.
     const int64_t localNow = clock_.LocalSeconds(now);
-    const int64_t midnight = civil::FloorDivide(localNow, civil::kSecondsPerDay) * civil::kSecondsPerDay;
+    const int64_t midnight = civil::FloorDivide(localNow, civil::SecondsPerDay) * civil::SecondsPerDay;
     LocalClock convert = clock_;
     const int64_t dayStart = convert.Instant(midnight, std::numeric_limits<int64_t>::min());
     const size_t first = readings->LowerBound(static_cast<double>(dayStart - log->Base()));

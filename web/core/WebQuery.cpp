@@ -82,8 +82,8 @@ std::optional<WebQueryParser::Time> WebQueryParser::ParseTime(std::string_view t
         || !civil::IsValidDate(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day))) {
         return std::nullopt;
     }
-    int64_t seconds = civil::DaysFromDate({*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)})
-                      * civil::kSecondsPerDay;
+    int64_t seconds =
+        civil::DaysFromDate({*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)}) * civil::SecondsPerDay;
     size_t at = 10;
     if (at < text.size() && (text[at] == 'T' || text[at] == ' ')) {
         const auto hour = Digits(text, at + 1, 2);
@@ -91,7 +91,7 @@ std::optional<WebQueryParser::Time> WebQueryParser::ParseTime(std::string_view t
         if (!hour || !minute || text[at + 3] != ':' || *hour > 23 || *minute > 59) {
             return std::nullopt;
         }
-        seconds += *hour * civil::kSecondsPerHour + *minute * civil::kSecondsPerMinute;
+        seconds += *hour * civil::SecondsPerHour + *minute * civil::SecondsPerMinute;
         at += 6;
         if (at < text.size() && text[at] == ':') {
             const auto second = Digits(text, at + 1, 2);
@@ -117,7 +117,7 @@ std::optional<WebQueryParser::Time> WebQueryParser::ParseTime(std::string_view t
         || *minutes > 59) {
         return std::nullopt;
     }
-    const int64_t offset = *hours * civil::kSecondsPerHour + *minutes * civil::kSecondsPerMinute;
+    const int64_t offset = *hours * civil::SecondsPerHour + *minutes * civil::SecondsPerMinute;
     return Time{text[at] == '+' ? seconds - offset : seconds + offset, true};
 }
 

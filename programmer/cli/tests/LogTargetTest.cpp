@@ -62,7 +62,7 @@ TEST(LogTarget, ANamedLogIsCreatedAndTheCoresWriterAppendsToIt)
         EXPECT_EQ(info.st_size, 0);
 
         FakeClock clock;
-        TemperatureLog writer(clock, target.Directory());
+        TemperatureLog writer(clock, target.LogPath(), target.Missing());
         EXPECT_TRUE(writer.Append(Line).Written());
         EXPECT_EQ(Content(path), Line.toStdString());
     }
@@ -74,7 +74,7 @@ TEST(LogTarget, TheLockOfTheNamedLogIsTheOneReadersTake)
     const QString path = dir.filePath("room.txt");
     const LogTarget target = Prepared(path);
     FakeClock clock;
-    TemperatureLog writer(clock, target.Directory());
+    TemperatureLog writer(clock, target.LogPath(), target.Missing());
     LockHolder reader(QFile::encodeName(path).toStdString());
     EXPECT_EQ(writer.Append(Line).status, LogAppendResult::Status::InUse);
     reader.Release();
@@ -88,30 +88,22 @@ TEST(LogTarget, AnExistingLogIsAppendedToNotReplaced)
     std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << "earlier\r\n";
     const LogTarget target = Prepared(path);
     FakeClock clock;
-    EXPECT_TRUE(TemperatureLog(clock, target.Directory()).Append(Line).Written());
+    EXPECT_TRUE(TemperatureLog(clock, target.LogPath(), target.Missing()).Append(Line).Written());
     EXPECT_EQ(Content(path), "earlier\r\n" + Line.toStdString());
 }
 
-TEST(LogTarget, TheSessionsFolderHoldsNoLog)
+// The session is given the log's path: no folder, link or second writer
+// is made for the run, and so none can be left behind by one that is killed.
+TEST(LogTarget, NothingIsMadeButTheLog)
 {
     QTemporaryDir dir;
-    const LogTarget target = Prepared(dir.filePath("room.txt"));
-    FakeClock clock;
-    EXPECT_EQ(TemperatureLog(clock, target.SessionDirectory()).Append(Line).status,
-              LogAppendResult::Status::FileNotFound);
-}
-
-TEST(LogTarget, ThePrivateFolderGoesWithTheRun)
-{
-    QTemporaryDir dir;
-    std::string folder;
-    {
-        const LogTarget target = Prepared(dir.filePath("room.txt"));
-        folder = target.Directory();
-        EXPECT_TRUE(fs::is_symlink(fs::path(folder) / TemperatureLog::FileName));
-    }
-    EXPECT_FALSE(fs::exists(folder));
-    EXPECT_TRUE(QFile::exists(dir.filePath("room.txt")));
+    const QString path = dir.filePath("room.txt");
+    const QStringList before = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const LogTarget target = Prepared(path);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"room.txt"});
+    EXPECT_EQ(target.LogPath(), QFile::encodeName(path).toStdString());
+    EXPECT_EQ(target.Missing(), TemperatureLog::WhenMissing::Create);
 }
 
 TEST(LogTarget, ALogThatCannotBeWrittenIsRefusedBeforeTheRun)
@@ -145,7 +137,8 @@ TEST(LogTarget, WithoutOptionOnlyAnExistingLogInTheWorkingDirectory)
         const LogTarget missing = Prepared(std::nullopt);
         EXPECT_FALSE(missing.Present());
         EXPECT_TRUE(missing.MissingIsOff());
-        EXPECT_EQ(missing.Directory(), "");
+        EXPECT_EQ(missing.LogPath(), TemperatureLog::FileName);
+        EXPECT_EQ(missing.Missing(), TemperatureLog::WhenMissing::LoggingOff);
         // Never created: a missing log means logging is off.
         EXPECT_FALSE(QFile::exists(name));
     }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -175,6 +176,25 @@ TEST_F(MeasureProcessTest, StopSignalsInTheMiddleOfACycleLeaveOnlyWholeLines)
     const Result ports = Run({"ports"});
     for (int port = 1; port <= 4; ++port)
         EXPECT_NE(ports.out.find("/COM" + std::to_string(port) + "  free\n"), std::string::npos) << ports.out;
+}
+
+// The session is given the log: a run makes nothing of its own in the
+// temporary folder, so one that is killed leaves nothing there either.
+TEST_F(MeasureProcessTest, ARunLeavesNothingInTheTemporaryFolderEvenWhenKilled)
+{
+    Write(Ports() / "ports.conf", "COM1=chip temp=23\nCOM2=chip temp=21\n");
+    ChildProcess stopped(Cli({"measure", "--port", "COM1", "--log", "room.txt"}));
+    ChildProcess killed(Cli({"measure", "--port", "COM2", "--log", "hall.txt"}));
+    ASSERT_TRUE(WaitUntilHeld(1, stopped.Pid()));
+    ASSERT_TRUE(WaitUntilHeld(2, killed.Pid()));
+    EXPECT_TRUE(std::filesystem::is_empty(Tmp()));
+    stopped.Signal(SIGTERM);
+    killed.Signal(SIGKILL);
+    EXPECT_EQ(stopped.Wait(10s).status, 0);
+    EXPECT_EQ(killed.Wait(10s).status, 128 + SIGKILL);
+    EXPECT_TRUE(std::filesystem::is_empty(Tmp()));
+    EXPECT_TRUE(std::filesystem::exists(Work() / "room.txt"));
+    EXPECT_TRUE(std::filesystem::exists(Work() / "hall.txt"));
 }
 
 }  // namespace

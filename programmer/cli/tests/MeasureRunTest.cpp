@@ -68,8 +68,6 @@ struct MeasureFixture {
     MessagePrinter errors{err, QStringLiteral("tervalo-cli measure: ")};
     std::optional<LogTarget> target;
     std::optional<ProgrammerSession> session;
-    std::optional<TemperatureLog> writer;
-    std::optional<LogQueue> queue;
     std::optional<MeasureRun> run;
 
     explicit MeasureFixture(std::optional<QString> log = QStringLiteral("room.txt"))
@@ -89,12 +87,11 @@ struct MeasureFixture {
     bool Start(MeasureRun::Settings settings, int port = Port)
     {
         session.emplace(
-            ProgrammerSession::Services{library.adapter, library.clock, notifier, timers, target->SessionDirectory(),
-                                        [this] { return RunStart.addMSecs(static_cast<qint64>(timers.now)); }},
+            ProgrammerSession::Services{library.adapter, library.clock, notifier, timers, target->LogPath(),
+                                        [this] { return RunStart.addMSecs(static_cast<qint64>(timers.now)); },
+                                        target->Missing()},
             view);
-        writer.emplace(library.clock, target->Directory());
-        queue.emplace(*writer);
-        run.emplace(*session, view, out, errors, settings, MeasureRun::Log{*queue, *target, library.clock});
+        run.emplace(*session, view, out, errors, settings, *target);
         return run->Start(port);
     }
 

@@ -42,7 +42,7 @@ struct SchedulerFixture {
     VirtualSerialAdapter adapter{ports};
     OneWireLink link{adapter, clock};
     ThermometerChip chip{link, clock};
-    TemperatureLog log{clock, dir.path().toStdString()};
+    TemperatureLog log{clock, TemperatureLog::PathIn(dir.path().toStdString())};
     LogQueue queue{log};
     VirtualCycleTimers timers;
     MeasurementCycle cycle{chip, queue, [this] { return Origin.addMSecs(static_cast<qint64>(timers.now)); }};

@@ -23,7 +23,7 @@ QByteArray Reading(int n)
 struct QueueFixture : ::testing::Test {
     QTemporaryDir dir;
     FakeClock clock;
-    TemperatureLog log{clock, dir.path().toStdString()};
+    TemperatureLog log{clock, TemperatureLog::PathIn(dir.path().toStdString())};
     LogQueue queue{log};
 
     void CreateLog() { std::ofstream(log.Path(), std::ios::binary); }

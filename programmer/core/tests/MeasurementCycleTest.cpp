@@ -35,7 +35,7 @@ struct CycleFixture {
     VirtualSerialAdapter adapter{ports};
     OneWireLink link{adapter, clock};
     ThermometerChip chip{link, clock};
-    TemperatureLog log{clock, dir.path().toStdString()};
+    TemperatureLog log{clock, TemperatureLog::PathIn(dir.path().toStdString())};
     LogQueue queue{log};
     MeasurementCycle cycle{chip, queue, [] { return ReadingTime; }};
 

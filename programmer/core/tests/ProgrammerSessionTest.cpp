@@ -2,6 +2,8 @@
 
 #include "ChipCommands.h"
 #include "FakeClock.h"
+#include "LogLockHolder.h"
+#include "LogQueue.h"
 #include "RecordingNotifier.h"
 #include "RecordingView.h"
 #include "VirtualComPort.h"
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -31,7 +35,8 @@ struct SessionFixture {
     RecordingNotifier notifier;
     VirtualCycleTimers timers;
     RecordingView view;
-    ProgrammerSession session{{adapter, clock, notifier, timers, dir.path().toStdString()}, view};
+    ProgrammerSession session{{adapter, clock, notifier, timers, TemperatureLog::PathIn(dir.path().toStdString())},
+                              view};
 
     SessionFixture()
     {
@@ -518,6 +523,38 @@ TEST(ProgrammerSessionMeasuring, ReadingsThatStopAreSaidOnceAfterThreeCycles)
         ASSERT_TRUE(cycles(1, false));
         EXPECT_EQ(f.view.Filtered("error"), QStringList{"error Device is not found on COM1."});
     }
+}
+
+// What waits for the log when the program stops is written within the
+// budget it is given, on the session's clock, and no longer.
+TEST(ProgrammerSessionLog, FlushLogWritesWhatWaitsWithinItsBudget)
+{
+    SessionFixture f;
+    const std::string path = f.session.Log().Path();
+    std::ofstream(path, std::ios::binary).flush();
+    f.Open(1);
+    f.session.StartMeasuring();
+    QByteArray line;
+    {
+        LockHolder reader(path);
+        for (int i = 0; i < MeasurementCycle::ReadStep && line.isEmpty(); ++i)
+            line = f.session.Tick().logLine;
+        ASSERT_FALSE(line.isEmpty());
+        EXPECT_EQ(f.session.LogWaiting(), 1u);
+
+        for (const uint32_t budget : {0u, 1000u}) {
+            SCOPED_TRACE(budget);
+            const uint32_t before = f.clock.Now();
+            EXPECT_EQ(f.session.FlushLog(budget), 1u);
+            const uint32_t waited = f.clock.Now() - before;
+            EXPECT_GE(waited, budget);
+            EXPECT_LT(waited, budget + ProgrammerSession::LogFlushRetryMs + LogQueue::AttemptLockBudgetMs
+                                  + ProgrammerSession::LogFlushRetryMs);
+        }
+    }
+    EXPECT_EQ(f.session.FlushLog(0), 0u);
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), line.toStdString());
 }
 
 }  // namespace

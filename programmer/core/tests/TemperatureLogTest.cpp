@@ -66,7 +66,7 @@ bool Exists(const std::string& path)
 struct LogFixture : ::testing::Test {
     QTemporaryDir dir;
     ScriptedClock clock;
-    TemperatureLog log{clock, dir.path().toStdString()};
+    TemperatureLog log{clock, TemperatureLog::PathIn(dir.path().toStdString())};
 
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     void CreateLog(const QByteArray& content = {}) { WriteFile(log.Path(), content); }
@@ -76,7 +76,7 @@ TEST(TemperatureLogName, IsTheUtf8NameInTheWorkingDirectory)
 {
     ScriptedClock clock;
     EXPECT_EQ(TemperatureLog(clock).Path(), "\xD0\x98\xD1\x81\xD1\x82\xD0\xBE\xD1\x80\xD0\xB8\xD1\x8F.txt");
-    EXPECT_EQ(TemperatureLog(clock, "/var/tmp").Path(),
+    EXPECT_EQ(TemperatureLog(clock, TemperatureLog::PathIn("/var/tmp")).Path(),
               "/var/tmp/\xD0\x98\xD1\x81\xD1\x82\xD0\xBE\xD1\x80\xD0\xB8\xD1\x8F.txt");
 }
 
