@@ -1,13 +1,17 @@
 #include "LogFollower.h"
 
 #include "CivilCalendar.h"
+#include "IntegerText.h"
+#include "ReferenceSummary.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +177,75 @@ TEST_F(LogFollowerTest, HandsBackTheReportsWindowsAsTheyBecomeFinal)
     EXPECT_EQ(std::string(lines.windows[0].start.time.data(), 8), "12:29:58");
     EXPECT_EQ(lines.windows[0].start.local, Local({2005, 3, 14}, 12, 29, 58));
     EXPECT_DOUBLE_EQ(lines.windows[0].average, 22.0);
+}
+
+// The follower reads a log appended in pieces of any size as the report's
+// plain reading reads it whole: the same records, the same final windows (all
+// but the last one or two, which the end of the log would settle) and the
+// same bad line.
+TEST_F(LogFollowerTest, ReadsAGrowingLogAsTheReportReadsItWhole)
+{
+    static const char* const LineEnds[] = {"\r\n", "\r", "\n"};
+    std::mt19937 random(20050314);
+    for (int run = 0; run < 40; ++run) {
+        std::string log;
+        int temperature = 20;
+        const size_t count = random() % 200;
+        for (size_t i = 0; i < count; ++i) {
+            temperature += static_cast<int>(random() % 7) - 3;
+            char line[64];
+            std::snprintf(line, sizeof line, "14.03.2005 %02zu:%u%u:%02u %s%02d", i / 60 % 24,
+                          static_cast<unsigned>(i % 60 / 10), static_cast<unsigned>(random() % 10),
+                          static_cast<unsigned>(random() % 60), temperature < 0 ? "-" : "",
+                          temperature < 0 ? -temperature : temperature);
+            log += random() % 150 == 0 ? "14.03.2005 12:00:00 2x" : line;
+            log += LineEnds[random() % 3];
+        }
+        Write("");
+        LogFollower follower(path_);
+        std::vector<FollowedRecord> records;
+        std::vector<WindowAverage> windows;
+        std::optional<BadLine> badLine;
+        for (size_t at = 0; at <= log.size();) {
+            const size_t size = random() % 100;
+            Add(log.substr(at, size));
+            at += size;
+            FollowedLines lines = follower.ReadNew();
+            ASSERT_FALSE(lines.error);
+            records.insert(records.end(), lines.records.begin(), lines.records.end());
+            windows.insert(windows.end(), lines.windows.begin(), lines.windows.end());
+            if (lines.badLine) {
+                badLine = lines.badLine;
+            }
+        }
+
+        int lastAccepted = 0;
+        const auto whole = reference::Summarize(log, lastAccepted);
+        const std::vector<std::string> lines = reference::SplitLines(log);
+        size_t good = 0;
+        while (good < lines.size() && ParseInteger(std::string_view(lines[good]).substr(20, 3))) {
+            ++good;
+        }
+        ASSERT_EQ(records.size(), good) << "run " << run;
+        for (size_t i = 0; i < good; ++i) {
+            EXPECT_EQ(records[i].line, i + 1);
+            EXPECT_EQ(records[i].temperature, *ParseInteger(std::string_view(lines[i]).substr(20, 3)));
+        }
+        if (const auto* error = std::get_if<SummaryError>(&whole)) {
+            ASSERT_TRUE(badLine) << "run " << run;
+            EXPECT_EQ(badLine->line, error->line);
+            EXPECT_EQ(badLine->reason, error->text);
+            continue;
+        }
+        EXPECT_FALSE(badLine) << "run " << run;
+        const auto& expected = std::get<std::vector<WindowAverage>>(whole);
+        ASSERT_LE(windows.size(), expected.size()) << "run " << run;
+        EXPECT_GE(windows.size() + 2, expected.size()) << "run " << run;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            EXPECT_EQ(windows[i].start.time, expected[i].start.time) << "run " << run << ", window " << i;
+            EXPECT_EQ(windows[i].average, expected[i].average) << "run " << run << ", window " << i;
+        }
+    }
 }
 
 }  // namespace
