@@ -70,7 +70,15 @@ protected:
         auto directory = std::filesystem::temp_directory_path()
                          / ("tervalo-mqtt-" + std::string(test->name()) + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(directory);
+        directory_ = directory;
         return directory;
+    }
+    // The broker's folder stays for a look when the test failed.
+    void TearDown() override
+    {
+        if (!directory_.empty() && !HasFailure()) {
+            std::filesystem::remove_all(directory_);
+        }
     }
 
     BrokerSettings Settings(uint16_t port)
@@ -98,6 +106,7 @@ protected:
 
     Lines said;
     Lines failed;
+    std::filesystem::path directory_;
 };
 
 TEST_F(BrokerSessionTest, OnlineThenReadingsInOrderThenOfflineAtStop)

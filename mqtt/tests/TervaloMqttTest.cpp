@@ -33,8 +33,10 @@ protected:
     void SetUp() override
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = std::filesystem::temp_directory_path()
-                     / ("tervalo-mqtt-program-" + std::string(test->name()) + "-" + std::to_string(getpid()));
+        std::string name = test->name();
+        std::replace(name.begin(), name.end(), '/', '-');  // a parameterized test's
+        directory_ =
+            std::filesystem::temp_directory_path() / ("tervalo-mqtt-program-" + name + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(directory_);
         std::filesystem::create_directories(directory_);
         log_ = directory_ / "История.txt";
