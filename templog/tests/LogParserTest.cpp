@@ -1,9 +1,8 @@
 #include "LineEndFinder.h"
 #include "LogParser.h"
-#include "LogText.h"
+#include "RandomLog.h"
 #include "RecordSink.h"
 #include "ReferenceSummary.h"
-#include "Summarizer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,73 +13,8 @@
 
 namespace {
 
-// Random logs of every shape the logging program or a hand could leave:
-// short and long, on and off the mark, with jumps, the three line ends, an
-// occasional bad line, a final line break or none.
-std::string RandomLog(std::mt19937& random, size_t longest)
-{
-    static const std::vector<std::string> kLineEnds{"\r\n", "\r", "\n"};
-    static const std::vector<std::string> kOddFields{"2x", "", "5 ", " 5", "$1F", "-$5", "+3", "x", "-100", "0x7"};
-    const size_t count = random() % longest;
-    std::string log;
-    int temperature = static_cast<int>(random() % 21) - 10;
-    for (size_t i = 0; i < count; ++i) {
-        char time[32];
-        std::snprintf(time, sizeof time, "%02zu:%u%u:%02u", i % 24, static_cast<unsigned>(random() % 6),
-                      random() % 3 == 0 ? 0u : static_cast<unsigned>(random() % 10),
-                      static_cast<unsigned>(random() % 60));
-        temperature += static_cast<int>(random() % 5) - 2;
-        if (random() % 8 == 0) {
-            temperature += static_cast<int>(random() % 21) - 10;
-        }
-        char field[8];
-        std::snprintf(field, sizeof field, temperature < 0 ? "-%02d" : "%02d", std::abs(temperature));
-        const bool odd = random() % 60 == 0;
-        log += odd ? logtext::Line(time, kOddFields[random() % kOddFields.size()]) : logtext::Line(time, field);
-        if (i + 1 < count || random() % 2 == 0) {
-            log += kLineEnds[random() % kLineEnds.size()];
-        }
-    }
-    return log;
-}
-
-std::string Describe(const std::variant<std::vector<WindowAverage>, SummaryError>& outcome)
-{
-    if (const auto* error = std::get_if<SummaryError>(&outcome)) {
-        return "error at line " + std::to_string(error->line) + ": " + error->text;
-    }
-    std::string text;
-    for (const WindowAverage& window : std::get<std::vector<WindowAverage>>(outcome)) {
-        char average[64];
-        std::snprintf(average, sizeof average, " %a\n", window.average);
-        text += std::string(window.start.date.data(), window.start.date.size()) + " "
-                + std::string(window.start.time.data(), window.start.time.size()) + average;
-    }
-    return text;
-}
-
-// Every third log runs to kilobytes and every other one comes in pieces of up
-// to kilobytes, so that a piece holds several batches of lines and a line may
-// straddle both pieces and batches.
-TEST(LogParserTest, AgreesWithThePlainReadingOnRandomLogsInRandomPieces)
-{
-    std::mt19937 random(20050314);
-    Summarizer summarizer;
-    int lastAccepted = 0;
-    for (int run = 0; run < 3000; ++run) {
-        const std::string log = RandomLog(random, run % 3 == 0 ? 400 : 40);
-        const size_t largestPiece = run % 2 == 0 ? 40 : 3000;
-        std::vector<std::string_view> pieces;
-        for (size_t at = 0; at < log.size();) {
-            const size_t size = 1 + random() % largestPiece;
-            pieces.push_back(std::string_view(log).substr(at, size));
-            at += size;
-        }
-        const std::string expected = Describe(reference::Summarize(log, lastAccepted));
-        ASSERT_EQ(Describe(summarizer.Summarize(pieces)), expected) << "run " << run << ", log:\n" << log;
-        ASSERT_EQ(summarizer.LastAccepted(), lastAccepted) << "run " << run;
-    }
-}
+using logtext::Describe;
+using logtext::RandomLog;
 
 // The same with the line ends found beforehand, as the reading thread finds
 // them: carried from piece to piece, or started afresh (as each read of a
