@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr int kFontPixels = 13;
-constexpr QSize kPreferredSize(900, 480);
+constexpr int FontPixels = 13;
+constexpr QSize PreferredSize(900, 480);
 
 QFont ChartFont(const QWidget& widget)
 {
     QFont font = widget.font();
-    font.setPixelSize(kFontPixels);
+    font.setPixelSize(FontPixels);
     return font;
 }
 
@@ -31,7 +31,7 @@ ChartWidget::ChartWidget(LocalClock clock, QWidget* parent) : QWidget(parent), c
 
 QSize ChartWidget::sizeHint() const
 {
-    return kPreferredSize;
+    return PreferredSize;
 }
 
 void ChartWidget::SetLog(const ChartLog* log)
@@ -97,9 +97,9 @@ void ChartWidget::wheelEvent(QWheelEvent* event)
     if (mapping.plot.width() <= 0) {
         return;
     }
-    const double notches = event->angleDelta().y() / static_cast<double>(kWheelNotch);
+    const double notches = event->angleDelta().y() / static_cast<double>(WheelNotch);
     const double anchor = std::clamp((event->position().x() - mapping.plot.left()) / mapping.plot.width(), 0.0, 1.0);
-    view_.ZoomAt(std::pow(kWheelZoom, notches), anchor);
+    view_.ZoomAt(std::pow(WheelZoom, notches), anchor);
     ViewChanged();
     event->accept();
 }
@@ -139,7 +139,7 @@ void ChartWidget::mouseReleaseEvent(QMouseEvent*)
     if (drag_ == Drag::Rectangle) {
         const QRectF chosen = QRectF(dragFrom_, dragTo_).normalized();
         const PlotMapping mapping = Mapping();
-        if (chosen.width() >= kSmallestRectangle && chosen.height() >= kSmallestRectangle && mapping.plot.width() > 0) {
+        if (chosen.width() >= SmallestRectangle && chosen.height() >= SmallestRectangle && mapping.plot.width() > 0) {
             const QRectF inside = chosen.intersected(mapping.plot);
             view_.ZoomTo({mapping.TimeAt(inside.left()), mapping.TimeAt(inside.right())},
                          TimeSpan{mapping.ValueAt(inside.bottom()), mapping.ValueAt(inside.top())});

@@ -23,10 +23,10 @@ class ChartWidget : public QWidget {
 
 public:
     // Each notch of the wheel shows this share of the span before.
-    static constexpr double kWheelZoom = 0.8;
-    static constexpr int kWheelNotch = 120;  // angle units of one notch
+    static constexpr double WheelZoom = 0.8;
+    static constexpr int WheelNotch = 120;  // angle units of one notch
     // A rectangle smaller than this on either side is a click, not a zoom.
-    static constexpr int kSmallestRectangle = 6;
+    static constexpr int SmallestRectangle = 6;
 
     ChartWidget(LocalClock clock, QWidget* parent = nullptr);
 

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int kThresholdFieldWidth = 64;
-constexpr int kPanelWidth = 220;
+constexpr int ThresholdFieldWidth = 64;
+constexpr int PanelWidth = 220;
 // Room for the tool bar's buttons and fields in one row.
-constexpr QSize kInitialSize(1020, 640);
+constexpr QSize InitialSize(1020, 640);
 
 QString ShortName(const QString& fileName)
 {
@@ -44,7 +44,7 @@ ChartWindow::ChartWindow(LocalClock clock, QWidget* parent)
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chart_, 1);
-    statistics_->setFixedWidth(kPanelWidth);
+    statistics_->setFixedWidth(PanelWidth);
     layout->addWidget(statistics_);
     setCentralWidget(central);
     statusBar()->addWidget(status_, 1);
@@ -52,7 +52,7 @@ ChartWindow::ChartWindow(LocalClock clock, QWidget* parent)
     BuildToolBar();
     Connect();
     UpdateStatus();
-    resize(kInitialSize);
+    resize(InitialSize);
 }
 
 ChartWindow::~ChartWindow()
@@ -120,7 +120,7 @@ void ChartWindow::BuildToolBar()
         thresholds_[i] = new QLineEdit;
         thresholds_[i]->setObjectName(QStringLiteral("threshold%1").arg(i + 1));
         thresholds_[i]->setPlaceholderText(QStringLiteral("°C"));
-        thresholds_[i]->setFixedWidth(kThresholdFieldWidth);
+        thresholds_[i]->setFixedWidth(ThresholdFieldWidth);
         thresholds_[i]->setClearButtonEnabled(true);
         thresholds_[i]->setToolTip(
             QStringLiteral("Threshold %1: a temperature to draw a line at; empty for none").arg(i + 1));
@@ -136,22 +136,22 @@ void ChartWindow::Connect()
     connect(export_, &QAction::triggered, this, &ChartWindow::ExportAsked);
     connect(quit_, &QAction::triggered, this, &QWidget::close);
     connect(whole_, &QAction::triggered, this, &ChartWindow::ShowWhole);
-    connect(lastDay_, &QAction::triggered, this, [this] { ShowLast(Viewport::kDay); });
-    connect(lastWeek_, &QAction::triggered, this, [this] { ShowLast(Viewport::kWeek); });
+    connect(lastDay_, &QAction::triggered, this, [this] { ShowLast(Viewport::OneDay); });
+    connect(lastWeek_, &QAction::triggered, this, [this] { ShowLast(Viewport::Week); });
     connect(zoomIn_, &QAction::triggered, this, [this] {
-        chart_->View().ZoomAt(kKeyZoom, 0.5);
+        chart_->View().ZoomAt(KeyZoom, 0.5);
         chart_->ViewChanged();
     });
     connect(zoomOut_, &QAction::triggered, this, [this] {
-        chart_->View().ZoomAt(1 / kKeyZoom, 0.5);
+        chart_->View().ZoomAt(1 / KeyZoom, 0.5);
         chart_->ViewChanged();
     });
     connect(panEarlier_, &QAction::triggered, this, [this] {
-        chart_->View().Pan(-kArrowPan * chart_->View().Time().Length());
+        chart_->View().Pan(-ArrowPan * chart_->View().Time().Length());
         chart_->ViewChanged();
     });
     connect(panLater_, &QAction::triggered, this, [this] {
-        chart_->View().Pan(kArrowPan * chart_->View().Time().Length());
+        chart_->View().Pan(ArrowPan * chart_->View().Time().Length());
         chart_->ViewChanged();
     });
     connect(readings_, &QAction::toggled, this, &ChartWindow::SeriesToggled);

@@ -25,8 +25,8 @@ class ChartWindow : public QMainWindow {
 
 public:
     // Share of the span that one press of an arrow key moves the view.
-    static constexpr double kArrowPan = 0.25;
-    static constexpr double kKeyZoom = 0.5;
+    static constexpr double ArrowPan = 0.25;
+    static constexpr double KeyZoom = 0.5;
 
     explicit ChartWindow(LocalClock clock = LocalClock(), QWidget* parent = nullptr);
     ~ChartWindow() override;

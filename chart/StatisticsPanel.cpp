@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString kNothing = QStringLiteral("–");
-constexpr int kMeanDecimals = 1;
+const QString NothingShown = QStringLiteral("–");
+constexpr int MeanDecimals = 1;
 
 QLabel* Heading(const QString& text, const QColor& color)
 {
@@ -56,7 +56,7 @@ StatisticsPanel::StatisticsPanel(LocalClock clock, QWidget* parent) : QWidget(pa
 
 QLabel* StatisticsPanel::AddRow(QFormLayout* form, const QString& title, const QString& name)
 {
-    auto* value = new QLabel(kNothing);
+    auto* value = new QLabel(NothingShown);
     value->setObjectName(name);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(title + QLatin1Char(':'), value);
@@ -79,14 +79,14 @@ void StatisticsPanel::Show(const ChartLog* log, TimeSpan span)
                           QLabel* mean, int extremeDecimals) {
         count->setText(locale.toString(static_cast<qulonglong>(statistics.count)));
         const bool any = statistics.count > 0;
-        minimum->setText(any ? degrees(statistics.minimum, extremeDecimals) : kNothing);
-        maximum->setText(any ? degrees(statistics.maximum, extremeDecimals) : kNothing);
-        mean->setText(any ? degrees(statistics.mean, kMeanDecimals) : kNothing);
+        minimum->setText(any ? degrees(statistics.minimum, extremeDecimals) : NothingShown);
+        maximum->setText(any ? degrees(statistics.maximum, extremeDecimals) : NothingShown);
+        mean->setText(any ? degrees(statistics.mean, MeanDecimals) : NothingShown);
     };
     if (log == nullptr || log->ReadingSeries().Empty()) {
         for (QLabel* label : {from_, to_, readingsCount_, readingsMinimum_, readingsMaximum_, readingsMean_,
                               averagesCount_, averagesMinimum_, averagesMaximum_, averagesMean_}) {
-            label->setText(kNothing);
+            label->setText(NothingShown);
         }
         return;
     }
@@ -101,5 +101,5 @@ void StatisticsPanel::Show(const ChartLog* log, TimeSpan span)
     fill(SpanStatistics::Of(log->ReadingSeries(), span), readingsCount_, readingsMinimum_, readingsMaximum_,
          readingsMean_, 0);
     fill(SpanStatistics::Of(log->AverageSeries(), span), averagesCount_, averagesMinimum_, averagesMaximum_,
-         averagesMean_, kMeanDecimals);
+         averagesMean_, MeanDecimals);
 }

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr int kFontPixels = 13;
+constexpr int FontPixels = 13;
 
-const QString kDefaultLog = QStringLiteral("История.txt");
+const QString DefaultLog = QStringLiteral("История.txt");
 
 void Print(std::FILE* stream, const QString& text)
 {
@@ -54,7 +54,7 @@ int Export(const ChartRequest& request, const char* program)
     int count = static_cast<int>(arguments.size());
     QGuiApplication application(count, arguments.data());
 
-    const QString fileName = request.logFile.isEmpty() ? kDefaultLog : request.logFile;
+    const QString fileName = request.logFile.isEmpty() ? DefaultLog : request.logFile;
     const LocalClock clock;
     LoadedLog loaded = ChartLogFollower::Load(fileName, clock);
     if (loaded.error) {
@@ -76,7 +76,7 @@ int Export(const ChartRequest& request, const char* program)
         view.ZoomTo({begin, end}, std::nullopt);
     }
     QFont font = QGuiApplication::font();
-    font.setPixelSize(kFontPixels);
+    font.setPixelSize(FontPixels);
     ChartPainter painter(log, clock, QLocale(), font);
     ChartOptions options;
     options.title = QFileInfo(fileName).fileName();
@@ -101,7 +101,7 @@ int ShowWindow(const ChartRequest& request, int argc, char** argv)
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
     QApplication::setDesktopFileName(QStringLiteral("tervalo-chart"));
     ChartWindow window;
-    window.OpenLog(request.logFile.isEmpty() ? kDefaultLog : request.logFile, request.from, request.to);
+    window.OpenLog(request.logFile.isEmpty() ? DefaultLog : request.logFile, request.from, request.to);
     window.show();
     return QApplication::exec();
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char kHelp[] = R"(Usage: averlin-report [OPTION]
+constexpr char HelpText[] = R"(Usage: averlin-report [OPTION]
 Summarizes История.txt of the working directory into t.txt once, with no
 window: one line per ten-minute window with its start and its average
 temperature, after filtering out jumps of more than 2 °C, in Windows-1251 with
@@ -47,7 +47,7 @@ void PrintErrorLine(uint64_t line)
 {
     std::error_code error;
     const std::filesystem::path directory = std::filesystem::current_path(error);
-    const std::filesystem::path log = std::filesystem::path(Summarizer::kLogFileName);
+    const std::filesystem::path log = std::filesystem::path(Summarizer::LogFileName);
     const std::string shown =
         "Line " + std::to_string(line) + " of \"" + (error ? log : directory / log).string() + "\".\n";
     std::fwrite(shown.data(), 1, shown.size(), stderr);
@@ -57,7 +57,7 @@ void PrintErrorLine(uint64_t line)
 
 int main(int argc, char* argv[])
 {
-    const ProgramCommandLine commandLine("averlin-report", "[--help | --version]", kHelp);
+    const ProgramCommandLine commandLine("averlin-report", "[--help | --version]", HelpText);
     if (const auto status = commandLine.Answer(argc, argv, stdout, stderr)) {
         return *status;
     }

@@ -10,9 +10,9 @@
 
 namespace {
 
-const QRect kFormOuterGeometry(192, 114, 154, 126);
-const QRect kButton1Geometry(16, 8, 113, 73);
-constexpr int kTimer1IntervalMs = 600000;  // ten minutes
+const QRect FormOuterGeometry(192, 114, 154, 126);
+const QRect Button1Geometry(16, 8, 113, 73);
+constexpr int Timer1IntervalMs = 600000;  // ten minutes
 
 }  // namespace
 
@@ -26,9 +26,9 @@ TForm1::TForm1(ErrorDisplay& errors, char decimalSeparator, QWidget* parent)
     setWindowTitle(QStringLiteral("Form1"));
     // Without a frame yet the outer size is the inner one; FitOuterSize
     // corrects it once the window manager has framed the window.
-    setGeometry(kFormOuterGeometry);
-    Button1->setGeometry(kButton1Geometry);
-    Timer1->setInterval(kTimer1IntervalMs);
+    setGeometry(FormOuterGeometry);
+    Button1->setGeometry(Button1Geometry);
+    Timer1->setInterval(Timer1IntervalMs);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Button1Click);
@@ -72,6 +72,6 @@ void TForm1::FitOuterSize()
         return;
     }
     outerSizeFitted_ = true;
-    resize(kFormOuterGeometry.size() - frame);
-    move(kFormOuterGeometry.topLeft());
+    resize(FormOuterGeometry.size() - frame);
+    move(FormOuterGeometry.topLeft());
 }

@@ -62,15 +62,15 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t kLinesInAYear = 3'000'000;
-constexpr QSize kFirstPictureSize(1280, 720);
-constexpr QSize kRedrawSize(1920, 1080);
-constexpr int kFontPixels = 13;
-constexpr int kReportRuns = 9;
+constexpr size_t LinesInAYear = 3'000'000;
+constexpr QSize FirstPictureSize(1280, 720);
+constexpr QSize RedrawSize(1920, 1080);
+constexpr int FontPixels = 13;
+constexpr int ReportRuns = 9;
 // A pan moves the view by this share of its span per frame; a zoom step
-// scales it by kZoomStep in and out again.
-constexpr double kPanStep = 0.02;
-constexpr double kZoomStep = 0.9;
+// scales it by ZoomStep in and out again.
+constexpr double PanStep = 0.02;
+constexpr double ZoomStep = 0.9;
 
 using Clock = std::chrono::steady_clock;
 
@@ -120,7 +120,7 @@ const QString& LogFolder()
         std::ofstream file(QDir(folder.path()).filePath(QStringLiteral("История.txt")).toStdString(), std::ios::binary);
         LogGenerator generator;
         std::string text;
-        for (size_t i = 0; i < kLinesInAYear; ++i) {
+        for (size_t i = 0; i < LinesInAYear; ++i) {
             generator.AppendLine(text);
             if (text.size() > (1 << 20)) {
                 file << text;
@@ -170,7 +170,7 @@ double ReportMilliseconds()
 {
     static const double best = [] {
         std::vector<double> runs;
-        for (int i = 0; i < kReportRuns; ++i) {
+        for (int i = 0; i < ReportRuns; ++i) {
             runs.push_back(RunMilliseconds({AVERLIN_REPORT_PATH}));
         }
         return *std::min_element(runs.begin(), runs.end());
@@ -181,7 +181,7 @@ double ReportMilliseconds()
 QFont ChartFont()
 {
     QFont font = QGuiApplication::font();
-    font.setPixelSize(kFontPixels);
+    font.setPixelSize(FontPixels);
     return font;
 }
 
@@ -208,10 +208,10 @@ void BM_FirstPicture(benchmark::State& state)
         LoadedLog loaded = ChartLogFollower::Load(path, LocalClock());
         Viewport view;
         view.SetData(loaded.log->Extent());
-        QImage image(kFirstPictureSize, QImage::Format_RGB32);
+        QImage image(FirstPictureSize, QImage::Format_RGB32);
         QPainter device(&image);
         ChartPainter painter(*loaded.log, LocalClock(), QLocale(), ChartFont());
-        painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kFirstPictureSize)), view, ChartOptions());
+        painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(FirstPictureSize)), view, ChartOptions());
         device.end();
         const double elapsed = Milliseconds(Clock::now() - start);
         best = std::min(best, elapsed);
@@ -267,7 +267,7 @@ void BM_WindowFirstPicture(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         ChartWindow window;
-        window.resize(kFirstPictureSize);
+        window.resize(FirstPictureSize);
         window.show();
         QSignalSpy shown(&window, &ChartWindow::LogShown);
         window.OpenLog(path);
@@ -291,11 +291,11 @@ double SpanOf(int64_t which, const ChartLog& log)
     case 0:
         return log.Extent()->Length();
     case 1:
-        return 30 * Viewport::kDay;
+        return 30 * Viewport::OneDay;
     case 2:
-        return Viewport::kWeek;
+        return Viewport::Week;
     case 3:
-        return Viewport::kDay;
+        return Viewport::OneDay;
     case 4:
         return 3600;
     default:
@@ -306,7 +306,7 @@ double SpanOf(int64_t which, const ChartLog& log)
 void Redraw(ChartPainter& painter, const Viewport& view, QImage& image)
 {
     QPainter device(&image);
-    painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(kRedrawSize)), view, ChartOptions());
+    painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(RedrawSize)), view, ChartOptions());
 }
 
 // Each frame pans the view a little, across the year's middle.
@@ -317,7 +317,7 @@ void BM_RedrawPanning(benchmark::State& state)
     view.SetData(log.Extent());
     const double span = SpanOf(state.range(0), log);
     view.ZoomTo({log.Extent()->Length() / 2 - span / 2, log.Extent()->Length() / 2 + span / 2}, std::nullopt);
-    QImage image(kRedrawSize, QImage::Format_RGB32);
+    QImage image(RedrawSize, QImage::Format_RGB32);
     ChartPainter painter(log, LocalClock(), QLocale(), ChartFont());
     // The first frame of a painter lays out its glyphs: the first picture's
     // cost, measured above, not a redraw's.
@@ -327,7 +327,7 @@ void BM_RedrawPanning(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         const double processorStart = ThreadMilliseconds();
-        view.Pan(direction * kPanStep * span);
+        view.Pan(direction * PanStep * span);
         if (view.Time().begin <= log.Extent()->begin || view.Time().end >= log.Extent()->end) {
             direction = -direction;
         }
@@ -347,10 +347,10 @@ void BM_RedrawZooming(benchmark::State& state)
     const ChartLog& log = YearOfLog();
     Viewport view;
     view.SetData(log.Extent());
-    QImage image(kRedrawSize, QImage::Format_RGB32);
+    QImage image(RedrawSize, QImage::Format_RGB32);
     ChartPainter painter(log, LocalClock(), QLocale(), ChartFont());
     Redraw(painter, view, image);
-    double factor = kZoomStep;
+    double factor = ZoomStep;
     FrameTimes frames;
     for (auto _ : state) {
         const auto start = Clock::now();

@@ -6,15 +6,15 @@
 
 namespace {
 
-const QString kHelp = QStringLiteral("--help");
-const QString kShortHelp = QStringLiteral("-h");
-const QString kVersion = QStringLiteral("--version");
-const QString kExport = QStringLiteral("--export");
-const QString kFrom = QStringLiteral("--from");
-const QString kTo = QStringLiteral("--to");
-const QString kLog = QStringLiteral("--log");
-const QString kSize = QStringLiteral("--size");
-const QString kEndOfOptions = QStringLiteral("--");
+const QString HelpOption = QStringLiteral("--help");
+const QString ShortHelp = QStringLiteral("-h");
+const QString VersionOption = QStringLiteral("--version");
+const QString ExportOption = QStringLiteral("--export");
+const QString From = QStringLiteral("--from");
+const QString To = QStringLiteral("--to");
+const QString LogOption = QStringLiteral("--log");
+const QString Size = QStringLiteral("--size");
+const QString EndOfOptions = QStringLiteral("--");
 
 // What the parser refused, in this program's words: an option it does not
 // know, one without its value (only the last argument can be), or a value
@@ -25,11 +25,11 @@ QString ParseProblem(const QCommandLineParser& parser, const QStringList& argume
         // Named as given: "-platform" rather than its first letter.
         const QString name = parser.unknownOptionNames().front();
         for (const QString& argument : arguments) {
-            if (argument == kEndOfOptions) {
+            if (argument == EndOfOptions) {
                 break;
             }
-            const bool longForm = argument == kEndOfOptions + name || argument.startsWith(kEndOfOptions + name + u'=');
-            const bool letters = !argument.startsWith(kEndOfOptions) && argument.startsWith(u'-') && name.size() == 1
+            const bool longForm = argument == EndOfOptions + name || argument.startsWith(EndOfOptions + name + u'=');
+            const bool letters = !argument.startsWith(EndOfOptions) && argument.startsWith(u'-') && name.size() == 1
                                  && argument.indexOf(name) > 0;
             if (longForm || letters) {
                 return QStringLiteral("unknown option %1").arg(argument);
@@ -38,18 +38,18 @@ QString ParseProblem(const QCommandLineParser& parser, const QStringList& argume
         return QStringLiteral("unknown option %1").arg(name);
     }
     const QString& last = arguments.back();
-    for (const QString* valued : {&kExport, &kFrom, &kTo, &kLog, &kSize}) {
+    for (const QString* valued : {&ExportOption, &From, &To, &LogOption, &Size}) {
         if (last == *valued) {
             return QStringLiteral("%1 needs a value").arg(last);
         }
     }
     for (const QString& argument : arguments) {
-        if (argument == kEndOfOptions) {
+        if (argument == EndOfOptions) {
             break;
         }
         if (argument.contains(u'=') && argument.startsWith(u'-')) {
             const QString name = argument.section(u'=', 0, 0);
-            if (name == kHelp || name == kShortHelp || name == kVersion) {
+            if (name == HelpOption || name == ShortHelp || name == VersionOption) {
                 return QStringLiteral("unknown option %1").arg(argument);
             }
         }
@@ -109,7 +109,7 @@ std::optional<QSize> ChartCommandLine::ParseSize(QStringView text)
     };
     const int w = plainNumber(width);
     const int h = plainNumber(height);
-    if (w < kSmallestSide || w > kLargestSide || h < kSmallestSide || h > kLargestSide) {
+    if (w < SmallestSide || w > LargestSide || h < SmallestSide || h > LargestSide) {
         return std::nullopt;
     }
     return QSize(w, h);
@@ -118,13 +118,13 @@ std::optional<QSize> ChartCommandLine::ParseSize(QStringView text)
 std::variant<ChartRequest, QString> ChartCommandLine::Parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption helpOption(QStringList{kShortHelp.mid(1), kHelp.mid(2)});
-    const QCommandLineOption versionOption(kVersion.mid(2));
-    const QCommandLineOption exportOption(kExport.mid(2), {}, QStringLiteral("FILE"));
-    const QCommandLineOption fromOption(kFrom.mid(2), {}, QStringLiteral("DATE"));
-    const QCommandLineOption toOption(kTo.mid(2), {}, QStringLiteral("DATE"));
-    const QCommandLineOption logOption(kLog.mid(2), {}, QStringLiteral("FILE"));
-    const QCommandLineOption sizeOption(kSize.mid(2), {}, QStringLiteral("WxH"));
+    const QCommandLineOption helpOption(QStringList{ShortHelp.mid(1), HelpOption.mid(2)});
+    const QCommandLineOption versionOption(VersionOption.mid(2));
+    const QCommandLineOption exportOption(ExportOption.mid(2), {}, QStringLiteral("FILE"));
+    const QCommandLineOption fromOption(From.mid(2), {}, QStringLiteral("DATE"));
+    const QCommandLineOption toOption(To.mid(2), {}, QStringLiteral("DATE"));
+    const QCommandLineOption logOption(LogOption.mid(2), {}, QStringLiteral("FILE"));
+    const QCommandLineOption sizeOption(Size.mid(2), {}, QStringLiteral("WxH"));
     parser.addOptions({helpOption, versionOption, exportOption, fromOption, toOption, logOption, sizeOption});
     // The parser takes the first argument for the program's name.
     if (!parser.parse(QStringList{QString()} + arguments)) {
@@ -133,11 +133,11 @@ std::variant<ChartRequest, QString> ChartCommandLine::Parse(const QStringList& a
 
     ChartRequest request;
     const std::array<std::pair<const QString*, const QCommandLineOption*>, 5> valued = {{
-        {&kExport, &exportOption},
-        {&kFrom, &fromOption},
-        {&kTo, &toOption},
-        {&kLog, &logOption},
-        {&kSize, &sizeOption},
+        {&ExportOption, &exportOption},
+        {&From, &fromOption},
+        {&To, &toOption},
+        {&LogOption, &logOption},
+        {&Size, &sizeOption},
     }};
     for (const auto& [name, option] : valued) {
         if (parser.values(*option).size() > 1) {
@@ -209,12 +209,12 @@ std::variant<ChartRequest, QString> ChartCommandLine::Parse(const QStringList& a
         if (!parsed) {
             return QStringLiteral("--size: \"%1\" is not WxH with sides from %2 to %3")
                 .arg(*size)
-                .arg(kSmallestSide)
-                .arg(kLargestSide);
+                .arg(SmallestSide)
+                .arg(LargestSide);
         }
         request.size = *parsed;
     } else {
-        request.size = QSize(kDefaultWidth, kDefaultHeight);
+        request.size = QSize(DefaultWidth, DefaultHeight);
     }
     return request;
 }

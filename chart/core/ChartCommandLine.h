@@ -25,11 +25,11 @@ struct ChartRequest {
 // "--name=value", at most one file name (the log, for the window).
 class ChartCommandLine {
 public:
-    static constexpr int kDefaultWidth = 1200;
-    static constexpr int kDefaultHeight = 600;
+    static constexpr int DefaultWidth = 1200;
+    static constexpr int DefaultHeight = 600;
     // Room for the axes and a plot; no larger than an image may be.
-    static constexpr int kSmallestSide = 160;
-    static constexpr int kLargestSide = 16384;
+    static constexpr int SmallestSide = 160;
+    static constexpr int LargestSide = 16384;
 
     // The request, or what is wrong with the arguments (program name excluded).
     static std::variant<ChartRequest, QString> Parse(const QStringList& arguments);

@@ -9,11 +9,11 @@ namespace {
 
 // The logging program's line, "14.03.2005 12:30:05 23" and CR LF, is 24
 // bytes; no line that reads is shorter than 22.
-constexpr uint64_t kShortestLine = 22;
+constexpr uint64_t ShortestLine = 22;
 // More than this is no log of readings; room grows as it comes instead.
-constexpr uint64_t kMostReservedReadings = uint64_t{1} << 28;
+constexpr uint64_t MostReservedReadings = uint64_t{1} << 28;
 // The report's first run starts from this last accepted value.
-constexpr int kFirstLastAccepted = 0;
+constexpr int FirstLastAccepted = 0;
 
 bool IsLineBreak(char c)
 {
@@ -23,7 +23,7 @@ bool IsLineBreak(char c)
 }  // namespace
 
 ChartLog::ChartLog(LocalClock clock)
-    : clock_(std::move(clock)), averager_(kFirstLastAccepted, this), parser_(averager_, this)
+    : clock_(std::move(clock)), averager_(FirstLastAccepted, this), parser_(averager_, this)
 {
 }
 
@@ -32,7 +32,7 @@ void ChartLog::ReserveForBytes(uint64_t bytes)
     if (preparing_.joinable()) {
         preparing_.join();
     }
-    readings_.Reserve(static_cast<size_t>(std::min(bytes / kShortestLine + 1, kMostReservedReadings)));
+    readings_.Reserve(static_cast<size_t>(std::min(bytes / ShortestLine + 1, MostReservedReadings)));
     preparing_ = std::jthread([this] { readings_.PrepareReserved(); });
 }
 
@@ -51,7 +51,7 @@ double ChartLog::AveragesEnd() const
     }
     const uint32_t start = averages_.Time(averages_.Size() - 1);
     const uint32_t lastReading = readings_.Empty() ? start : readings_.Time(readings_.Size() - 1);
-    return static_cast<double>(std::clamp<int64_t>(lastReading, start, int64_t{start} + kWindowLength));
+    return static_cast<double>(std::clamp<int64_t>(lastReading, start, int64_t{start} + WindowLength));
 }
 
 size_t ChartLog::MemoryBytes() const
@@ -100,7 +100,7 @@ void ChartLog::KeepTail(std::string_view bytes)
     // and gets its line break once that comes.
     const bool ended = !bytes.empty() && IsLineBreak(bytes.back());
     const std::string_view line = ended ? bytes.substr(0, bytes.size() - 1) : bytes;
-    tail_.append(line.substr(0, kKeptHead - std::min(tail_.size(), kKeptHead)));
+    tail_.append(line.substr(0, KeptHead - std::min(tail_.size(), KeptHead)));
     if (ended) {
         tail_.push_back(bytes.back());
     }
@@ -172,7 +172,7 @@ void ChartLog::Records(std::span<const LogRecord> records)
             continue;
         }
         const int64_t instant = clock_.Instant(*local, state_.lastInstant);
-        const bool startsStroke = instant - state_.lastInstant > kLongestStep || instant < state_.lastInstant;
+        const bool startsStroke = instant - state_.lastInstant > LongestStep || instant < state_.lastInstant;
         state_.lastOffset = OffsetOf(instant, state_.lastOffset);
         state_.lastInstant = instant;
         readings_.Append(state_.lastOffset, temperature, startsStroke);
@@ -189,7 +189,7 @@ void ChartLog::WindowClosed(const WindowAverage& window)
     const int64_t previous = state_.base + state_.lastWindowOffset;
     const int64_t instant = clock_.Instant(*local, first ? std::numeric_limits<int64_t>::min() : previous);
     const uint32_t offset = OffsetOf(instant, first ? 0 : state_.lastWindowOffset);
-    const bool startsStroke = first || instant < previous || instant - previous > kWindowLength + kLongestStep;
+    const bool startsStroke = first || instant < previous || instant - previous > WindowLength + LongestStep;
     state_.lastWindowOffset = offset;
     averages_.Append(offset, window.average, startsStroke);
 }

@@ -32,7 +32,7 @@ struct LogProblem {
 // and takes that back before more comes.
 //
 // Times are seconds after the first reading's instant. A stretch of more
-// than kLongestStep seconds without a reading is drawn as a gap, and so is a
+// than LongestStep seconds without a reading is drawn as a gap, and so is a
 // clock set back, whose readings are held at the last time reached.
 class ChartLog : private RecordSink, private WindowSink {
 public:
@@ -44,9 +44,9 @@ public:
     // and one that fails loses a reading. Three cycles without one mean the
     // logger stopped, not a late or lost line: the next reading starts a new
     // stroke. In whole seconds, as the stamps have them: more than 31.5 s.
-    static constexpr int64_t kLongestStep = 31;
+    static constexpr int64_t LongestStep = 31;
     // A window normally starts ten minutes after the one before.
-    static constexpr int64_t kWindowLength = 10 * 60;
+    static constexpr int64_t WindowLength = 10 * 60;
 
     explicit ChartLog(LocalClock clock = LocalClock());
     // The parser and the averager hold on to this log and to each other.
@@ -115,7 +115,7 @@ private:
     std::optional<LogProblem> problem_;
     std::optional<LogProblem> provisionalProblem_;
     // A line still being written: its head, and its line break once it came.
-    static constexpr size_t kKeptHead = 24;
+    static constexpr size_t KeptHead = 24;
     std::string tail_;
     std::jthread preparing_;
 };

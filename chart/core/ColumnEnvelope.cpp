@@ -30,7 +30,7 @@ ColumnEnvelope ColumnEnvelope::Of(const std::vector<SeriesTrace::Stroke>& stroke
             continue;
         }
         for (size_t i = 1; i < stroke.size(); ++i) {
-            if (std::abs(stroke[i].x() - stroke[i - 1].x()) >= kShortestLine) {
+            if (std::abs(stroke[i].x() - stroke[i - 1].x()) >= ShortestLine) {
                 envelope.lines.emplace_back(stroke[i - 1], stroke[i]);
             } else {
                 cover(stroke[i - 1], stroke[i]);

@@ -15,7 +15,7 @@
 // rectangle draws at once. Segments that span a column or more stay lines.
 struct ColumnEnvelope {
     // Segments shorter than this across are drawn as parts of their columns.
-    static constexpr double kShortestLine = 2.0;
+    static constexpr double ShortestLine = 2.0;
 
     // Per column of the plot, from its left edge: the topmost and lowest y
     // covered, top > bottom when none.

@@ -4,24 +4,24 @@
 
 namespace {
 
-constexpr int kHoursPerDay = 24;
-constexpr int kMinutesPerHour = 60;
-constexpr int kSecondsPerMinute = 60;
+constexpr int HoursPerDay = 24;
+constexpr int MinutesPerHour = 60;
+constexpr int SecondsPerMinute = 60;
 
-constexpr int kNoNumber = -1;
+constexpr int NoNumber = -1;
 
 // Reads exactly count decimal digits at text[at], moving at past them;
-// kNoNumber when they are not there.
+// NoNumber when they are not there.
 int Digits(QStringView text, qsizetype& at, int count)
 {
     if (at + count > text.size()) {
-        return kNoNumber;
+        return NoNumber;
     }
     int value = 0;
     for (int i = 0; i < count; ++i) {
         const char16_t c = text[at + i].unicode();
         if (c < u'0' || c > u'9') {
-            return kNoNumber;
+            return NoNumber;
         }
         value = value * 10 + (c - u'0');
     }
@@ -44,18 +44,18 @@ std::optional<DateArgument> DateArgument::Parse(QStringView text)
 {
     text = text.trimmed();
     qsizetype at = 0;
-    int day = kNoNumber;
-    int month = kNoNumber;
-    int year = kNoNumber;
+    int day = NoNumber;
+    int month = NoNumber;
+    int year = NoNumber;
     // "14.03.2005" or "2005-03-14": the fifth character tells them apart.
     if (text.size() > 4 && text[4].unicode() == u'-') {
         year = Digits(text, at, 4);
-        month = Expect(text, at, u'-') ? Digits(text, at, 2) : kNoNumber;
-        day = Expect(text, at, u'-') ? Digits(text, at, 2) : kNoNumber;
+        month = Expect(text, at, u'-') ? Digits(text, at, 2) : NoNumber;
+        day = Expect(text, at, u'-') ? Digits(text, at, 2) : NoNumber;
     } else {
         day = Digits(text, at, 2);
-        month = Expect(text, at, u'.') ? Digits(text, at, 2) : kNoNumber;
-        year = Expect(text, at, u'.') ? Digits(text, at, 4) : kNoNumber;
+        month = Expect(text, at, u'.') ? Digits(text, at, 2) : NoNumber;
+        year = Expect(text, at, u'.') ? Digits(text, at, 4) : NoNumber;
     }
     if (day < 0 || month < 0 || year < 0
         || !civil::IsValidDate(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) {
@@ -71,16 +71,16 @@ std::optional<DateArgument> DateArgument::Parse(QStringView text)
         return std::nullopt;
     }
     const int hours = Digits(text, at, 2);
-    const int minutes = Expect(text, at, u':') ? Digits(text, at, 2) : kNoNumber;
+    const int minutes = Expect(text, at, u':') ? Digits(text, at, 2) : NoNumber;
     int seconds = 0;
     if (at < text.size()) {
-        seconds = Expect(text, at, u':') ? Digits(text, at, 2) : kNoNumber;
+        seconds = Expect(text, at, u':') ? Digits(text, at, 2) : NoNumber;
     }
-    if (hours < 0 || minutes < 0 || seconds < 0 || at != text.size() || hours >= kHoursPerDay
-        || minutes >= kMinutesPerHour || seconds >= kSecondsPerMinute) {
+    if (hours < 0 || minutes < 0 || seconds < 0 || at != text.size() || hours >= HoursPerDay
+        || minutes >= MinutesPerHour || seconds >= SecondsPerMinute) {
         return std::nullopt;
     }
-    argument.localSeconds += (int64_t{hours} * kMinutesPerHour + minutes) * kSecondsPerMinute + seconds;
+    argument.localSeconds += (int64_t{hours} * MinutesPerHour + minutes) * SecondsPerMinute + seconds;
     argument.hasTime = true;
     return argument;
 }

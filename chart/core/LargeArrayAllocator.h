@@ -14,7 +14,7 @@ class LargeArrayAllocator {
 public:
     using value_type = T;
 
-    static constexpr size_t kHugePage = size_t{2} << 20;
+    static constexpr size_t HugePage = size_t{2} << 20;
 
     LargeArrayAllocator() = default;
     template <typename U>
@@ -25,23 +25,23 @@ public:
     T* allocate(size_t count)
     {
         const size_t bytes = count * sizeof(T);
-        if (bytes < kHugePage) {
+        if (bytes < HugePage) {
             return static_cast<T*>(::operator new(bytes));
         }
         const size_t rounded = Rounded(bytes);
         // Mapped a huge page longer, then trimmed to an aligned stretch.
-        void* const mapped = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
+        void* const mapped = ::mmap(nullptr, rounded + HugePage, PROT_READ | PROT_WRITE,
                                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (mapped == MAP_FAILED) {
             throw std::bad_alloc();
         }
         char* const start = static_cast<char*>(mapped);
-        const size_t misalignment = reinterpret_cast<size_t>(start) % kHugePage;
-        const size_t head = misalignment == 0 ? 0 : kHugePage - misalignment;
+        const size_t misalignment = reinterpret_cast<size_t>(start) % HugePage;
+        const size_t head = misalignment == 0 ? 0 : HugePage - misalignment;
         if (head > 0) {
             ::munmap(start, head);
         }
-        ::munmap(start + head + rounded, kHugePage - head);
+        ::munmap(start + head + rounded, HugePage - head);
         ::madvise(start + head, rounded, MADV_HUGEPAGE);
         return reinterpret_cast<T*>(start + head);
     }
@@ -49,7 +49,7 @@ public:
     void deallocate(T* pointer, size_t count) noexcept
     {
         const size_t bytes = count * sizeof(T);
-        if (bytes < kHugePage) {
+        if (bytes < HugePage) {
             ::operator delete(pointer);
         } else {
             ::munmap(pointer, Rounded(bytes));
@@ -63,5 +63,5 @@ public:
     }
 
 private:
-    static size_t Rounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+    static size_t Rounded(size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
 };

@@ -7,22 +7,22 @@
 
 namespace {
 
-constexpr int64_t kEarliest = std::numeric_limits<int64_t>::min();
-constexpr int64_t kLatest = std::numeric_limits<int64_t>::max();
+constexpr int64_t Earliest = std::numeric_limits<int64_t>::min();
+constexpr int64_t Latest = std::numeric_limits<int64_t>::max();
 // The changes are taken for the years a uint32 of seconds reaches from 1970.
-constexpr int kFirstYear = 1970;
-constexpr int kLastYear = 2106;
+constexpr int FirstYear = 1970;
+constexpr int LastYear = 2106;
 // Wider than any zone's offset from UTC (at most 14 hours), so that every
 // period that could show a local time lies within it.
-constexpr int64_t kWidestOffset = 24 * 60 * 60;
+constexpr int64_t WidestOffset = 24 * 60 * 60;
 
 }  // namespace
 
 LocalClock::LocalClock(const QTimeZone& zone)
 {
-    const QDateTime first(QDate(kFirstYear, 1, 1), QTime(0, 0), Qt::UTC);
-    const QDateTime last(QDate(kLastYear, 12, 31), QTime(23, 59, 59), Qt::UTC);
-    periods_.push_back({kEarliest, zone.isValid() ? zone.offsetFromUtc(first) : 0, 0, 0});
+    const QDateTime first(QDate(FirstYear, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime last(QDate(LastYear, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    periods_.push_back({Earliest, zone.isValid() ? zone.offsetFromUtc(first) : 0, 0, 0});
     if (zone.isValid() && zone.hasTransitions()) {
         for (const QTimeZone::OffsetData& change : zone.transitions(first, last)) {
             const int64_t offset = change.offsetFromUtc;
@@ -33,10 +33,9 @@ LocalClock::LocalClock(const QTimeZone& zone)
     }
     for (size_t i = 0; i < periods_.size(); ++i) {
         Period& period = periods_[i];
-        period.uniqueBegin = i == 0 ? kEarliest : period.start + std::max(period.offset, periods_[i - 1].offset);
-        period.uniqueEnd = i + 1 == periods_.size()
-                               ? kLatest
-                               : periods_[i + 1].start + std::min(period.offset, periods_[i + 1].offset);
+        period.uniqueBegin = i == 0 ? Earliest : period.start + std::max(period.offset, periods_[i - 1].offset);
+        period.uniqueEnd =
+            i + 1 == periods_.size() ? Latest : periods_[i + 1].start + std::min(period.offset, periods_[i + 1].offset);
     }
 }
 
@@ -51,15 +50,15 @@ int64_t LocalClock::Instant(int64_t localSeconds, int64_t notBefore)
 
 int64_t LocalClock::InstantAmongPeriods(int64_t localSeconds, int64_t notBefore)
 {
-    const auto startsAfter = [this](size_t i) { return i + 1 < periods_.size() ? periods_[i + 1].start : kLatest; };
+    const auto startsAfter = [this](size_t i) { return i + 1 < periods_.size() ? periods_[i + 1].start : Latest; };
     size_t chosen = 0;
     int64_t instant = 0;
     bool found = false;
     size_t skippedInto = 0;
     bool skipped = false;
-    for (size_t i = PeriodAt(localSeconds - kWidestOffset); i < periods_.size(); ++i) {
+    for (size_t i = PeriodAt(localSeconds - WidestOffset); i < periods_.size(); ++i) {
         const Period& period = periods_[i];
-        if (period.start != kEarliest && period.start > localSeconds + kWidestOffset) {
+        if (period.start != Earliest && period.start > localSeconds + WidestOffset) {
             break;
         }
         const int64_t candidate = localSeconds - period.offset;

@@ -11,7 +11,7 @@
 
 // The minimum, maximum and sum of a series' values over any range of indices
 // in a few dozen steps, however long the range: each level holds one block
-// per 2^k values (k from kFirstShift on), each block the summary of two of the
+// per 2^k values (k from FirstShift on), each block the summary of two of the
 // level below. A range is read from the raw values at its ragged ends and
 // from the largest blocks that fit in between. The values stay with the
 // caller; appending or cutting the series rebuilds only the blocks from the
@@ -38,7 +38,7 @@ public:
     // firstChanged are those the pyramid was last brought up to date with.
     void Update(std::span<const Value> values, size_t firstChanged)
     {
-        size_t shift = kFirstShift;
+        size_t shift = FirstShift;
         size_t level = 0;
         while ((size_t{1} << shift) < values.size()) {
             if (levels_.size() == level) {
@@ -61,24 +61,24 @@ public:
     Range Query(std::span<const Value> values, size_t begin, size_t end) const
     {
         Range range;
-        constexpr size_t kMask = (size_t{1} << kFirstShift) - 1;
-        if (levels_.empty() || end - begin <= 2 * kMask) {
+        constexpr size_t Mask = (size_t{1} << FirstShift) - 1;
+        if (levels_.empty() || end - begin <= 2 * Mask) {
             for (size_t i = begin; i < end; ++i) {
                 range.Add(values[i]);
             }
             return range;
         }
-        while (begin < end && (begin & kMask) != 0) {
+        while (begin < end && (begin & Mask) != 0) {
             range.Add(values[begin++]);
         }
-        while (end > begin && (end & kMask) != 0) {
+        while (end > begin && (end & Mask) != 0) {
             range.Add(values[--end]);
         }
-        size_t b = begin >> kFirstShift;
-        size_t e = end >> kFirstShift;
+        size_t b = begin >> FirstShift;
+        size_t e = end >> FirstShift;
         for (size_t level = 0; b < e; ++level) {
             const auto& blocks = levels_[level];
-            const size_t blockSize = size_t{1} << (kFirstShift + level);
+            const size_t blockSize = size_t{1} << (FirstShift + level);
             if (level + 1 == levels_.size()) {
                 for (; b < e; ++b) {
                     Add(range, blocks[b], blockSize);
@@ -111,7 +111,7 @@ private:
     // then cost about a byte per reading (of two-byte values) and take a
     // fraction of a reading's parse to build, and a ragged end is read in at
     // most 31 steps.
-    static constexpr size_t kFirstShift = 5;
+    static constexpr size_t FirstShift = 5;
 
     // A block's count is its level's block size: a query reads only blocks
     // that lie wholly within the series.

@@ -61,7 +61,7 @@ public:
 private:
     // Points this far beyond the plot's sides are moved along their line to
     // it, so that no coordinate grows large enough to trouble the painter.
-    static constexpr double kOverhang = 8.0;
+    static constexpr double Overhang = 8.0;
 
     template <typename Value, typename Sum>
     class Tracer {
@@ -75,7 +75,7 @@ private:
         void Column(size_t begin, size_t end)
         {
             const double x = X(begin);
-            if (last_ != kNone && !series_.StartsStroke(begin)) {
+            if (last_ != None && !series_.StartsStroke(begin)) {
                 // From a column's mean the line goes straight on.
                 if (shape_ == Shape::Steps && !crowded_) {
                     Add(x, series_.At(last_));
@@ -116,7 +116,7 @@ private:
         }
 
     private:
-        static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+        static constexpr size_t None = std::numeric_limits<size_t>::max();
 
         double X(size_t index) const { return mapping_.X(series_.Time(index)); }
 
@@ -127,8 +127,8 @@ private:
             if (stroke_.empty()) {
                 return;
             }
-            const double left = mapping_.plot.left() - kOverhang;
-            const double right = mapping_.plot.right() + kOverhang;
+            const double left = mapping_.plot.left() - Overhang;
+            const double right = mapping_.plot.right() + Overhang;
             if (stroke_.size() >= 2) {
                 Clip(stroke_[0], stroke_[1], left, right);
                 Clip(stroke_[stroke_.size() - 1], stroke_[stroke_.size() - 2], left, right);
@@ -157,7 +157,7 @@ private:
         Shape shape_;
         std::vector<Stroke> strokes_;
         Stroke stroke_;
-        size_t last_ = kNone;
+        size_t last_ = None;
         bool crowded_ = false;  // the last column drawn was a mean
     };
 };

@@ -109,7 +109,7 @@ public:
 private:
     static void Prepare(const void* start, size_t bytes)
     {
-        if (bytes >= LargeArrayAllocator<char>::kHugePage) {
+        if (bytes >= LargeArrayAllocator<char>::HugePage) {
             ::madvise(const_cast<void*>(start), bytes, MADV_POPULATE_WRITE);
         }
     }

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr double kAverageMonth = 365.2425 / 12 * civil::SecondsPerDay;
-constexpr int64_t kDaysPerWeek = 7;
+constexpr double AverageMonth = 365.2425 / 12 * civil::SecondsPerDay;
+constexpr int64_t DaysPerWeek = 7;
 // 28.09.2005 22:58:58: two-digit day, month and hours, and a long month's name.
-constexpr CivilDate kWideSample{2005, 9, 28};
-constexpr int64_t kWideSampleSecond = 22 * 3600 + 58 * 60 + 58;
+constexpr CivilDate WideSample{2005, 9, 28};
+constexpr int64_t WideSampleSecond = 22 * 3600 + 58 * 60 + 58;
 // Beyond the last step the years go on in tens.
-constexpr int64_t kLongestStepYears = 1000;
+constexpr int64_t LongestStepYears = 1000;
 
 QDate ToQDate(const CivilDate& date)
 {
@@ -76,11 +76,11 @@ double TimeTicks::NominalSeconds(Step step)
     case Unit::Day:
         return static_cast<double>(step.count * civil::SecondsPerDay);
     case Unit::Week:
-        return static_cast<double>(step.count * kDaysPerWeek * civil::SecondsPerDay);
+        return static_cast<double>(step.count * DaysPerWeek * civil::SecondsPerDay);
     case Unit::Month:
         break;
     }
-    return static_cast<double>(step.count) * kAverageMonth;
+    return static_cast<double>(step.count) * AverageMonth;
 }
 
 int64_t TimeTicks::FirstAtOrAfter(Step step, int64_t localSeconds) const
@@ -118,7 +118,7 @@ int64_t TimeTicks::Next(Step step, int64_t localSeconds)
     case Unit::Day:
         return localSeconds + step.count * civil::SecondsPerDay;
     case Unit::Week:
-        return localSeconds + step.count * kDaysPerWeek * civil::SecondsPerDay;
+        return localSeconds + step.count * DaysPerWeek * civil::SecondsPerDay;
     case Unit::Month:
         break;
     }
@@ -153,7 +153,7 @@ QString TimeTicks::DateLabel(int64_t localSeconds) const
 
 TimeTicks::Axis TimeTicks::Place(int64_t base, TimeSpan view, double pixels, const LabelWidth& labelWidth, double gap)
 {
-    static constexpr std::array kSteps = {
+    static constexpr std::array Steps = {
         Step{Unit::Second, 1},        Step{Unit::Second, 2},         Step{Unit::Second, 5},
         Step{Unit::Second, 10},       Step{Unit::Second, 15},        Step{Unit::Second, 30},
         Step{Unit::Second, 60},       Step{Unit::Second, 120},       Step{Unit::Second, 300},
@@ -172,16 +172,16 @@ TimeTicks::Axis TimeTicks::Place(int64_t base, TimeSpan view, double pixels, con
     const double secondsPerPixel = view.Length() / pixels;
     // Labels are about as wide at any time: one late in a long month stands
     // for them all.
-    const int64_t sample = civil::DaysFromDate(kWideSample) * civil::SecondsPerDay + kWideSampleSecond;
+    const int64_t sample = civil::DaysFromDate(WideSample) * civil::SecondsPerDay + WideSampleSecond;
     const auto spacing = [&](Step step) { return labelWidth(Label(step, sample)) + gap; };
-    Step step = kSteps.back();
-    for (const Step candidate : kSteps) {
+    Step step = Steps.back();
+    for (const Step candidate : Steps) {
         if (NominalSeconds(candidate) / secondsPerPixel >= spacing(candidate)) {
             step = candidate;
             break;
         }
     }
-    while (NominalSeconds(step) / secondsPerPixel < spacing(step) && step.count < kLongestStepYears * 12) {
+    while (NominalSeconds(step) / secondsPerPixel < spacing(step) && step.count < LongestStepYears * 12) {
         step.count *= 10;
     }
     axis.nominalStep = NominalSeconds(step);

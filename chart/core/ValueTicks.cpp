@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr std::array kMantissas = {1.0, 2.0, 5.0};
-constexpr size_t kMostTicks = 200;
+constexpr std::array Mantissas = {1.0, 2.0, 5.0};
+constexpr size_t MostTicks = 200;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ std::vector<AxisTick> ValueTicks::Place(TimeSpan values, double pixels, double m
     double step = 0.0;
     int decimals = 0;
     while (step == 0.0) {
-        for (const double mantissa : kMantissas) {
+        for (const double mantissa : Mantissas) {
             if (mantissa * power >= smallest * (1 - 1e-9)) {
                 step = mantissa * power;
                 break;
@@ -32,7 +32,7 @@ std::vector<AxisTick> ValueTicks::Place(TimeSpan values, double pixels, double m
         }
     }
     decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-    for (double index = std::ceil(values.begin / step); ticks.size() < kMostTicks; ++index) {
+    for (double index = std::ceil(values.begin / step); ticks.size() < MostTicks; ++index) {
         const double at = index * step;
         if (at > values.end + step * 1e-9) {
             break;

@@ -8,7 +8,7 @@ void Viewport::SetData(std::optional<TimeSpan> data)
     // A view of the whole log, not one of a longer span that holds it (the
     // last week of a day's log), grows with it.
     const bool whole =
-        !before || (ShowsWhole() && time_.Length() <= std::max(before->Length(), kShortestSpan) + kEndTolerance);
+        !before || (ShowsWhole() && time_.Length() <= std::max(before->Length(), ShortestSpan) + EndTolerance);
     const bool end = before && ShowsEnd();
     data_ = data;
     if (!data_) {
@@ -29,7 +29,7 @@ void Viewport::ShowWhole()
     if (!data_) {
         return;
     }
-    const double length = std::max(data_->Length(), kShortestSpan);
+    const double length = std::max(data_->Length(), ShortestSpan);
     Place(data_->begin - (length - data_->Length()) / 2, length);
 }
 
@@ -46,7 +46,7 @@ void Viewport::ZoomAt(double factor, double anchor)
 {
     // Zooming out stops at the whole log, or at a longer span already shown.
     const double longest = std::max(data_ ? data_->Length() : 0.0, time_.Length());
-    const double length = std::clamp(time_.Length() * factor, kShortestSpan, std::max(longest, kShortestSpan));
+    const double length = std::clamp(time_.Length() * factor, ShortestSpan, std::max(longest, ShortestSpan));
     const double at = time_.begin + anchor * time_.Length();
     Place(at - anchor * length, length);
 }
@@ -65,18 +65,18 @@ void Viewport::PanTemperatures(double degrees)
 
 void Viewport::ZoomTo(TimeSpan time, std::optional<TimeSpan> temperatures)
 {
-    const double length = std::clamp(time.Length(), kShortestSpan, LongestSpan());
+    const double length = std::clamp(time.Length(), ShortestSpan, LongestSpan());
     Place((time.begin + time.end) / 2 - length / 2, length);
     if (temperatures) {
         const double middle = (temperatures->begin + temperatures->end) / 2;
-        const double half = std::max(temperatures->Length(), kNarrowestTemperatures) / 2;
+        const double half = std::max(temperatures->Length(), NarrowestTemperatures) / 2;
         temperatures_ = TimeSpan{middle - half, middle + half};
     }
 }
 
 bool Viewport::ShowsEnd() const
 {
-    return data_ && time_.end >= data_->end - kEndTolerance;
+    return data_ && time_.end >= data_->end - EndTolerance;
 }
 
 bool Viewport::ShowsWhole() const
@@ -87,12 +87,12 @@ bool Viewport::ShowsWhole() const
 double Viewport::LongestSpan() const
 {
     // A week may be asked for on a shorter log.
-    return std::max(data_ ? data_->Length() : 0.0, kWeek);
+    return std::max(data_ ? data_->Length() : 0.0, Week);
 }
 
 void Viewport::Place(double begin, double length)
 {
-    length = std::clamp(length, kShortestSpan, LongestSpan());
+    length = std::clamp(length, ShortestSpan, LongestSpan());
     if (data_) {
         // Within the log when shorter than it, around it when longer.
         const double lowest = std::min(data_->begin, data_->end - length);

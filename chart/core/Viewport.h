@@ -12,14 +12,14 @@ class Viewport {
 public:
     // Shorter than this the chart would show one reading or two: a minute
     // holds about six.
-    static constexpr double kShortestSpan = 60.0;
-    static constexpr double kDay = 24 * 60 * 60.0;
-    static constexpr double kWeek = 7 * kDay;
+    static constexpr double ShortestSpan = 60.0;
+    static constexpr double OneDay = 24 * 60 * 60.0;
+    static constexpr double Week = 7 * OneDay;
     // A view whose end lies this close to the log's counts as showing it: the
     // clock has whole seconds.
-    static constexpr double kEndTolerance = 1.0;
+    static constexpr double EndTolerance = 1.0;
     // The smallest stretch of temperatures a dragged rectangle may choose.
-    static constexpr double kNarrowestTemperatures = 0.5;
+    static constexpr double NarrowestTemperatures = 0.5;
 
     // The log's extent; nothing while it has no readings. The first extent
     // shows the whole log.
@@ -49,6 +49,6 @@ private:
     void Place(double begin, double length);
 
     std::optional<TimeSpan> data_;
-    TimeSpan time_{0.0, kDay};
+    TimeSpan time_{0.0, OneDay};
     std::optional<TimeSpan> temperatures_;
 };

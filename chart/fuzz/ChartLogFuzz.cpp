@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kLargestPiece = 64;
+constexpr size_t LargestPiece = 64;
 
 void Check(bool condition)
 {
@@ -43,16 +43,16 @@ std::string_view FirstLines(std::string_view log, size_t count)
     return log.substr(0, at);
 }
 
-constexpr size_t kBytesPerLine = 3;
+constexpr size_t BytesPerLine = 3;
 
 // 27.03.2005 01:30:00, half an hour before Berlin's clocks went forward.
-constexpr int64_t kDescribedStart = 12868 * civil::SecondsPerDay + 90 * 60;
+constexpr int64_t DescribedStart = 12868 * civil::SecondsPerDay + 90 * 60;
 
 std::string Described(std::string_view description)
 {
     std::string log;
-    int64_t clock = kDescribedStart;
-    for (size_t at = 0; at + kBytesPerLine <= description.size(); at += kBytesPerLine) {
+    int64_t clock = DescribedStart;
+    for (size_t at = 0; at + BytesPerLine <= description.size(); at += BytesPerLine) {
         const auto step = static_cast<int8_t>(description[at]);
         const auto temperature = static_cast<int8_t>(description[at + 1]);
         const auto flags = static_cast<uint8_t>(description[at + 2]);
@@ -74,9 +74,9 @@ std::string Described(std::string_view description)
         if ((flags & 0x08) != 0) {
             text += " and a comment";
         }
-        static constexpr const char* kEnds[] = {"\r\n", "\n", "\r", "\r\n"};
+        static constexpr const char* Ends[] = {"\r\n", "\n", "\r", "\r\n"};
         log += text;
-        log += kEnds[(flags >> 6) & 3];
+        log += Ends[(flags >> 6) & 3];
     }
     return log;
 }
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) {
         return 0;
     }
-    const size_t pieceSize = 1 + data[0] % kLargestPiece;
+    const size_t pieceSize = 1 + data[0] % LargestPiece;
     std::string_view log(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string described;
     const bool describes = size > 1 && (data[1] & 1) != 0;
@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         described = Described(log.substr(1));
         log = described;
     }
-    static const LocalClock kBerlin(QTimeZone("Europe/Berlin"));
-    static const LocalClock kUtc(QTimeZone::utc());
-    ChartLog chart{describes ? kBerlin : kUtc};
+    static const LocalClock BerlinClock(QTimeZone("Europe/Berlin"));
+    static const LocalClock Utc(QTimeZone::utc());
+    ChartLog chart{describes ? BerlinClock : Utc};
     for (size_t at = 0; at < log.size(); at += pieceSize) {
         // Each piece in its own allocation, so that reading past one is caught.
         const std::string_view piece = log.substr(at, pieceSize);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kSvgDotsPerInch = 96;
+constexpr int SvgDotsPerInch = 96;
 
 QString WriteError(const QString& fileName, const QString& reason)
 {
@@ -54,7 +54,7 @@ std::optional<QString> ChartExporter::Export(const QString& fileName, QSize size
         svg.setSize(size);
         // Written in millimetres: at the web's 96 dots an inch a browser
         // shows the asked size in pixels.
-        svg.setResolution(kSvgDotsPerInch);
+        svg.setResolution(SvgDotsPerInch);
         svg.setViewBox(area);
         svg.setTitle(options.title);
         svg.setDescription(QStringLiteral("Temperature readings and their ten-minute averages"));

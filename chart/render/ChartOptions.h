@@ -8,11 +8,11 @@
 // What the user chose to see besides the view: the two series, and up to two
 // threshold lines (for seeing when the thermostat would switch).
 struct ChartOptions {
-    static constexpr size_t kThresholds = 2;
+    static constexpr size_t Thresholds = 2;
 
     bool readings = true;
     bool averages = true;
-    std::array<std::optional<double>, kThresholds> thresholds{};
+    std::array<std::optional<double>, Thresholds> thresholds{};
     // Shown above the plot, the log's name say.
     QString title;
 };

@@ -20,36 +20,36 @@
 namespace {
 
 // Room around the plot, in lines of text or pixels.
-constexpr double kLegendLines = 1.6;  // the legend's row
-constexpr double kUnitLines = 1.2;    // the row of the temperature axis's unit
-constexpr double kTimeLabelLines = 2.0;
-constexpr double kLabelGap = 6.0;
-constexpr double kRightMargin = 18.0;
+constexpr double LegendLines = 1.6;  // the legend's row
+constexpr double UnitLines = 1.2;    // the row of the temperature axis's unit
+constexpr double TimeLabelLines = 2.0;
+constexpr double LabelGap = 6.0;
+constexpr double RightMargin = 18.0;
 // Ticks on the temperature axis at least this many lines apart.
-constexpr double kValueTickLines = 2.4;
+constexpr double ValueTickLines = 2.4;
 // Time labels at least this far apart beside their own width.
-constexpr double kTimeLabelGap = 28.0;
+constexpr double TimeLabelGap = 28.0;
 // A fitted temperature axis reaches this share of the values' range beyond
 // them, and at least a degree, so that a flat line does not sit on the frame.
-constexpr double kFitMargin = 0.08;
-constexpr double kLeastFitMargin = 1.0;
+constexpr double FitMargin = 0.08;
+constexpr double LeastFitMargin = 1.0;
 // Shown when there is nothing to fit to.
-constexpr TimeSpan kEmptyTemperatures{15.0, 25.0};
+constexpr TimeSpan EmptyTemperatures{15.0, 25.0};
 
-constexpr double kReadingsWidth = 1.3;
-constexpr double kAveragesWidth = 2.4;
-constexpr double kThresholdWidth = 1.5;
-constexpr double kDotWidth = 4.0;
-constexpr double kMarkWidth = 3.5;
-constexpr double kMarkedReadingSpacing = 8.0;
-constexpr double kLegendSample = 22.0;
+constexpr double ReadingsWidth = 1.3;
+constexpr double AveragesWidth = 2.4;
+constexpr double ThresholdWidth = 1.5;
+constexpr double DotWidth = 4.0;
+constexpr double MarkWidth = 3.5;
+constexpr double MarkedReadingSpacing = 8.0;
+constexpr double LegendSample = 22.0;
 
-const QColor kBackground(Qt::white);
-const QColor kGrid(226, 226, 226);
-const QColor kFrame(150, 150, 150);
-const QColor kText(60, 60, 60);
-const QColor kProblem(190, 20, 20);
-const QColor kLabelBackground(255, 255, 255, 220);  // lets the lines below show faintly
+const QColor Background(Qt::white);
+const QColor Grid(226, 226, 226);
+const QColor Frame(150, 150, 150);
+const QColor Text(60, 60, 60);
+const QColor ProblemColour(190, 20, 20);
+const QColor LabelBackground(255, 255, 255, 220);  // lets the lines below show faintly
 
 // Crowded stretches as filled column runs without antialiasing (they are
 // whole pixels wide): written into an image for a painter on pixels,
@@ -74,7 +74,7 @@ void DrawStrokes(QPainter& painter, const std::vector<SeriesTrace::Stroke>& stro
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap));
     painter.drawLines(envelope.lines.data(), static_cast<int>(envelope.lines.size()));
-    painter.setPen(QPen(color, kDotWidth, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(color, DotWidth, Qt::SolidLine, Qt::RoundCap));
     painter.drawPoints(envelope.dots.data(), static_cast<int>(envelope.dots.size()));
 }
 
@@ -103,11 +103,11 @@ QColor ChartPainter::ThresholdColor(size_t index)
 PlotMapping ChartPainter::Mapping(const QRectF& area, const Viewport& view, const ChartOptions& options) const
 {
     const QFontMetricsF metrics(font_);
-    const double left = metrics.horizontalAdvance(locale_.toString(-88.8, 'f', 1)) + 2 * kLabelGap;
-    const double top = metrics.height() * (kLegendLines + kUnitLines);
-    const double bottom = metrics.height() * kTimeLabelLines + kLabelGap;
+    const double left = metrics.horizontalAdvance(locale_.toString(-88.8, 'f', 1)) + 2 * LabelGap;
+    const double top = metrics.height() * (LegendLines + UnitLines);
+    const double bottom = metrics.height() * TimeLabelLines + LabelGap;
     PlotMapping mapping;
-    mapping.plot = area.adjusted(left, top, -kRightMargin, -bottom);
+    mapping.plot = area.adjusted(left, top, -RightMargin, -bottom);
     mapping.time = view.Time();
     mapping.values = view.Temperatures() ? *view.Temperatures() : FittedTemperatures(mapping.time, options);
     return mapping;
@@ -136,9 +136,9 @@ TimeSpan ChartPainter::FittedTemperatures(TimeSpan time, const ChartOptions& opt
         }
     }
     if (low > high) {
-        return kEmptyTemperatures;
+        return EmptyTemperatures;
     }
-    const double margin = std::max((high - low) * kFitMargin, kLeastFitMargin);
+    const double margin = std::max((high - low) * FitMargin, LeastFitMargin);
     return {low - margin, high + margin};
 }
 
@@ -146,7 +146,7 @@ void ChartPainter::Paint(QPainter& painter, const QRectF& area, const Viewport& 
 {
     painter.save();
     painter.setFont(font_);
-    painter.fillRect(area, kBackground);
+    painter.fillRect(area, Background);
     const PlotMapping mapping = Mapping(area, view, options);
     if (!(mapping.plot.width() > 1.0) || !(mapping.plot.height() > 1.0)) {
         painter.restore();
@@ -157,10 +157,10 @@ void ChartPainter::Paint(QPainter& painter, const QRectF& area, const Viewport& 
     if (view.Data()) {
         timeAxis = timeTicks_.Place(
             log_.Base(), mapping.time, mapping.plot.width(),
-            [&metrics](const QString& label) { return metrics.horizontalAdvance(label); }, kTimeLabelGap);
+            [&metrics](const QString& label) { return metrics.horizontalAdvance(label); }, TimeLabelGap);
     }
     const std::vector<AxisTick> valueTicks =
-        ValueTicks::Place(mapping.values, mapping.plot.height(), metrics.height() * kValueTickLines, locale_);
+        ValueTicks::Place(mapping.values, mapping.plot.height(), metrics.height() * ValueTickLines, locale_);
 
     PaintGrid(painter, mapping, timeAxis, valueTicks);
     painter.save();
@@ -170,7 +170,7 @@ void ChartPainter::Paint(QPainter& painter, const QRectF& area, const Viewport& 
     PaintSeries(painter, mapping, options);
     PaintThresholdLabels(painter, mapping, options);
     painter.restore();
-    painter.setPen(QPen(kFrame, 1.0));
+    painter.setPen(QPen(Frame, 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(mapping.plot);
     PaintAxes(painter, area, mapping, timeAxis, valueTicks);
@@ -182,7 +182,7 @@ void ChartPainter::Paint(QPainter& painter, const QRectF& area, const Viewport& 
 void ChartPainter::PaintGrid(QPainter& painter, const PlotMapping& mapping, const TimeTicks::Axis& timeAxis,
                              const std::vector<AxisTick>& valueTicks) const
 {
-    painter.setPen(QPen(kGrid, 1.0));
+    painter.setPen(QPen(Grid, 1.0));
     for (const AxisTick& tick : timeAxis.ticks) {
         const double x = std::round(mapping.X(tick.at)) + 0.5;
         painter.drawLine(QPointF(x, mapping.plot.top()), QPointF(x, mapping.plot.bottom()));
@@ -197,13 +197,13 @@ void ChartPainter::PaintAxes(QPainter& painter, const QRectF& area, const PlotMa
                              const TimeTicks::Axis& timeAxis, const std::vector<AxisTick>& valueTicks) const
 {
     const QFontMetricsF metrics(font_);
-    painter.setPen(kText);
+    painter.setPen(Text);
     for (const AxisTick& tick : valueTicks) {
         const double y = mapping.Y(tick.at);
-        const QRectF box(0, y - metrics.height() / 2, mapping.plot.left() - kLabelGap, metrics.height());
+        const QRectF box(0, y - metrics.height() / 2, mapping.plot.left() - LabelGap, metrics.height());
         painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, tick.label);
     }
-    painter.drawText(QRectF(0, mapping.plot.top() - metrics.height() - kLabelGap / 2, mapping.plot.left() - kLabelGap,
+    painter.drawText(QRectF(0, mapping.plot.top() - metrics.height() - LabelGap / 2, mapping.plot.left() - LabelGap,
                             metrics.height()),
                      Qt::AlignRight | Qt::AlignBottom, QStringLiteral("°C"));
 
@@ -214,15 +214,15 @@ void ChartPainter::PaintAxes(QPainter& painter, const QRectF& area, const PlotMa
         for (const AxisTick& tick : ticks) {
             const double width = metrics.horizontalAdvance(tick.label);
             double left = mapping.X(tick.at) - width / 2;
-            left = std::clamp(left, area.left() + kLabelGap / 2, area.right() - kLabelGap / 2 - width);
+            left = std::clamp(left, area.left() + LabelGap / 2, area.right() - LabelGap / 2 - width);
             if (left < free) {
                 continue;
             }
             painter.drawText(QRectF(left, top, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignTop, tick.label);
-            free = left + width + kLabelGap;
+            free = left + width + LabelGap;
         }
     };
-    const double top = mapping.plot.bottom() + kLabelGap / 2;
+    const double top = mapping.plot.bottom() + LabelGap / 2;
     row(timeAxis.ticks, top);
     row(timeAxis.dates, top + metrics.height());
 }
@@ -232,7 +232,7 @@ void ChartPainter::PaintThresholds(QPainter& painter, const PlotMapping& mapping
     for (size_t i = 0; i < options.thresholds.size(); ++i) {
         if (options.thresholds[i]) {
             const double y = mapping.Y(*options.thresholds[i]);
-            painter.setPen(QPen(ThresholdColor(i), kThresholdWidth, Qt::DashLine));
+            painter.setPen(QPen(ThresholdColor(i), ThresholdWidth, Qt::DashLine));
             painter.drawLine(QPointF(mapping.plot.left(), y), QPointF(mapping.plot.right(), y));
         }
     }
@@ -250,9 +250,9 @@ void ChartPainter::PaintThresholdLabels(QPainter& painter, const PlotMapping& ma
         painter.setPen(ThresholdColor(i));
         const QString label = locale_.toString(*options.thresholds[i], 'g', 4) + QStringLiteral(" °C");
         const double width = metrics.horizontalAdvance(label);
-        const QRectF box(mapping.plot.right() - width - 2 * kLabelGap, y - metrics.height() - 2, width + kLabelGap,
+        const QRectF box(mapping.plot.right() - width - 2 * LabelGap, y - metrics.height() - 2, width + LabelGap,
                          metrics.height());
-        painter.fillRect(box, kLabelBackground);
+        painter.fillRect(box, LabelBackground);
         painter.drawText(box, Qt::AlignCenter, label);
     }
 }
@@ -261,12 +261,12 @@ void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, co
 {
     if (options.readings) {
         const auto strokes = SeriesTrace::Strokes(log_.ReadingSeries(), mapping, SeriesTrace::Shape::Line);
-        DrawStrokes(painter, strokes, mapping.plot, ReadingsColor(), kReadingsWidth, readingsImage_);
+        DrawStrokes(painter, strokes, mapping.plot, ReadingsColor(), ReadingsWidth, readingsImage_);
         // Readings far enough apart to tell are marked each, so that a line
         // is not taken for a measurement between them.
-        if (SpanStatistics::Of(log_.ReadingSeries(), mapping.time).count * kMarkedReadingSpacing
+        if (SpanStatistics::Of(log_.ReadingSeries(), mapping.time).count * MarkedReadingSpacing
             <= mapping.plot.width()) {
-            painter.setPen(QPen(ReadingsColor(), kMarkWidth, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(ReadingsColor(), MarkWidth, Qt::SolidLine, Qt::RoundCap));
             for (const SeriesTrace::Stroke& stroke : strokes) {
                 painter.drawPoints(stroke.data(), static_cast<int>(stroke.size()));
             }
@@ -275,7 +275,7 @@ void ChartPainter::PaintSeries(QPainter& painter, const PlotMapping& mapping, co
     if (options.averages) {
         DrawStrokes(painter,
                     SeriesTrace::Strokes(log_.AverageSeries(), mapping, SeriesTrace::Shape::Steps, log_.AveragesEnd()),
-                    mapping.plot, AveragesColor(), kAveragesWidth, averagesImage_);
+                    mapping.plot, AveragesColor(), AveragesWidth, averagesImage_);
     }
 }
 
@@ -283,38 +283,38 @@ void ChartPainter::PaintLegend(QPainter& painter, const QRectF& area, const Plot
                                const ChartOptions& options) const
 {
     const QFontMetricsF metrics(font_);
-    const double y = area.top() + (metrics.height() * kLegendLines - metrics.height()) / 2 + kLabelGap / 2;
-    double x = area.left() + 2 * kLabelGap;
+    const double y = area.top() + (metrics.height() * LegendLines - metrics.height()) / 2 + LabelGap / 2;
+    double x = area.left() + 2 * LabelGap;
     if (!options.title.isEmpty()) {
         QFont bold = font_;
         bold.setBold(true);
         painter.setFont(bold);
-        painter.setPen(kText);
+        painter.setPen(Text);
         const double width = QFontMetricsF(bold).horizontalAdvance(options.title);
         painter.drawText(QRectF(x, y, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, options.title);
         painter.setFont(font_);
-        x += width + 3 * kLabelGap;
+        x += width + 3 * LabelGap;
     }
     const auto item = [&](const QPen& pen, const QString& text) {
         painter.setPen(pen);
         const double middle = y + metrics.height() / 2;
-        painter.drawLine(QPointF(x, middle), QPointF(x + kLegendSample, middle));
-        x += kLegendSample + kLabelGap;
-        painter.setPen(kText);
+        painter.drawLine(QPointF(x, middle), QPointF(x + LegendSample, middle));
+        x += LegendSample + LabelGap;
+        painter.setPen(Text);
         const double width = metrics.horizontalAdvance(text);
         painter.drawText(QRectF(x, y, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
-        x += width + 3 * kLabelGap;
+        x += width + 3 * LabelGap;
     };
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (options.readings) {
-        item(QPen(ReadingsColor(), kReadingsWidth), QStringLiteral("Readings"));
+        item(QPen(ReadingsColor(), ReadingsWidth), QStringLiteral("Readings"));
     }
     if (options.averages) {
-        item(QPen(AveragesColor(), kAveragesWidth), QStringLiteral("Ten-minute averages"));
+        item(QPen(AveragesColor(), AveragesWidth), QStringLiteral("Ten-minute averages"));
     }
     for (size_t i = 0; i < options.thresholds.size(); ++i) {
         if (options.thresholds[i]) {
-            item(QPen(ThresholdColor(i), kThresholdWidth, Qt::DashLine),
+            item(QPen(ThresholdColor(i), ThresholdWidth, Qt::DashLine),
                  QStringLiteral("Threshold %1 °C").arg(locale_.toString(*options.thresholds[i], 'g', 4)));
         }
     }
@@ -322,8 +322,8 @@ void ChartPainter::PaintLegend(QPainter& painter, const QRectF& area, const Plot
     if (!log_.ReadingSeries().Empty()) {
         const QString span = SpanText(mapping.time);
         const double width = metrics.horizontalAdvance(span);
-        if (x + width <= area.right() - kLabelGap) {
-            painter.setPen(kText);
+        if (x + width <= area.right() - LabelGap) {
+            painter.setPen(Text);
             painter.drawText(QRectF(mapping.plot.right() - width, y, width + 1, metrics.height()),
                              Qt::AlignLeft | Qt::AlignVCenter, span);
         }
@@ -335,7 +335,7 @@ void ChartPainter::PaintNotes(QPainter& painter, const PlotMapping& mapping) con
     const QFontMetricsF metrics(font_);
     QStringList notes;
     if (log_.ReadingSeries().Empty() && !log_.Problem()) {
-        painter.setPen(kText);
+        painter.setPen(Text);
         painter.drawText(mapping.plot, Qt::AlignCenter, QStringLiteral("No readings in the log"));
     }
     if (log_.Problem()) {
@@ -348,15 +348,15 @@ void ChartPainter::PaintNotes(QPainter& painter, const PlotMapping& mapping) con
                      .arg(log_.UndatedLines())
                      .arg(log_.FirstUndatedLine());
     }
-    double y = mapping.plot.top() + kLabelGap;
+    double y = mapping.plot.top() + LabelGap;
     for (const QString& note : notes) {
         const double width =
-            std::min(metrics.horizontalAdvance(note) + 2 * kLabelGap, mapping.plot.width() - 2 * kLabelGap);
-        const QRectF box(mapping.plot.left() + kLabelGap, y, width, metrics.height() + kLabelGap);
-        painter.fillRect(box, kLabelBackground);
-        painter.setPen(kProblem);
-        painter.drawText(box.adjusted(kLabelGap, 0, -kLabelGap, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(note, Qt::ElideRight, box.width() - 2 * kLabelGap));
+            std::min(metrics.horizontalAdvance(note) + 2 * LabelGap, mapping.plot.width() - 2 * LabelGap);
+        const QRectF box(mapping.plot.left() + LabelGap, y, width, metrics.height() + LabelGap);
+        painter.fillRect(box, LabelBackground);
+        painter.setPen(ProblemColour);
+        painter.drawText(box.adjusted(LabelGap, 0, -LabelGap, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(note, Qt::ElideRight, box.width() - 2 * LabelGap));
         y += box.height() + 2;
     }
 }

@@ -17,7 +17,7 @@ struct DateCase {
     bool hasTime;
 };
 
-const DateCase kDateCases[] = {
+const DateCase DateCases[] = {
     {"LogDate", "14.03.2005", k14March2005, false},
     {"LogDateAndMinutes", "14.03.2005 12:30", k14March2005 + 45000, true},
     {"LogDateAndSeconds", "14.03.2005 12:30:05", k14March2005 + 45005, true},
@@ -50,7 +50,7 @@ TEST_P(DateArgumentTest, ReadsLocalTime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, DateArgumentTest, testing::ValuesIn(kDateCases),
+INSTANTIATE_TEST_SUITE_P(Dates, DateArgumentTest, testing::ValuesIn(DateCases),
                          [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
 struct CommandCase {
@@ -60,7 +60,7 @@ struct CommandCase {
     const char* problem = "";                // part of the usage error
 };
 
-const CommandCase kCommandCases[] = {
+const CommandCase CommandCases[] = {
     {"Nothing", {}, ChartRequest::Mode::Window},
     {"LogFile", {"log.txt"}, ChartRequest::Mode::Window},
     {"Help", {"--help"}, ChartRequest::Mode::Help},
@@ -103,7 +103,7 @@ TEST_P(ChartCommandLineTest, ModeOrUsageError)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, ChartCommandLineTest, testing::ValuesIn(kCommandCases),
+INSTANTIATE_TEST_SUITE_P(Arguments, ChartCommandLineTest, testing::ValuesIn(CommandCases),
                          [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST(ChartCommandLineValues, ExportRequestCarriesEverything)
@@ -125,7 +125,7 @@ TEST(ChartCommandLineValues, DefaultsAndTheLogAsAFileName)
     const auto parsed = ChartCommandLine::Parse({"--export", "a.svg"});
     ASSERT_TRUE(std::holds_alternative<ChartRequest>(parsed));
     EXPECT_EQ(std::get<ChartRequest>(parsed).size,
-              QSize(ChartCommandLine::kDefaultWidth, ChartCommandLine::kDefaultHeight));
+              QSize(ChartCommandLine::DefaultWidth, ChartCommandLine::DefaultHeight));
     EXPECT_TRUE(std::get<ChartRequest>(parsed).logFile.isEmpty());
     const auto window = ChartCommandLine::Parse({"--", "-log.txt"});
     ASSERT_TRUE(std::holds_alternative<ChartRequest>(window));

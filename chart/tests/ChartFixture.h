@@ -8,7 +8,7 @@
 
 namespace fixture {
 
-inline const std::string kLog =
+inline const std::string FixtureLog =
     "14.03.2005 12:00:00 20\r\n"  // t = 0
     "14.03.2005 12:00:10 21\r\n"
     "14.03.2005 12:00:20 22\r\n"
@@ -26,9 +26,9 @@ inline const std::string kLog =
     "14.03.2005 13:00:40 13\r\n"
     "14.03.2005 13:00:50 12\r\n";  // t = 3650
 
-constexpr double kFirstPartEnd = 90.0;
-constexpr double kSecondPartStart = 3600.0;
-constexpr double kEnd = 3650.0;
-constexpr size_t kReadings = 16;
+constexpr double FirstPartEnd = 90.0;
+constexpr double SecondPartStart = 3600.0;
+constexpr double End = 3650.0;
+constexpr size_t ReadingCount = 16;
 
 }  // namespace fixture

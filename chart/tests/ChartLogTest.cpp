@@ -38,7 +38,7 @@ struct LogCase {
     std::function<std::string()> log;
 };
 
-const LogCase kLogCases[] = {
+const LogCase LogCases[] = {
     {"Plain", [] { return LogBuilder().Readings(500, Wander).Text(); }},
     {"TemperatureJumps", [] { return LogBuilder().Readings(400, Jumpy).Text(); }},
     {"NegativeTemperatures", [] { return LogBuilder().Readings(300, [](size_t i) { return Wander(i) - 25; }).Text(); }},
@@ -183,7 +183,7 @@ TEST_P(ChartLogTest, SameAsTheReportRoutine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, ChartLogTest, testing::ValuesIn(kLogCases),
+INSTANTIATE_TEST_SUITE_P(Logs, ChartLogTest, testing::ValuesIn(LogCases),
                          [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
 // The command itself on the same logs: its report from the lines before a
@@ -218,10 +218,10 @@ CommandRun RunReport(const std::string& log)
 // The averages of each report line, without the stamps.
 std::vector<std::string> Averages(const std::string& report)
 {
-    static const std::string kWord = " \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0: ";
+    static const std::string Word = " \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0: ";
     std::vector<std::string> averages;
-    for (size_t at = report.find(kWord); at != std::string::npos; at = report.find(kWord, at + 1)) {
-        averages.push_back(report.substr(at + kWord.size(), report.find('\r', at) - at - kWord.size()));
+    for (size_t at = report.find(Word); at != std::string::npos; at = report.find(Word, at + 1)) {
+        averages.push_back(report.substr(at + Word.size(), report.find('\r', at) - at - Word.size()));
     }
     return averages;
 }
@@ -255,7 +255,7 @@ TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, ChartLogAgainstCommand, testing::ValuesIn(kLogCases),
+INSTANTIATE_TEST_SUITE_P(Logs, ChartLogAgainstCommand, testing::ValuesIn(LogCases),
                          [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,9 +14,9 @@
 class LogBuilder {
 public:
     // 14.03.2005 12:30:05 of the local clock, the first line of most fixtures.
-    static constexpr int64_t kStart = 12856 * civil::SecondsPerDay + 12 * 3600 + 30 * 60 + 5;
+    static constexpr int64_t Start = 12856 * civil::SecondsPerDay + 12 * 3600 + 30 * 60 + 5;
 
-    explicit LogBuilder(int64_t start = kStart) : clock_(start) {}
+    explicit LogBuilder(int64_t start = Start) : clock_(start) {}
 
     // count readings, the clock moving 10 and 11 seconds in turn before each
     // but the first, temperature(i) for the i-th of them.

@@ -9,7 +9,7 @@
 namespace {
 
 using Series = TimeSeries<int16_t, int64_t>;
-constexpr double kLeft = 50.0;
+constexpr double Left = 50.0;
 
 // count values 10 s apart wandering from 20, a new stroke at each of breaks.
 Series Wandering(size_t count, const std::vector<size_t>& breaks = {})
@@ -32,7 +32,7 @@ Series Wandering(size_t count, const std::vector<size_t>& breaks = {})
 PlotMapping Mapping(TimeSpan time, double width)
 {
     PlotMapping mapping;
-    mapping.plot = QRectF(kLeft, 10, width, 400);
+    mapping.plot = QRectF(Left, 10, width, 400);
     mapping.time = time;
     mapping.values = {-200, 200};
     return mapping;
@@ -52,24 +52,24 @@ size_t Points(const std::vector<SeriesTrace::Stroke>& strokes)
 TEST(SeriesTrace, ColumnsShowTheirExtremes)
 {
     const Series series = Wandering(200000);
-    constexpr double kWidth = 500;
+    constexpr double Width = 500;
     const TimeSpan time{1234.5, static_cast<double>(series.Time(series.Size() - 1)) - 777.0};
-    const PlotMapping mapping = Mapping(time, kWidth);
+    const PlotMapping mapping = Mapping(time, Width);
     const auto strokes = SeriesTrace::Strokes(series, mapping, SeriesTrace::Shape::Line);
-    EXPECT_LE(Points(strokes), 4 * static_cast<size_t>(kWidth) + 4);
+    EXPECT_LE(Points(strokes), 4 * static_cast<size_t>(Width) + 4);
 
     std::map<int, std::pair<double, double>> drawn;  // column: lowest and highest y
     for (const auto& stroke : strokes) {
         for (const QPointF& point : stroke) {
-            if (point.x() < kLeft || point.x() >= kLeft + kWidth) {
+            if (point.x() < Left || point.x() >= Left + Width) {
                 continue;
             }
-            auto [at, added] = drawn.try_emplace(static_cast<int>(point.x() - kLeft), point.y(), point.y());
+            auto [at, added] = drawn.try_emplace(static_cast<int>(point.x() - Left), point.y(), point.y());
             at->second.first = std::min(at->second.first, point.y());
             at->second.second = std::max(at->second.second, point.y());
         }
     }
-    const double secondsPerColumn = time.Length() / kWidth;
+    const double secondsPerColumn = time.Length() / Width;
     size_t checked = 0;
     for (const auto& [column, extent] : drawn) {
         const size_t begin = series.LowerBound(time.begin + column * secondsPerColumn);
@@ -83,7 +83,7 @@ TEST(SeriesTrace, ColumnsShowTheirExtremes)
         ASSERT_NEAR(extent.second, mapping.Y(*low), 1e-9) << "column " << column;
         ++checked;
     }
-    EXPECT_GE(checked, static_cast<size_t>(kWidth) - 2);
+    EXPECT_GE(checked, static_cast<size_t>(Width) - 2);
 }
 
 // Zoomed in, every value is a point of one line, and the line runs on to the
@@ -95,10 +95,10 @@ TEST(SeriesTrace, ZoomedInJoinsEachValue)
     const auto strokes = SeriesTrace::Strokes(series, Mapping(time, 1000), SeriesTrace::Shape::Line);
     ASSERT_EQ(strokes.size(), 1U);
     ASSERT_EQ(strokes[0].size(), 22U);  // 20 inside, one each side
-    EXPECT_GE(strokes[0].front().x(), kLeft - 8.0 - 1e-9);
-    EXPECT_LE(strokes[0].back().x(), kLeft + 1000 + 8.0 + 1e-9);
-    EXPECT_LT(strokes[0].front().x(), kLeft);
-    EXPECT_GT(strokes[0].back().x(), kLeft + 1000);
+    EXPECT_GE(strokes[0].front().x(), Left - 8.0 - 1e-9);
+    EXPECT_LE(strokes[0].back().x(), Left + 1000 + 8.0 + 1e-9);
+    EXPECT_LT(strokes[0].front().x(), Left);
+    EXPECT_GT(strokes[0].back().x(), Left + 1000);
 }
 
 // A value that starts a stroke is not joined to the one before.
@@ -160,7 +160,7 @@ TEST(SeriesTrace, NothingOutsideTheSeries)
     // Long after the last value: only the last value, beyond the plot's left side.
     const auto after = SeriesTrace::Strokes(series, Mapping({1e6, 2e6}, 100), SeriesTrace::Shape::Line);
     ASSERT_EQ(Points(after), 1U);
-    EXPECT_LT(after[0][0].x(), kLeft);
+    EXPECT_LT(after[0][0].x(), Left);
 }
 
 }  // namespace

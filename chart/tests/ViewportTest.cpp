@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr double kWhole = fixture::kEnd;
+constexpr double WholeSpan = fixture::End;
 
 std::unique_ptr<ChartLog> FixtureLog()
 {
     auto log = std::make_unique<ChartLog>(LocalClock(QTimeZone::utc()));
-    log->Append(fixture::kLog);
+    log->Append(fixture::FixtureLog);
     log->Commit();
     return log;
 }
@@ -30,57 +30,57 @@ struct ViewCase {
     TimeSpan expected;
 };
 
-const ViewCase kViewCases[] = {
-    {"OpensWhole", [](Viewport&) {}, {0, kWhole}},
-    {"ZoomInAtLeftEdge", [](Viewport& v) { v.ZoomAt(0.5, 0.0); }, {0, kWhole / 2}},
-    {"ZoomInAtRightEdge", [](Viewport& v) { v.ZoomAt(0.5, 1.0); }, {kWhole / 2, kWhole}},
-    {"ZoomInAboutTheMiddle", [](Viewport& v) { v.ZoomAt(0.1, 0.5); }, {kWhole * 0.45, kWhole * 0.55}},
-    {"ZoomInStopsAtAMinute", [](Viewport& v) { v.ZoomAt(1e-6, 0.0); }, {0, Viewport::kShortestSpan}},
+const ViewCase ViewCases[] = {
+    {"OpensWhole", [](Viewport&) {}, {0, WholeSpan}},
+    {"ZoomInAtLeftEdge", [](Viewport& v) { v.ZoomAt(0.5, 0.0); }, {0, WholeSpan / 2}},
+    {"ZoomInAtRightEdge", [](Viewport& v) { v.ZoomAt(0.5, 1.0); }, {WholeSpan / 2, WholeSpan}},
+    {"ZoomInAboutTheMiddle", [](Viewport& v) { v.ZoomAt(0.1, 0.5); }, {WholeSpan * 0.45, WholeSpan * 0.55}},
+    {"ZoomInStopsAtAMinute", [](Viewport& v) { v.ZoomAt(1e-6, 0.0); }, {0, Viewport::ShortestSpan}},
     {"ZoomOutStopsAtTheWholeLog",
      [](Viewport& v) {
          v.ZoomAt(0.5, 0.5);
          v.ZoomAt(10.0, 0.5);
      },
-     {0, kWhole}},
+     {0, WholeSpan}},
     {"PanLater",
      [](Viewport& v) {
          v.ZoomAt(0.5, 0.0);
          v.Pan(100);
      },
-     {100, kWhole / 2 + 100}},
+     {100, WholeSpan / 2 + 100}},
     {"PanStopsAtTheEnd",
      [](Viewport& v) {
          v.ZoomAt(0.5, 0.0);
          v.Pan(1e6);
      },
-     {kWhole / 2, kWhole}},
+     {WholeSpan / 2, WholeSpan}},
     {"PanStopsAtTheStart",
      [](Viewport& v) {
          v.ZoomAt(0.5, 1.0);
          v.Pan(-1e6);
      },
-     {0, kWhole / 2}},
+     {0, WholeSpan / 2}},
     {"WholeLogAfterMoves",
      [](Viewport& v) {
          v.ZoomAt(0.01, 0.3);
          v.Pan(-50);
          v.ShowWhole();
      },
-     {0, kWhole}},
+     {0, WholeSpan}},
     {"LastDayOfAShorterLogEndsAtItsEnd",
-     [](Viewport& v) { v.ShowLast(Viewport::kDay); },
-     {kWhole - Viewport::kDay, kWhole}},
-    {"LastWeek", [](Viewport& v) { v.ShowLast(Viewport::kWeek); }, {kWhole - Viewport::kWeek, kWhole}},
+     [](Viewport& v) { v.ShowLast(Viewport::OneDay); },
+     {WholeSpan - Viewport::OneDay, WholeSpan}},
+    {"LastWeek", [](Viewport& v) { v.ShowLast(Viewport::Week); }, {WholeSpan - Viewport::Week, WholeSpan}},
     {"RectangleOfTheFirstPart",
      [](Viewport& v) {
-         v.ZoomTo({0, fixture::kFirstPartEnd}, TimeSpan{17, 25});
+         v.ZoomTo({0, fixture::FirstPartEnd}, TimeSpan{17, 25});
      },
-     {0, fixture::kFirstPartEnd}},
+     {0, fixture::FirstPartEnd}},
     {"RectangleNarrowerThanAMinute",
      [](Viewport& v) {
          v.ZoomTo({3600, 3610}, std::nullopt);
      },
-     {3605 - Viewport::kShortestSpan / 2, 3605 + Viewport::kShortestSpan / 2}},
+     {3605 - Viewport::ShortestSpan / 2, 3605 + Viewport::ShortestSpan / 2}},
 };
 
 class ViewportTest : public testing::TestWithParam<ViewCase> {};
@@ -96,7 +96,7 @@ TEST_P(ViewportTest, MovesWithinTheLog)
     EXPECT_NEAR(view.Time().end, GetParam().expected.end, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixture, ViewportTest, testing::ValuesIn(kViewCases),
+INSTANTIATE_TEST_SUITE_P(Fixture, ViewportTest, testing::ValuesIn(ViewCases),
                          [](const testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
 // As the log grows, a view that shows its end moves with it, a view of the
@@ -107,13 +107,13 @@ struct FollowCase {
     TimeSpan expected;  // after the log grew by 100 s
 };
 
-const FollowCase kFollowCases[] = {
-    {"WholeStaysWhole", [](Viewport&) {}, {0, kWhole + 100}},
-    {"EndMovesAlong", [](Viewport& v) { v.ZoomAt(0.5, 1.0); }, {kWhole / 2 + 100, kWhole + 100}},
+const FollowCase FollowCases[] = {
+    {"WholeStaysWhole", [](Viewport&) {}, {0, WholeSpan + 100}},
+    {"EndMovesAlong", [](Viewport& v) { v.ZoomAt(0.5, 1.0); }, {WholeSpan / 2 + 100, WholeSpan + 100}},
     {"LastDayMovesAlong",
-     [](Viewport& v) { v.ShowLast(Viewport::kDay); },
-     {kWhole + 100 - Viewport::kDay, kWhole + 100}},
-    {"EarlierViewStays", [](Viewport& v) { v.ZoomAt(0.5, 0.0); }, {0, kWhole / 2}},
+     [](Viewport& v) { v.ShowLast(Viewport::OneDay); },
+     {WholeSpan + 100 - Viewport::OneDay, WholeSpan + 100}},
+    {"EarlierViewStays", [](Viewport& v) { v.ZoomAt(0.5, 0.0); }, {0, WholeSpan / 2}},
 };
 
 class ViewportFollowTest : public testing::TestWithParam<FollowCase> {};
@@ -125,12 +125,12 @@ TEST_P(ViewportFollowTest, KeepsShowingTheEnd)
     Viewport view;
     view.SetData(log.Extent());
     GetParam().moves(view);
-    view.SetData(TimeSpan{0, kWhole + 100});
+    view.SetData(TimeSpan{0, WholeSpan + 100});
     EXPECT_NEAR(view.Time().begin, GetParam().expected.begin, 1e-6);
     EXPECT_NEAR(view.Time().end, GetParam().expected.end, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixture, ViewportFollowTest, testing::ValuesIn(kFollowCases),
+INSTANTIATE_TEST_SUITE_P(Fixture, ViewportFollowTest, testing::ValuesIn(FollowCases),
                          [](const testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
 
 TEST(ViewportTemperatures, RectangleFixesThemUntilAPresetView)
@@ -147,7 +147,7 @@ TEST(ViewportTemperatures, RectangleFixesThemUntilAPresetView)
     EXPECT_EQ(*view.Temperatures(), (TimeSpan{15, 23}));
     view.ZoomAt(0.5, 0.5);  // the wheel keeps them
     EXPECT_TRUE(view.Temperatures().has_value());
-    view.ShowLast(Viewport::kDay);
+    view.ShowLast(Viewport::OneDay);
     EXPECT_FALSE(view.Temperatures().has_value());
 }
 
@@ -163,13 +163,13 @@ struct StatisticsCase {
     size_t averages;
 };
 
-const StatisticsCase kStatisticsCases[] = {
-    {"Whole", {0, kWhole}, 16, -5, 24, (190 + 20 + 53) / 16.0, 2},
+const StatisticsCase StatisticsCases[] = {
+    {"Whole", {0, WholeSpan}, 16, -5, 24, (190 + 20 + 53) / 16.0, 2},
     {"FirstPart", {0, 90}, 10, 18, 24, 210 / 10.0, 1},
     {"BetweenReadings", {15, 45}, 3, 22, 24, 23, 0},
     {"EndsIncluded", {20, 40}, 3, 22, 24, 23, 0},
     {"Gap", {100, 3500}, 0, 0, 0, 0, 0},
-    {"SecondPartWithTheJump", {3600, kWhole}, 6, -5, 13, 53 / 6.0, 1},
+    {"SecondPartWithTheJump", {3600, WholeSpan}, 6, -5, 13, 53 / 6.0, 1},
     {"BeforeTheLog", {-500, -1}, 0, 0, 0, 0, 0},
 };
 
@@ -189,7 +189,7 @@ TEST_P(SpanStatisticsTest, ReadingsInTheSpan)
     EXPECT_EQ(SpanStatistics::Of(log.AverageSeries(), GetParam().span).count, GetParam().averages);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixture, SpanStatisticsTest, testing::ValuesIn(kStatisticsCases),
+INSTANTIATE_TEST_SUITE_P(Fixture, SpanStatisticsTest, testing::ValuesIn(StatisticsCases),
                          [](const testing::TestParamInfo<StatisticsCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -198,7 +198,7 @@ TEST(SpanStatisticsAverages, TheReportsWindows)
 {
     const auto fixtureLog = FixtureLog();
     const ChartLog& log = *fixtureLog;
-    const SpanStatistics averages = SpanStatistics::Of(log.AverageSeries(), {0, kWhole});
+    const SpanStatistics averages = SpanStatistics::Of(log.AverageSeries(), {0, WholeSpan});
     ASSERT_EQ(averages.count, 2U);
     EXPECT_DOUBLE_EQ(averages.maximum, 190 / 9.0);
     EXPECT_DOUBLE_EQ(averages.minimum, 79 / 6.0);

@@ -18,19 +18,19 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(TERVALO_CHART_PATH);
-constexpr int kFontPixels = 13;  // as the command draws
-constexpr QSize kSize(800, 400);
+const QString Program = QStringLiteral(TERVALO_CHART_PATH);
+constexpr int FontPixels = 13;  // as the command draws
+constexpr QSize Size(800, 400);
 // Colour distance within which a pixel counts as a series' colour, for the
 // lines' antialiased edges.
-constexpr int kColourTolerance = 60;
-constexpr int kRowsAround = 2;
+constexpr int ColourTolerance = 60;
+constexpr int RowsAround = 2;
 
 // An hour of readings 9 and 11 in turn (their averages 10), two hours of
 // nothing, an hour of 29 and 31.
 std::string ZigzagLog()
 {
-    LogBuilder log(LogBuilder::kStart);
+    LogBuilder log(LogBuilder::Start);
     log.Readings(360, [](size_t i) { return i % 2 == 0 ? 9 : 11; });
     log.Wait(7200);
     log.Readings(360, [](size_t i) { return i % 2 == 0 ? 29 : 31; });
@@ -55,7 +55,7 @@ Run RunChart(const QStringList& arguments, const QString& directory)
     environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
     chart.setProcessEnvironment(environment);
-    chart.start(kProgram, arguments);
+    chart.start(Program, arguments);
     chart.waitForFinished();
     return {chart.exitStatus() == QProcess::NormalExit ? chart.exitCode() : -1,
             QString::fromLocal8Bit(chart.readAllStandardOutput()),
@@ -77,9 +77,9 @@ int Distance(QColor a, QColor b)
 // Whether a pixel near (x, y) has the colour.
 bool ColourNear(const QImage& image, double x, double y, const QColor& colour)
 {
-    for (int row = static_cast<int>(y) - kRowsAround; row <= static_cast<int>(y) + kRowsAround; ++row) {
+    for (int row = static_cast<int>(y) - RowsAround; row <= static_cast<int>(y) + RowsAround; ++row) {
         if (row >= 0 && row < image.height()
-            && Distance(image.pixelColor(static_cast<int>(x), row), colour) < kColourTolerance) {
+            && Distance(image.pixelColor(static_cast<int>(x), row), colour) < ColourTolerance) {
             return true;
         }
     }
@@ -89,7 +89,7 @@ bool ColourNear(const QImage& image, double x, double y, const QColor& colour)
 bool ColourInColumn(const QImage& image, double x, const QRectF& plot, const QColor& colour)
 {
     for (int row = static_cast<int>(plot.top()) + 2; row < static_cast<int>(plot.bottom()) - 1; ++row) {
-        if (Distance(image.pixelColor(static_cast<int>(x), row), colour) < kColourTolerance) {
+        if (Distance(image.pixelColor(static_cast<int>(x), row), colour) < ColourTolerance) {
             return true;
         }
     }
@@ -141,13 +141,13 @@ void ChartExportTest::pictureShowsTheLog()
     } else {
         QSvgRenderer svg(written);
         QVERIFY(svg.isValid());
-        QCOMPARE(svg.viewBox(), QRect(QPoint(0, 0), kSize));
-        image = QImage(kSize, QImage::Format_RGB32);
+        QCOMPARE(svg.viewBox(), QRect(QPoint(0, 0), Size));
+        image = QImage(Size, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
         svg.render(&painter);
     }
-    QCOMPARE(image.size(), kSize);
+    QCOMPARE(image.size(), Size);
 
     // Where the fixture's values land, as the command lays the chart out.
     ChartLog log{LocalClock(QTimeZone::utc())};
@@ -156,9 +156,9 @@ void ChartExportTest::pictureShowsTheLog()
     Viewport view;
     view.SetData(log.Extent());
     QFont font = QGuiApplication::font();
-    font.setPixelSize(kFontPixels);
+    font.setPixelSize(FontPixels);
     ChartPainter painter(log, LocalClock(QTimeZone::utc()), QLocale::c(), font);
-    const PlotMapping mapping = painter.Mapping(QRectF(QPointF(0, 0), QSizeF(kSize)), view, ChartOptions());
+    const PlotMapping mapping = painter.Mapping(QRectF(QPointF(0, 0), QSizeF(Size)), view, ChartOptions());
 
     const QColor readings = ChartPainter::ReadingsColor();
     const QColor averages = ChartPainter::AveragesColor();

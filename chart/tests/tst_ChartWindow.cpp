@@ -33,14 +33,14 @@ void AppendToLog(const QString& fileName, const std::string& bytes)
 }
 
 // Six more readings after the fixture's last, a minute on.
-const std::string kMoreLines =
+const std::string MoreLines =
     "14.03.2005 13:01:00 12\r\n"
     "14.03.2005 13:01:10 13\r\n"
     "14.03.2005 13:01:20 14\r\n"
     "14.03.2005 13:01:30 15\r\n"
     "14.03.2005 13:01:40 14\r\n"
     "14.03.2005 13:01:50 13\r\n";
-constexpr double kGrownEnd = 3710.0;
+constexpr double GrownEnd = 3710.0;
 
 void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF at)
 {
@@ -82,7 +82,7 @@ void ChartWindowTest::init()
     log_ = directory_.filePath(QStringLiteral("История.txt"));
     QFile file(log_);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(fixture::kLog.data(), static_cast<qint64>(fixture::kLog.size()));
+    file.write(fixture::FixtureLog.data(), static_cast<qint64>(fixture::FixtureLog.size()));
     file.close();
     window_ = std::make_unique<ChartWindow>(LocalClock(QTimeZone::utc()));
     window_->resize(1100, 600);
@@ -90,7 +90,7 @@ void ChartWindowTest::init()
     QSignalSpy shown(window_.get(), &ChartWindow::LogShown);
     window_->OpenLog(log_);
     QVERIFY(shown.wait(5000));
-    QCOMPARE(window_->Follower()->Log()->ReadingSeries().Size(), fixture::kReadings);
+    QCOMPARE(window_->Follower()->Log()->ReadingSeries().Size(), fixture::ReadingCount);
 }
 
 void ChartWindowTest::cleanup()
@@ -113,9 +113,9 @@ void ChartWindowTest::followsTheGrowingLog_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<double>("beginAfter");  // nan: moves with the end
     QTest::addColumn<double>("endAfter");
-    QTest::newRow("whole log stays whole") << QString() << 0.0 << kGrownEnd;
-    QTest::newRow("last day keeps the end") << QStringLiteral("Last day") << kGrownEnd - Viewport::kDay << kGrownEnd;
-    QTest::newRow("earlier view stays") << QStringLiteral("Earlier") << 0.0 << fixture::kEnd;
+    QTest::newRow("whole log stays whole") << QString() << 0.0 << GrownEnd;
+    QTest::newRow("last day keeps the end") << QStringLiteral("Last day") << GrownEnd - Viewport::OneDay << GrownEnd;
+    QTest::newRow("earlier view stays") << QStringLiteral("Earlier") << 0.0 << fixture::End;
 }
 
 void ChartWindowTest::followsTheGrowingLog()
@@ -132,27 +132,27 @@ void ChartWindowTest::followsTheGrowingLog()
         QVERIFY(Action(action));
         Action(action)->trigger();
     }
-    AppendToLog(log_, kMoreLines);
-    QTRY_COMPARE(window_->Follower()->Log()->ReadingSeries().Size(), fixture::kReadings + 6);
+    AppendToLog(log_, MoreLines);
+    QTRY_COMPARE(window_->Follower()->Log()->ReadingSeries().Size(), fixture::ReadingCount + 6);
     QCOMPARE(chart->View().Time().begin, beginAfter);
     QCOMPARE(chart->View().Time().end, endAfter);
-    QCOMPARE(window_->Follower()->Log()->ReadingSeries().At(fixture::kReadings + 2), int16_t{14});
+    QCOMPARE(window_->Follower()->Log()->ReadingSeries().At(fixture::ReadingCount + 2), int16_t{14});
 }
 
 void ChartWindowTest::lineBeingWrittenAndBadLine()
 {
     const ChartLog* log = window_->Follower()->Log();
     AppendToLog(log_, "14.03.2005 13:01:00 1");
-    QTRY_COMPARE(log->ReadingSeries().Size(), fixture::kReadings + 1);
-    QCOMPARE(log->ReadingSeries().At(fixture::kReadings), int16_t{1});
+    QTRY_COMPARE(log->ReadingSeries().Size(), fixture::ReadingCount + 1);
+    QCOMPARE(log->ReadingSeries().At(fixture::ReadingCount), int16_t{1});
     AppendToLog(log_, "4\r\n");
-    QTRY_COMPARE(log->ReadingSeries().At(fixture::kReadings), int16_t{14});
-    QCOMPARE(log->ReadingSeries().Size(), fixture::kReadings + 1);
+    QTRY_COMPARE(log->ReadingSeries().At(fixture::ReadingCount), int16_t{14});
+    QCOMPARE(log->ReadingSeries().Size(), fixture::ReadingCount + 1);
 
     AppendToLog(log_, "14.03.2005 13:01:10 y1\r\n14.03.2005 13:01:20 15\r\n");
     QTRY_VERIFY(log->Problem().has_value());
-    QCOMPARE(log->Problem()->line, fixture::kReadings + 2);
-    QCOMPARE(log->ReadingSeries().Size(), fixture::kReadings + 1);
+    QCOMPARE(log->Problem()->line, fixture::ReadingCount + 2);
+    QCOMPARE(log->ReadingSeries().Size(), fixture::ReadingCount + 1);
     const auto labels = window_->statusBar()->findChildren<QLabel*>();
     const bool told = std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
         return label->text().contains(QStringLiteral("stopped at line 18: 'y1' is not a valid integer value"));
@@ -166,14 +166,14 @@ void ChartWindowTest::replacedLogIsReadAgain()
     const QString replacement = directory_.filePath(QStringLiteral("new.txt"));
     QFile file(replacement);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kMoreLines.data(), static_cast<qint64>(kMoreLines.size()));
+    file.write(MoreLines.data(), static_cast<qint64>(MoreLines.size()));
     file.close();
     QVERIFY(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(log_).constData()) == 0);
     QTRY_COMPARE(reloaded.count(), 1);
     QCOMPARE(window_->Follower()->Log()->ReadingSeries().Size(), size_t{6});
     // Shown whole, from its own first reading: its 50 s in the shortest span.
     QCOMPARE(window_->Chart()->View().Time(),
-             (TimeSpan{25 - Viewport::kShortestSpan / 2, 25 + Viewport::kShortestSpan / 2}));
+             (TimeSpan{25 - Viewport::ShortestSpan / 2, 25 + Viewport::ShortestSpan / 2}));
 }
 
 // Logging is switched on by creating the log: a window opened before shows
@@ -189,12 +189,12 @@ void ChartWindowTest::logThatAppearsLaterIsShown()
     QVERIFY(window.Follower()->Error()->contains(QStringLiteral("Cannot open file")));
     QFile file(later);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(fixture::kLog.data(), static_cast<qint64>(fixture::kLog.size()));
+    file.write(fixture::FixtureLog.data(), static_cast<qint64>(fixture::FixtureLog.size()));
     file.close();
-    QTRY_COMPARE_WITH_TIMEOUT(window.Follower()->Log()->ReadingSeries().Size(), fixture::kReadings,
+    QTRY_COMPARE_WITH_TIMEOUT(window.Follower()->Log()->ReadingSeries().Size(), fixture::ReadingCount,
                               2 * static_cast<int>(ChartLogFollower::PollInterval.count()) + 1000);
     QVERIFY(!window.Follower()->Error().has_value());
-    QCOMPARE(window.Chart()->View().Time(), (TimeSpan{0, fixture::kEnd}));
+    QCOMPARE(window.Chart()->View().Time(), (TimeSpan{0, fixture::End}));
 }
 
 void ChartWindowTest::wheelZoomsAboutThePointer()
@@ -203,11 +203,11 @@ void ChartWindowTest::wheelZoomsAboutThePointer()
     const PlotMapping before = chart->Mapping();
     const QPointF at(before.plot.left() + before.plot.width() / 4, before.plot.center().y());
     const double timeAtPointer = before.TimeAt(at.x());
-    QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 2 * ChartWidget::kWheelNotch), Qt::NoButton,
+    QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 2 * ChartWidget::WheelNotch), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart, &wheel);
     const PlotMapping after = chart->Mapping();
-    QVERIFY(qAbs(after.time.Length() - fixture::kEnd * ChartWidget::kWheelZoom * ChartWidget::kWheelZoom) < 1e-6);
+    QVERIFY(qAbs(after.time.Length() - fixture::End * ChartWidget::WheelZoom * ChartWidget::WheelZoom) < 1e-6);
     QVERIFY(qAbs(after.TimeAt(at.x()) - timeAtPointer) < 1e-6);
 }
 
@@ -248,12 +248,12 @@ void ChartWindowTest::keysAndButtons_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<double>("begin");
     QTest::addColumn<double>("end");
-    QTest::newRow("Home") << int(Qt::Key_Home) << QStringLiteral("Whole log") << 0.0 << fixture::kEnd;
-    QTest::newRow("D") << int(Qt::Key_D) << QStringLiteral("Last day") << fixture::kEnd - Viewport::kDay
-                       << fixture::kEnd;
-    QTest::newRow("W") << int(Qt::Key_W) << QStringLiteral("Last week") << fixture::kEnd - Viewport::kWeek
-                       << fixture::kEnd;
-    QTest::newRow("+") << int(Qt::Key_Plus) << QStringLiteral("Zoom in") << fixture::kEnd / 4 << fixture::kEnd * 3 / 4;
+    QTest::newRow("Home") << int(Qt::Key_Home) << QStringLiteral("Whole log") << 0.0 << fixture::End;
+    QTest::newRow("D") << int(Qt::Key_D) << QStringLiteral("Last day") << fixture::End - Viewport::OneDay
+                       << fixture::End;
+    QTest::newRow("W") << int(Qt::Key_W) << QStringLiteral("Last week") << fixture::End - Viewport::Week
+                       << fixture::End;
+    QTest::newRow("+") << int(Qt::Key_Plus) << QStringLiteral("Zoom in") << fixture::End / 4 << fixture::End * 3 / 4;
 }
 
 void ChartWindowTest::keysAndButtons()

@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr uint64_t kStepTenths = 105;  // 3 million readings a year
-constexpr int kColdest = -30;
-constexpr int kWarmest = 40;
-constexpr uint32_t kJumpOneIn = 500;
-constexpr int kJump = 12;
+constexpr uint64_t StepTenths = 105;  // 3 million readings a year
+constexpr int Coldest = -30;
+constexpr int Warmest = 40;
+constexpr uint32_t JumpOneIn = 500;
+constexpr int Jump = 12;
 
 }  // namespace
 
@@ -29,13 +29,13 @@ void LogGenerator::AppendLine(std::string& out)
     const sys_seconds now = sys_days(year(2005) / January / 1) + seconds(tenthsOfSeconds_ / 10);
     const year_month_day date(floor<days>(now));
     const hh_mm_ss<seconds> time(now - floor<days>(now));
-    tenthsOfSeconds_ += kStepTenths;
+    tenthsOfSeconds_ += StepTenths;
 
     temperature_ += static_cast<int>(Random() % 3) - 1;
-    temperature_ = std::min(std::max(temperature_, kColdest), kWarmest);
+    temperature_ = std::min(std::max(temperature_, Coldest), Warmest);
     int shown = temperature_;
-    if (Random() % kJumpOneIn == 0) {
-        shown += (Random() % 2 == 0) ? kJump : -kJump;
+    if (Random() % JumpOneIn == 0) {
+        shown += (Random() % 2 == 0) ? Jump : -Jump;
     }
     char line[64];
     const int length = std::snprintf(line, sizeof line, "%02u.%02u.%04d %02ld:%02ld:%02ld %s%02d\r\n",

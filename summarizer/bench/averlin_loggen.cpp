@@ -13,12 +13,12 @@ int main(int argc, char* argv[])
         return 2;
     }
     const unsigned long long lines = std::strtoull(argv[1], nullptr, 10);
-    constexpr size_t kFlushAt = 1 << 20;
+    constexpr size_t FlushAt = 1 << 20;
     LogGenerator generator;
     std::string buffer;
     for (unsigned long long i = 0; i < lines; ++i) {
         generator.AppendLine(buffer);
-        if (buffer.size() >= kFlushAt || i + 1 == lines) {
+        if (buffer.size() >= FlushAt || i + 1 == lines) {
             if (std::fwrite(buffer.data(), 1, buffer.size(), stdout) != buffer.size()) {
                 return 1;
             }

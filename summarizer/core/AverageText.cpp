@@ -8,26 +8,26 @@
 
 namespace {
 
-constexpr int kFractionBits = 52;
-constexpr uint64_t kFractionMask = (uint64_t{1} << kFractionBits) - 1;
-constexpr uint64_t kExponentMask = 0x7FF;
-constexpr int kExponentBias = 1023 + kFractionBits;  // value = mantissa * 2^(exponent - bias)
-constexpr int kWordBits = 64;
-constexpr uint64_t kHundredths = 100;
-constexpr uint64_t kHundredthsOfHundred = 100 * kHundredths;
-constexpr uint64_t kSignificantDigits = 3;
+constexpr int FractionBits = 52;
+constexpr uint64_t FractionMask = (uint64_t{1} << FractionBits) - 1;
+constexpr uint64_t ExponentMask = 0x7FF;
+constexpr int ExponentBias = 1023 + FractionBits;  // value = mantissa * 2^(exponent - bias)
+constexpr int WordBits = 64;
+constexpr uint64_t Hundredths = 100;
+constexpr uint64_t HundredthsOfHundred = 100 * Hundredths;
+constexpr uint64_t SignificantDigits = 3;
 
 // floor(|value| * 100), computed exactly from the double's bits: |value| is
 // mantissa * 2^exponent, and mantissa * 100 fits in 64 bits.
 uint64_t TruncatedHundredths(double value)
 {
     const auto bits = std::bit_cast<uint64_t>(value);
-    const auto biased = static_cast<int>((bits >> kFractionBits) & kExponentMask);
-    const uint64_t fraction = bits & kFractionMask;
-    const uint64_t mantissa = biased == 0 ? fraction : fraction | (uint64_t{1} << kFractionBits);
-    const int shift = kExponentBias - (biased == 0 ? 1 : biased);
+    const auto biased = static_cast<int>((bits >> FractionBits) & ExponentMask);
+    const uint64_t fraction = bits & FractionMask;
+    const uint64_t mantissa = biased == 0 ? fraction : fraction | (uint64_t{1} << FractionBits);
+    const int shift = ExponentBias - (biased == 0 ? 1 : biased);
     assert(shift > 0);  // |value| < 2^52
-    return shift >= kWordBits ? 0 : (mantissa * kHundredths) >> shift;
+    return shift >= WordBits ? 0 : (mantissa * Hundredths) >> shift;
 }
 
 uint64_t PowerOfTen(uint64_t exponent)
@@ -53,10 +53,10 @@ uint64_t DigitCount(uint64_t value)
 // digit is 5 or more needs only the truncated digits.
 uint64_t RoundedTenths(uint64_t hundredths)
 {
-    if (hundredths < kHundredthsOfHundred) {
+    if (hundredths < HundredthsOfHundred) {
         return (hundredths + 5) / 10;
     }
-    const uint64_t unit = PowerOfTen(DigitCount(hundredths / kHundredths) - kSignificantDigits);
+    const uint64_t unit = PowerOfTen(DigitCount(hundredths / Hundredths) - SignificantDigits);
     const uint64_t scaled = hundredths / (10 * unit);  // the value in units of unit / 10
     return (scaled + 5) / 10 * unit * 10;
 }
@@ -70,7 +70,7 @@ char* WriteAverageText(double value, char decimalSeparator, char* out)
     if (value < 0 && tenths != 0) {
         *out++ = '-';
     }
-    char digits[kLongestAverageText];
+    char digits[LongestAverageText];
     char* first = digits + sizeof digits;
     uint64_t whole = tenths / 10;
     do {
@@ -85,7 +85,7 @@ char* WriteAverageText(double value, char decimalSeparator, char* out)
 
 std::string AverageText(double value, char decimalSeparator)
 {
-    char text[kLongestAverageText];
+    char text[LongestAverageText];
     return {text, WriteAverageText(value, decimalSeparator, text)};
 }
 

@@ -12,9 +12,9 @@
 // 1000, but the rule holds on). |value| must be below 1e15.
 std::string AverageText(double value, char decimalSeparator);
 
-// The same written at out, which has room for kLongestAverageText
+// The same written at out, which has room for LongestAverageText
 // characters; returns the end.
-constexpr size_t kLongestAverageText = 20;  // "-", 15 digits, separator, digit
+constexpr size_t LongestAverageText = 20;  // "-", 15 digits, separator, digit
 char* WriteAverageText(double value, char decimalSeparator, char* out);
 
 // The report's separator for the locale's decimal point (UTF-8): the locale's

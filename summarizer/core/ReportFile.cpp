@@ -12,16 +12,16 @@
 namespace {
 
 // Created like any new file of the user's, before the umask.
-constexpr mode_t kNewFileMode = 0666;
-constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t NewFileMode = 0666;
+constexpr mode_t PermissionBits = 07777;
 // Bytes handed to the disk at a time before Commit.
-constexpr uint64_t kWritebackStep = 512 * 1024;
+constexpr uint64_t WritebackStep = 512 * 1024;
 
 constexpr std::string_view TemporarySuffix = ".tmp";
 
 int CreateExclusive(const std::string& name)
 {
-    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
 }
 
 std::string TemporaryName(const std::string& reportName, pid_t process)
@@ -94,7 +94,7 @@ std::optional<SummaryError> ReportFile::Create()
     ::flock(file_.get(), LOCK_EX | LOCK_NB);
     RemoveLeftovers();
     struct stat old {};
-    if (::stat(name_.c_str(), &old) == 0 && ::fchmod(file_.get(), old.st_mode & kPermissionBits) != 0) {
+    if (::stat(name_.c_str(), &old) == 0 && ::fchmod(file_.get(), old.st_mode & PermissionBits) != 0) {
         return Failed(errno);
     }
     return std::nullopt;
@@ -113,7 +113,7 @@ std::optional<SummaryError> ReportFile::Append(std::string_view bytes)
         bytes.remove_prefix(static_cast<size_t>(written));
         written_ += static_cast<uint64_t>(written);
     }
-    if (written_ - startedToDisk_ >= kWritebackStep) {
+    if (written_ - startedToDisk_ >= WritebackStep) {
         // The disk starts on these bytes now, while the run goes on, and Commit
         // waits only for the rest; a failure shows there.
         ::sync_file_range(file_.get(), static_cast<off_t>(startedToDisk_),

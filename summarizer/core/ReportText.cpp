@@ -8,13 +8,13 @@
 namespace {
 
 // "Дата: ", " Время: " and " Температура: " in Windows-1251.
-constexpr std::string_view kDateWord = "\xC4\xE0\xF2\xE0: ";
-constexpr std::string_view kTimeWord = " \xC2\xF0\xE5\xEC\xFF: ";
-constexpr std::string_view kTemperatureWord = " \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0: ";
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr size_t kLongestLine = kDateWord.size() + LogStamp{}.date.size() + kTimeWord.size() + LogStamp{}.time.size()
-                                + kTemperatureWord.size() + kLongestAverageText + kLineEnd.size();
-constexpr size_t kUsualLine = kLongestLine - kLongestAverageText + 5;  // "-12,3"
+constexpr std::string_view DateWord = "\xC4\xE0\xF2\xE0: ";
+constexpr std::string_view TimeWord = " \xC2\xF0\xE5\xEC\xFF: ";
+constexpr std::string_view TemperatureWord = " \xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0: ";
+constexpr std::string_view LineEnd = "\r\n";
+constexpr size_t LongestLine = DateWord.size() + LogStamp{}.date.size() + TimeWord.size() + LogStamp{}.time.size()
+                               + TemperatureWord.size() + LongestAverageText + LineEnd.size();
+constexpr size_t UsualLine = LongestLine - LongestAverageText + 5;  // "-12,3"
 
 char* Write(std::string_view text, char* out)
 {
@@ -25,21 +25,21 @@ char* Write(std::string_view text, char* out)
 
 void AppendReportLine(std::string& report, const WindowAverage& window, char decimalSeparator)
 {
-    char line[kLongestLine];
-    char* out = Write(kDateWord, line);
+    char line[LongestLine];
+    char* out = Write(DateWord, line);
     out = std::copy(window.start.date.begin(), window.start.date.end(), out);
-    out = Write(kTimeWord, out);
+    out = Write(TimeWord, out);
     out = std::copy(window.start.time.begin(), window.start.time.end(), out);
-    out = Write(kTemperatureWord, out);
+    out = Write(TemperatureWord, out);
     out = WriteAverageText(window.average, decimalSeparator, out);
-    out = Write(kLineEnd, out);
+    out = Write(LineEnd, out);
     report.append(line, out);
 }
 
 std::string ReportText(const std::vector<WindowAverage>& windows, char decimalSeparator)
 {
     std::string report;
-    report.reserve(windows.size() * kUsualLine);
+    report.reserve(windows.size() * UsualLine);
     for (const WindowAverage& window : windows) {
         AppendReportLine(report, window, decimalSeparator);
     }

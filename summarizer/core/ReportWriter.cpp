@@ -7,13 +7,13 @@ ReportWriter::ReportWriter(std::string_view fileName, char decimalSeparator)
 {
     // A piece goes out once it is full; its last line, far shorter than a
     // piece, still fits.
-    piece_.reserve(2 * kPieceSize);
+    piece_.reserve(2 * PieceSize);
 }
 
 void ReportWriter::WindowClosed(const WindowAverage& window)
 {
     AppendReportLine(piece_, window, decimalSeparator_);
-    if (piece_.size() >= kPieceSize) {
+    if (piece_.size() >= PieceSize) {
         WritePiece();
     }
 }

@@ -24,7 +24,7 @@ public:
 
 private:
     // Written as it is made: large enough that system calls cost nothing.
-    static constexpr size_t kPieceSize = 64 * 1024;
+    static constexpr size_t PieceSize = 64 * 1024;
 
     void WritePiece();
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::string_view kReportFileName = "t.txt";
+constexpr std::string_view ReportFileName = "t.txt";
 
 }  // namespace
 
@@ -38,10 +38,10 @@ std::optional<SummaryError> Summarizer::Run(char decimalSeparator)
 {
     // Each line of the report is written as its window closes: a run holds
     // neither the log nor its windows.
-    ReportWriter report(kReportFileName, decimalSeparator);
+    ReportWriter report(ReportFileName, decimalSeparator);
     TenMinuteAverager averager(lastAccepted_, &report);
     LogParser parser(averager);
-    auto read = ParseLogFileFrom(kLogFileName, 0, parser);
+    auto read = ParseLogFileFrom(LogFileName, 0, parser);
     if (auto* error = std::get_if<SummaryError>(&read)) {
         return std::move(*error);
     }

@@ -16,7 +16,7 @@ class Summarizer {
 public:
     using Outcome = std::variant<std::vector<WindowAverage>, SummaryError>;
 
-    static constexpr std::string_view kLogFileName = "История.txt";
+    static constexpr std::string_view LogFileName = "История.txt";
 
     // A log held in memory, given whole or as consecutive pieces.
     Outcome Summarize(std::string_view log);

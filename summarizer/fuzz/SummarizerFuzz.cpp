@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kLargestPiece = 64;
+constexpr size_t LargestPiece = 64;
 
 bool Same(const Summarizer::Outcome& outcome, const std::variant<std::vector<WindowAverage>, SummaryError>& expected)
 {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte sets the piece size, so that lines and CR LF pairs
     // straddle pieces; each piece gets its own allocation, so that reading past
     // one is caught.
-    const size_t pieceSize = 1 + data[0] % kLargestPiece;
+    const size_t pieceSize = 1 + data[0] % LargestPiece;
     const std::string_view log(reinterpret_cast<const char*>(data + 1), size - 1);
     std::vector<std::unique_ptr<char[]>> storage;
     std::vector<std::string_view> pieces;

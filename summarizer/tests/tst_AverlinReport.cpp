@@ -28,9 +28,9 @@ using logtext::Line;
 using logtext::Log;
 using logtext::ReportLine;
 
-constexpr char kLogName[] = "История.txt";
-constexpr char kReportName[] = "t.txt";
-constexpr char kOldReport[] = "an earlier report\r\n";
+constexpr char LogName[] = "История.txt";
+constexpr char ReportName[] = "t.txt";
+constexpr char OldReport[] = "an earlier report\r\n";
 
 struct Outcome {
     int exitStatus = -1;
@@ -64,8 +64,8 @@ protected:
         bytes << file.rdbuf();
         return bytes.str();
     }
-    std::string LogPath() const { return (directory_ / kLogName).string(); }
-    std::string ReportPath() const { return (directory_ / kReportName).string(); }
+    std::string LogPath() const { return (directory_ / LogName).string(); }
+    std::string ReportPath() const { return (directory_ / ReportName).string(); }
     // Only the log and the report; no temporary file left behind.
     std::vector<std::string> Files() const
     {
@@ -137,7 +137,7 @@ protected:
     fs::path directory_;
 };
 
-const std::string kLog = Log({Line("12:29:55", "20"), Line("12:30:05", "21"), Line("12:30:16", "22")});
+const std::string SampleLog = Log({Line("12:29:55", "20"), Line("12:30:05", "21"), Line("12:30:16", "22")});
 
 // Whether the system has the locale; the set-up script generates those the
 // tests use.
@@ -153,8 +153,8 @@ bool Installed(const char* locale)
 
 TEST_F(AverlinReportTest, WritesTheReportWithTheLocaleDecimalSeparator)
 {
-    Write(kLogName, kLog);
-    Write(kReportName, kOldReport);
+    Write(LogName, SampleLog);
+    Write(ReportName, OldReport);
     for (const auto& [locale, average] : {std::pair{"ru_RU.UTF-8", "21,5"}, std::pair{"C", "21.5"},
                                           std::pair{"de_DE.UTF-8", "21,5"}, std::pair{"C.UTF-8", "21.5"}}) {
         if (!Installed(locale)) {
@@ -164,27 +164,27 @@ TEST_F(AverlinReportTest, WritesTheReportWithTheLocaleDecimalSeparator)
         const Outcome outcome = Run({.locale = locale});
         EXPECT_EQ(outcome.exitStatus, 0) << locale;
         EXPECT_EQ(outcome.standardError, "") << locale;
-        EXPECT_EQ(Read(kReportName), ReportLine("12:30:05", average)) << locale;
+        EXPECT_EQ(Read(ReportName), ReportLine("12:30:05", average)) << locale;
     }
-    EXPECT_EQ(Files(), (std::vector<std::string>{kReportName, kLogName}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{ReportName, LogName}));
 }
 
 TEST_F(AverlinReportTest, EmptyLogGivesAnEmptyReport)
 {
-    Write(kLogName, "");
-    Write(kReportName, kOldReport);
+    Write(LogName, "");
+    Write(ReportName, OldReport);
     EXPECT_EQ(Run().exitStatus, 0);
-    EXPECT_EQ(Read(kReportName), "");
+    EXPECT_EQ(Read(ReportName), "");
 }
 
 TEST_F(AverlinReportTest, MissingLogLeavesTheReportUntouched)
 {
-    Write(kReportName, kOldReport);
+    Write(ReportName, OldReport);
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.standardError, "Cannot open file \"" + LogPath() + "\". " + std::strerror(ENOENT) + ".\n");
-    EXPECT_EQ(Read(kReportName), kOldReport);
-    EXPECT_EQ(Files(), (std::vector<std::string>{kReportName}));
+    EXPECT_EQ(Read(ReportName), OldReport);
+    EXPECT_EQ(Files(), (std::vector<std::string>{ReportName}));
 }
 
 TEST_F(AverlinReportTest, MissingLogCreatesNoReport)
@@ -195,20 +195,20 @@ TEST_F(AverlinReportTest, MissingLogCreatesNoReport)
 
 TEST_F(AverlinReportTest, BadFieldLeavesThePreviousReport)
 {
-    Write(kLogName, kLog + Line("12:30:20", "2x") + "\r\n" + Line("12:30:30", "20") + "\r\n");
-    Write(kReportName, kOldReport);
+    Write(LogName, SampleLog + Line("12:30:20", "2x") + "\r\n" + Line("12:30:30", "20") + "\r\n");
+    Write(ReportName, OldReport);
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.standardError, "'2x' is not a valid integer value.\nLine 4 of \"" + LogPath() + "\".\n");
-    EXPECT_EQ(Read(kReportName), kOldReport);
+    EXPECT_EQ(Read(ReportName), OldReport);
 }
 
 // Another program keeps the log's lock: after asking for it for a while, the
 // run fails as for a missing log.
 TEST_F(AverlinReportTest, LogHeldByAnotherProcessFailsTheRun)
 {
-    Write(kLogName, kLog);
-    Write(kReportName, kOldReport);
+    Write(LogName, SampleLog);
+    Write(ReportName, OldReport);
     const int held = ::open(LogPath().c_str(), O_RDWR);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
@@ -216,7 +216,7 @@ TEST_F(AverlinReportTest, LogHeldByAnotherProcessFailsTheRun)
     ::close(held);
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.standardError, "Cannot open file \"" + LogPath() + "\". " + std::strerror(EWOULDBLOCK) + ".\n");
-    EXPECT_EQ(Read(kReportName), kOldReport);
+    EXPECT_EQ(Read(ReportName), OldReport);
 
     EXPECT_EQ(Run().exitStatus, 0) << "the lock is gone with the holder";
 }
@@ -225,29 +225,29 @@ TEST_F(AverlinReportTest, LogHeldByAnotherProcessFailsTheRun)
 // waits for it and reads the log.
 TEST_F(AverlinReportTest, LogHeldForAWhileIsReadWhenReleased)
 {
-    constexpr auto kHeldFor = std::chrono::milliseconds(300);
-    Write(kLogName, kLog);
+    constexpr auto HeldFor = std::chrono::milliseconds(300);
+    Write(LogName, SampleLog);
     // Not inherited by the run, which would then hold the lock itself.
     const int held = ::open(LogPath().c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     const auto start = std::chrono::steady_clock::now();
     const Started run = Start();
-    std::this_thread::sleep_for(kHeldFor);
+    std::this_thread::sleep_for(HeldFor);
     ::close(held);
     const Outcome outcome = Wait(run);
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.standardError, "");
-    EXPECT_EQ(Read(kReportName), ReportLine("12:30:05", "21.5"));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, kHeldFor);
+    EXPECT_EQ(Read(ReportName), ReportLine("12:30:05", "21.5"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, HeldFor);
 }
 
 // Runs that overlap (two crontab lines, say) share the log and each puts its
 // whole report in place.
 TEST_F(AverlinReportTest, OverlappingRunsAllSucceed)
 {
-    constexpr int kRuns = 4;
-    constexpr int kRounds = 3;
+    constexpr int ConcurrentRuns = 4;
+    constexpr int Rounds = 3;
     // Long enough that each run reads for several milliseconds.
     std::vector<std::string> lines;
     for (int second = 0; second < 200000; ++second) {
@@ -255,13 +255,13 @@ TEST_F(AverlinReportTest, OverlappingRunsAllSucceed)
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", second / 3600 % 24, second / 60 % 60, second % 60);
         lines.push_back(Line(time, second % 7 == 0 ? "21" : "20"));
     }
-    Write(kLogName, Log(lines));
+    Write(LogName, Log(lines));
     ASSERT_EQ(Run().exitStatus, 0);
-    const std::string expected = Read(kReportName);
+    const std::string expected = Read(ReportName);
     ASSERT_FALSE(expected.empty());
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < Rounds; ++round) {
         std::vector<Started> runs;
-        for (int i = 0; i < kRuns; ++i) {
+        for (int i = 0; i < ConcurrentRuns; ++i) {
             runs.push_back(Start());
         }
         for (const Started& run : runs) {
@@ -269,9 +269,9 @@ TEST_F(AverlinReportTest, OverlappingRunsAllSucceed)
             EXPECT_EQ(outcome.exitStatus, 0) << "round " << round;
             EXPECT_EQ(outcome.standardError, "") << "round " << round;
         }
-        EXPECT_TRUE(Read(kReportName) == expected) << "round " << round;
+        EXPECT_TRUE(Read(ReportName) == expected) << "round " << round;
     }
-    EXPECT_EQ(Files(), (std::vector<std::string>{kReportName, kLogName}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{ReportName, LogName}));
 }
 
 // A run killed before it renamed its report leaves "t.txt.<pid>.tmp"; the next
@@ -288,15 +288,15 @@ TEST_F(AverlinReportTest, RemovesWhatKilledRunsLeftBehind)
         ::pause();
         ::_exit(0);
     }
-    const std::string goneName = std::string(kReportName) + "." + std::to_string(gone) + ".tmp";
-    const std::string livingName = std::string(kReportName) + "." + std::to_string(living) + ".tmp";
+    const std::string goneName = std::string(ReportName) + "." + std::to_string(gone) + ".tmp";
+    const std::string livingName = std::string(ReportName) + "." + std::to_string(living) + ".tmp";
     const std::vector<std::string> kept = {
-        livingName,                                                          // its run may still be writing
-        std::string(kReportName) + ".x1.tmp",                                // not a process number
-        std::string(kReportName) + "." + std::to_string(gone) + ".tmp.bak",  // not ours
-        "other." + std::to_string(gone) + ".tmp",                            // another file's
+        livingName,                                                         // its run may still be writing
+        std::string(ReportName) + ".x1.tmp",                                // not a process number
+        std::string(ReportName) + "." + std::to_string(gone) + ".tmp.bak",  // not ours
+        "other." + std::to_string(gone) + ".tmp",                           // another file's
     };
-    Write(kLogName, kLog);
+    Write(LogName, SampleLog);
     Write(goneName, "half a report");
     for (const std::string& name : kept) {
         Write(name, "x");
@@ -307,8 +307,8 @@ TEST_F(AverlinReportTest, RemovesWhatKilledRunsLeftBehind)
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.standardError, "");
     std::vector<std::string> expected = kept;
-    expected.push_back(kReportName);
-    expected.push_back(kLogName);
+    expected.push_back(ReportName);
+    expected.push_back(LogName);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Files(), expected);
 }
@@ -326,14 +326,14 @@ TEST_F(AverlinReportTest, LogThatIsNotAFileFailsTheRun)
         {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, "Not a regular file"},
         {"directory", [](const std::string& path) { fs::create_directory(path); }, std::strerror(EISDIR)},
     };
-    Write(kReportName, kOldReport);
+    Write(ReportName, OldReport);
     for (const auto& kind : cases) {
         fs::remove_all(LogPath());
         kind.make(LogPath());
         const Outcome outcome = Run();
         EXPECT_EQ(outcome.exitStatus, 1) << kind.name;
         EXPECT_EQ(outcome.standardError, "Cannot open file \"" + LogPath() + "\". " + kind.reason + ".\n") << kind.name;
-        EXPECT_EQ(Read(kReportName), kOldReport) << kind.name;
+        EXPECT_EQ(Read(ReportName), OldReport) << kind.name;
     }
 }
 
@@ -361,42 +361,42 @@ TEST_F(AverlinReportTest, ReportThatCannotBeWrittenLeavesTheOldOneWhole)
         std::snprintf(time, sizeof time, "%02d:%02d:00", 13 + minute / 60, minute % 60);
         lines.push_back(Line(time, "20"));
     }
-    Write(kLogName, Log(lines));
-    Write(kReportName, kOldReport);
+    Write(LogName, Log(lines));
+    Write(ReportName, OldReport);
     const Outcome outcome = Run({.fileSizeLimit = 1024});
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.standardError, "Cannot create file \"" + ReportPath() + "\". " + std::strerror(EFBIG) + ".\n");
-    EXPECT_EQ(Read(kReportName), kOldReport);
-    EXPECT_EQ(Files(), (std::vector<std::string>{kReportName, kLogName}));
+    EXPECT_EQ(Read(ReportName), OldReport);
+    EXPECT_EQ(Files(), (std::vector<std::string>{ReportName, LogName}));
 }
 
 TEST_F(AverlinReportTest, ReportInTheWayIsAnError)
 {
-    Write(kLogName, kLog);
-    fs::create_directory(directory_ / kReportName);
+    Write(LogName, SampleLog);
+    fs::create_directory(directory_ / ReportName);
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.standardError, "Cannot create file \"" + ReportPath() + "\". " + std::strerror(EISDIR) + ".\n");
-    EXPECT_EQ(Files(), (std::vector<std::string>{kReportName, kLogName}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{ReportName, LogName}));
 }
 
 TEST_F(AverlinReportTest, ReportKeepsItsPermissions)
 {
-    Write(kLogName, kLog);
-    Write(kReportName, kOldReport);
-    fs::permissions(directory_ / kReportName, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Write(LogName, SampleLog);
+    Write(ReportName, OldReport);
+    fs::permissions(directory_ / ReportName, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Run().exitStatus, 0);
-    EXPECT_EQ(fs::status(directory_ / kReportName).permissions(),
+    EXPECT_EQ(fs::status(directory_ / ReportName).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(AverlinReportTest, TakesNoArguments)
 {
-    Write(kLogName, kLog);
+    Write(LogName, SampleLog);
     const Outcome outcome = Run({.arguments = {"--now"}});
     EXPECT_EQ(outcome.exitStatus, 2);
     EXPECT_NE(outcome.standardError.find("usage:"), std::string::npos);
-    EXPECT_EQ(Files(), (std::vector<std::string>{kLogName}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{LogName}));
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ private:
 
 namespace {
 
-const QString kLogName = QStringLiteral("История.txt");
-const QString kReportName = QStringLiteral("t.txt");
+const QString LogName = QStringLiteral("История.txt");
+const QString ReportName = QStringLiteral("t.txt");
 
 enum class Trigger { Button, Timer };
 
@@ -119,43 +119,43 @@ void tst_TForm1::bothTriggersRunTheRoutine_data()
 void tst_TForm1::bothTriggersRunTheRoutine()
 {
     QFETCH(Trigger, trigger);
-    WriteFile(kLogName, Log({Line("12:29:55", "20"), Line("12:30:05", "21"), Line("12:30:16", "22")}));
+    WriteFile(LogName, Log({Line("12:29:55", "20"), Line("12:30:05", "21"), Line("12:30:16", "22")}));
     RecordingErrorDisplay errors;
     TForm1 form(errors, ',');
     Fire(form, trigger);
-    QCOMPARE(ReadFile(kReportName), ReportLine("12:30:05", "21,5"));
+    QCOMPARE(ReadFile(ReportName), ReportLine("12:30:05", "21,5"));
     QVERIFY(errors.shown.isEmpty());
 
     // Every run rebuilds the report from the whole log.
-    WriteFile(kLogName, Log({Line("12:29:55", "20"), Line("12:30:05", "20")}));
+    WriteFile(LogName, Log({Line("12:29:55", "20"), Line("12:30:05", "20")}));
     Fire(form, trigger);
-    QCOMPARE(ReadFile(kReportName), ReportLine("12:30:05", "20,0"));
+    QCOMPARE(ReadFile(ReportName), ReportLine("12:30:05", "20,0"));
 }
 
 void tst_TForm1::failedRunGoesToTheErrorDisplay()
 {
-    WriteFile(kReportName, "earlier");
+    WriteFile(ReportName, "earlier");
     RecordingErrorDisplay errors;
     TForm1 form(errors, ',');
     Fire(form, Trigger::Timer);
     Fire(form, Trigger::Button);
     const QString expected = QStringLiteral("Cannot open file \"%1\". %2")
-                                 .arg(QDir(directory_.path()).canonicalPath() + QLatin1Char('/') + kLogName,
+                                 .arg(QDir(directory_.path()).canonicalPath() + QLatin1Char('/') + LogName,
                                       QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(errors.shown, QStringList({expected, expected}));
-    QCOMPARE(ReadFile(kReportName), std::string("earlier"));
+    QCOMPARE(ReadFile(ReportName), std::string("earlier"));
 }
 
 void tst_TForm1::lastAcceptedCarriesFromRunToRun()
 {
     RecordingErrorDisplay errors;
     TForm1 form(errors, ',');
-    WriteFile(kLogName, Log({Line("12:29:55", "30"), Line("12:30:05", "30")}));
+    WriteFile(LogName, Log({Line("12:29:55", "30"), Line("12:30:05", "30")}));
     Fire(form, Trigger::Button);
     // A first sample that jumps counts the 30 left by the run before.
-    WriteFile(kLogName, Log({Line("12:29:55", "20"), Line("12:30:05", "10"), Line("12:30:15", "10")}));
+    WriteFile(LogName, Log({Line("12:29:55", "20"), Line("12:30:05", "10"), Line("12:30:15", "10")}));
     Fire(form, Trigger::Timer);
-    QCOMPARE(ReadFile(kReportName), ReportLine("12:30:05", "20,0"));
+    QCOMPARE(ReadFile(ReportName), ReportLine("12:30:05", "20,0"));
 }
 
 QTEST_MAIN(tst_TForm1)

@@ -17,7 +17,7 @@ std::string Read(const QString& name)
 
 PageResources PageResources::Load()
 {
-    const QString library = QString::fromUtf8(kChartLibraryFolder.data(), kChartLibraryFolder.size());
+    const QString library = QString::fromUtf8(ChartLibraryFolder.data(), ChartLibraryFolder.size());
     return {Read(QStringLiteral(":/web/index.html")), Read(QStringLiteral(":/web/page.js")),
             Read(QStringLiteral(":/web/page.css")), Read(library + QStringLiteral("dygraph.min.js")),
             Read(library + QStringLiteral("dygraph.min.css"))};

@@ -7,7 +7,7 @@
 // script and style, read once from where Debian installs them.
 struct PageResources {
     // Where libjs-dygraphs puts the chart library.
-    static constexpr std::string_view kChartLibraryFolder = "/usr/share/javascript/dygraphs/";
+    static constexpr std::string_view ChartLibraryFolder = "/usr/share/javascript/dygraphs/";
 
     std::string page;
     std::string script;

@@ -24,7 +24,7 @@ std::optional<WebAnswer> ThreadDispatch::operator()(std::function<WebAnswer(cons
             }
         },
         Qt::QueuedConnection);
-    if (answer.wait_for(kLongestWait) != std::future_status::ready) {
+    if (answer.wait_for(LongestWait) != std::future_status::ready) {
         return std::nullopt;
     }
     return answer.get();

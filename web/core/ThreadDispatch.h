@@ -17,7 +17,7 @@ class ThreadDispatch {
 public:
     // A year of log is cut to a page's width in milliseconds; this is for
     // a loop held up by a log read again whole.
-    static constexpr std::chrono::seconds kLongestWait{10};
+    static constexpr std::chrono::seconds LongestWait{10};
 
     ThreadDispatch(QObject& context, const WebLogs& logs) : context_(context), logs_(logs) {}
 

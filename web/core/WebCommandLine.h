@@ -14,7 +14,7 @@ struct WebRequest {
 // Reads tervalo-web's options (--help and --version are answered before).
 class WebCommandLine {
 public:
-    static constexpr int kDefaultPort = 8080;
+    static constexpr int DefaultPort = 8080;
 
     static std::string Synopsis();
     static std::string Help();

@@ -64,7 +64,7 @@ std::string WebLogs::Status() const
 {
     const int64_t now = now_();
     std::string text =
-        "{\"now\":" + std::to_string(now) + ",\"staleAfter\":" + json::Number(kStaleAfterSeconds, 1) + ",\"logs\":[";
+        "{\"now\":" + std::to_string(now) + ",\"staleAfter\":" + json::Number(StaleAfterSeconds, 1) + ",\"logs\":[";
     for (size_t i = 0; i < logs_.size(); ++i) {
         text += (i == 0 ? "" : ",") + LogStatus(i, now);
     }
@@ -94,7 +94,7 @@ std::string WebLogs::LogStatus(size_t index, int64_t now) const
     text += ",\"first\":" + std::to_string(log->Base()) + ",\"last\":{\"time\":" + std::to_string(lastTime)
             + ",\"iso\":" + json::Quote(IsoTime::Format(clock_, lastTime))
             + ",\"clock\":" + json::Quote(stamp.substr(stamp.size() - 8)) + ",\"celsius\":" + std::to_string(last)
-            + ",\"stale\":" + (static_cast<double>(now - lastTime) > kStaleAfterSeconds ? "true" : "false") + "}";
+            + ",\"stale\":" + (static_cast<double>(now - lastTime) > StaleAfterSeconds ? "true" : "false") + "}";
     // Today: from the local clock's last midnight on.
     const int64_t localNow = clock_.LocalSeconds(now);
     const int64_t midnight = civil::FloorDivide(localNow, civil::SecondsPerDay) * civil::SecondsPerDay;

@@ -20,8 +20,8 @@ public:
 
     // The logger writes a reading every 10.5 s; three cycles without one
     // mean it stopped (or its chip or port did).
-    static constexpr double kCycleSeconds = 10.5;
-    static constexpr double kStaleAfterSeconds = 3 * kCycleSeconds;
+    static constexpr double CycleSeconds = 10.5;
+    static constexpr double StaleAfterSeconds = 3 * CycleSeconds;
 
     WebLogs(std::vector<std::unique_ptr<LogSource>> logs, LocalClock clock, Clock now);
 

@@ -55,7 +55,7 @@ std::optional<int64_t> WholeNumber(std::string_view text)
 // A name from the request as a reason shows it: short, on one line.
 std::string Shown(std::string_view name)
 {
-    std::string shown(name.substr(0, WebQueryParser::kLongestValue));
+    std::string shown(name.substr(0, WebQueryParser::LongestValue));
     for (char& c : shown) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
             c = '?';
@@ -124,7 +124,7 @@ std::optional<WebQueryParser::Time> WebQueryParser::ParseTime(std::string_view t
 std::variant<WebQuery, std::string> WebQueryParser::Parse(std::span<const Parameter> parameters,
                                                           const LocalToInstant& localToInstant)
 {
-    if (parameters.size() > kMostParameters) {
+    if (parameters.size() > MostParameters) {
         return std::string("too many parameters");
     }
     WebQuery query;
@@ -144,7 +144,7 @@ std::variant<WebQuery, std::string> WebQueryParser::Parse(std::span<const Parame
             return "parameter '" + Shown(name) + "' given twice";
         }
         seen[which] = true;
-        if (value.size() > kLongestValue) {
+        if (value.size() > LongestValue) {
             return "parameter '" + Shown(name) + "' is too long";
         }
         if (name == From || name == To) {
@@ -157,8 +157,8 @@ std::variant<WebQuery, std::string> WebQueryParser::Parse(std::span<const Parame
             (name == From ? query.from : query.to) = instant;
         } else if (name == Points) {
             const std::optional<int64_t> points = WholeNumber(value);
-            if (!points || *points < 1 || *points > kMostPoints) {
-                return "parameter 'points' must be a whole number from 1 to " + std::to_string(kMostPoints);
+            if (!points || *points < 1 || *points > MostPoints) {
+                return "parameter 'points' must be a whole number from 1 to " + std::to_string(MostPoints);
             }
             query.points = static_cast<int>(*points);
         } else if (name == Format) {
@@ -178,7 +178,7 @@ std::variant<WebQuery, std::string> WebQueryParser::Parse(std::span<const Parame
         }
     }
     if (query.points == 0) {
-        query.points = kDefaultPoints;
+        query.points = DefaultPoints;
     }
     if (query.from && query.to && *query.from > *query.to) {
         return std::string("'from' is after 'to'");

@@ -32,11 +32,11 @@ public:
     using LocalToInstant = std::function<int64_t(int64_t)>;
 
     // More columns than the widest screen has pixels.
-    static constexpr int kMostPoints = 10000;
-    static constexpr int kDefaultPoints = 1000;
-    static constexpr size_t kMostParameters = 8;
+    static constexpr int MostPoints = 10000;
+    static constexpr int DefaultPoints = 1000;
+    static constexpr size_t MostParameters = 8;
     // Longer than any time or number this takes.
-    static constexpr size_t kLongestValue = 32;
+    static constexpr size_t LongestValue = 32;
 
     static std::variant<WebQuery, std::string> Parse(std::span<const Parameter> parameters,
                                                      const LocalToInstant& localToInstant);

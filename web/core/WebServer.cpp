@@ -42,11 +42,11 @@ void Send(httplib::Response& response, const WebAnswer& answer)
 WebServer::WebServer(EventHub& events, Dispatch dispatch)
     : events_(events), dispatch_(std::move(dispatch)), server_(std::make_unique<httplib::Server>())
 {
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    server_->set_keep_alive_timeout(kIdleTimeout.count());
-    server_->set_keep_alive_max_count(kMostRequestsPerConnection);
-    server_->set_read_timeout(kReadTimeout.count());
-    server_->set_write_timeout(kWriteTimeout.count());
+    server_->new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
+    server_->set_keep_alive_timeout(IdleTimeout.count());
+    server_->set_keep_alive_max_count(MostRequestsPerConnection);
+    server_->set_read_timeout(ReadTimeout.count());
+    server_->set_write_timeout(WriteTimeout.count());
     // A read-only server takes no body.
     server_->set_payload_max_length(0);
     server_->set_default_headers(SafetyHeaders);
@@ -76,7 +76,7 @@ bool WebServer::Bind(const std::string& address, int port, std::string& error)
     }
     // Listening again on a listening socket only changes its queue.
     if (listening_ >= 0) {
-        ::listen(listening_, kListenBacklog);
+        ::listen(listening_, ListenBacklog);
     }
     return true;
 }
@@ -112,7 +112,7 @@ void WebServer::Route()
     // The resources live as long as the routes that hand them out.
     server_->set_pre_routing_handler([resources](const httplib::Request& request, httplib::Response& response) {
         const size_t question = request.target.find('?');
-        if (question != std::string::npos && request.target.size() - question - 1 > kLongestQuery) {
+        if (question != std::string::npos && request.target.size() - question - 1 > LongestQuery) {
             Send(response, WebAnswer::Refusal(WebAnswer::BadRequest, "query too long"));
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -149,7 +149,7 @@ void WebServer::Route()
     });
 
     server_->Get("/events", [this](const httplib::Request&, httplib::Response& response) {
-        if (++livePages_ > kMostLivePages) {
+        if (++livePages_ > MostLivePages) {
             --livePages_;
             Send(response, WebAnswer::Refusal(WebAnswer::Unavailable, "too many live pages"));
             return;
@@ -159,7 +159,7 @@ void WebServer::Route()
         response.set_chunked_content_provider(
             EventsType,
             [this, sent](size_t, httplib::DataSink& sink) {
-                const auto event = events_.WaitAfter(*sent, kKeepAliveEvent);
+                const auto event = events_.WaitAfter(*sent, KeepAliveInterval);
                 if (events_.Closed()) {
                     sink.done();
                     return true;

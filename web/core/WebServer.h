@@ -32,23 +32,23 @@ public:
 
     // Workers: enough for every idle or slow connection a small house sees
     // at once (each holds one until its time-out), and the live pages.
-    static constexpr size_t kWorkers = 256;
+    static constexpr size_t WorkerThreads = 256;
     // Live pages at once; each holds a worker while it is open.
-    static constexpr int kMostLivePages = 64;
+    static constexpr int MostLivePages = 64;
     // A connection that says nothing for this long is closed.
-    static constexpr std::chrono::seconds kIdleTimeout{2};
-    static constexpr std::chrono::seconds kReadTimeout{5};
-    static constexpr std::chrono::seconds kWriteTimeout{5};
-    static constexpr size_t kMostRequestsPerConnection = 100;
+    static constexpr std::chrono::seconds IdleTimeout{2};
+    static constexpr std::chrono::seconds ReadTimeout{5};
+    static constexpr std::chrono::seconds WriteTimeout{5};
+    static constexpr size_t MostRequestsPerConnection = 100;
     // The query string, and every header line (the library's own bound).
-    static constexpr size_t kLongestQuery = 512;
+    static constexpr size_t LongestQuery = 512;
     // A live page hears at least this often, so that a page that was
     // closed is noticed and proxies keep the stream.
-    static constexpr std::chrono::seconds kKeepAliveEvent{15};
+    static constexpr std::chrono::seconds KeepAliveInterval{15};
     // Connections the kernel holds until they are taken: the library's own
     // queue of five drops a burst of page loads, whose clients then wait a
     // second to try again.
-    static constexpr int kListenBacklog = 512;
+    static constexpr int ListenBacklog = 512;
 
     WebServer(EventHub& events, Dispatch dispatch);
     ~WebServer();

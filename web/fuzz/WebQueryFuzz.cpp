@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto parsed = WebQueryParser::Parse(parameters, [](int64_t local) { return local - 3600; });
     if (const auto* query = std::get_if<WebQuery>(&parsed)) {
         // What is taken is within its bounds.
-        if (query->points < 1 || query->points > WebQueryParser::kMostPoints
+        if (query->points < 1 || query->points > WebQueryParser::MostPoints
             || (query->from && query->to && *query->from > *query->to)) {
             std::abort();
         }

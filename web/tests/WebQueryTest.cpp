@@ -80,7 +80,7 @@ using J = WebQuery::Format;
 INSTANTIATE_TEST_SUITE_P(
     Parameters, WebQueryParametersTest,
     testing::Values(
-        QueryCase{{}, true, WebQueryParser::kDefaultPoints, J::Json, 0},
+        QueryCase{{}, true, WebQueryParser::DefaultPoints, J::Json, 0},
         QueryCase{{{"points", "1"}, {"format", "csv"}, {"log", "2"}}, true, 1, J::Csv, 2},
         QueryCase{{{"points", "10000"}}, true, 10000, J::Json, 0},
         QueryCase{{{"points", "10001"}}, false, 0, J::Json, 0}, QueryCase{{{"points", "0"}}, false, 0, J::Json, 0},
@@ -90,6 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{{{"log", ""}}, false, 0, J::Json, 0}, QueryCase{{{"page", "1"}}, false, 0, J::Json, 0},
         QueryCase{{{"a\nb", "1"}}, false, 0, J::Json, 0}, QueryCase{{{"from", "x\ny"}}, false, 0, J::Json, 0},
         QueryCase{{{"from", "2005-03-15"}, {"to", "2005-03-14"}}, false, 0, J::Json, 0},
-        QueryCase{{{"from", "2005-03-14"}, {"to", "2005-03-14"}}, true, WebQueryParser::kDefaultPoints, J::Json, 0}));
+        QueryCase{{{"from", "2005-03-14"}, {"to", "2005-03-14"}}, true, WebQueryParser::DefaultPoints, J::Json, 0}));
 
 }  // namespace
