@@ -19,7 +19,8 @@ public:
         double max = 0.0;
         double mean = 0.0;
         // No line is drawn from the column before: the logger stopped in
-        // between (or the clock was set back), or the column before was empty.
+        // between, or the clock was set back. Columns left empty because
+        // they are narrower than the log's cycle are no break.
         bool startsStroke = false;
     };
 
@@ -36,12 +37,10 @@ public:
         const double width = (end - begin) / points;
         columns.reserve(static_cast<size_t>(points));
         size_t first = series.LowerBound(begin);
-        bool lastEmpty = true;
         for (int c = 0; c < points && first < series.Size(); ++c) {
             const double columnEnd = c + 1 == points ? end : begin + width * (c + 1);
             const size_t last = series.LowerBoundFrom(first, columnEnd);
             if (last == first) {
-                lastEmpty = true;
                 continue;
             }
             const auto range = series.Summary(first, last);
@@ -50,8 +49,7 @@ public:
             columns.push_back({base + series.Time(first), static_cast<double>(range.min),
                                static_cast<double>(range.max),
                                static_cast<double>(range.sum) / static_cast<double>(range.count),
-                               lastEmpty || series.StartsStroke(first)});
-            lastEmpty = false;
+                               series.StartsStroke(first)});
             first = last;
         }
         return columns;

@@ -164,6 +164,12 @@ class WebServerTest(unittest.TestCase):
         # The four minutes without a reading leave at least one column empty.
         self.assertEqual(sum(1 for p in points if p.get("gap")), 1)
 
+    def test_columns_finer_than_the_cycle_break_only_where_the_log_does(self):
+        # Many more columns than readings: most are empty, yet the line runs
+        # on between readings a cycle apart; only the four-minute pause breaks it.
+        body = json.loads(get(self.server, "/api/readings?points=5000")[2])
+        self.assertEqual(sum(1 for p in body["points"] if p.get("gap")), 1)
+
     def test_averages_are_the_reports(self):
         work = self.folder.file("report")
         os.makedirs(work, exist_ok=True)
