@@ -46,10 +46,9 @@ public:
             const auto range = series.Summary(first, last);
             // A gap wholly within a column is drawn over by its band: at that
             // width it is narrower than a pixel.
-            columns.push_back({base + series.Time(first), static_cast<double>(range.min),
-                               static_cast<double>(range.max),
-                               static_cast<double>(range.sum) / static_cast<double>(range.count),
-                               series.StartsStroke(first)});
+            columns.push_back(
+                {base + series.Time(first), static_cast<double>(range.min), static_cast<double>(range.max),
+                 static_cast<double>(range.sum) / static_cast<double>(range.count), series.StartsStroke(first)});
             first = last;
         }
         return columns;
