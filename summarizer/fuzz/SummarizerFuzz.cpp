@@ -17,30 +17,6 @@ namespace {
 
 constexpr size_t LargestPiece = 64;
 
-bool Same(const Summarizer::Outcome& outcome, const std::variant<std::vector<WindowAverage>, SummaryError>& expected)
-{
-    if (outcome.index() != expected.index()) {
-        return false;
-    }
-    if (const auto* error = std::get_if<SummaryError>(&outcome)) {
-        return error->text == std::get<SummaryError>(expected).text
-               && error->line == std::get<SummaryError>(expected).line;
-    }
-    const auto& windows = std::get<std::vector<WindowAverage>>(outcome);
-    const auto& expectedWindows = std::get<std::vector<WindowAverage>>(expected);
-    if (windows.size() != expectedWindows.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < windows.size(); ++i) {
-        if (windows[i].start.date != expectedWindows[i].start.date
-            || windows[i].start.time != expectedWindows[i].start.time
-            || windows[i].average != expectedWindows[i].average) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -65,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Summarizer summarizer;
     const Summarizer::Outcome outcome = summarizer.Summarize(pieces);
     int lastAccepted = 0;
-    if (!Same(outcome, reference::Summarize(log, lastAccepted)) || summarizer.LastAccepted() != lastAccepted) {
+    if (!reference::Same(outcome, reference::Summarize(log, lastAccepted))
+        || summarizer.LastAccepted() != lastAccepted) {
         std::abort();
     }
     if (const auto* windows = std::get_if<std::vector<WindowAverage>>(&outcome)) {

@@ -20,30 +20,6 @@ constexpr size_t LargestPiece = 64;
 
 using Outcome = std::variant<std::vector<WindowAverage>, SummaryError>;
 
-bool Same(const Outcome& outcome, const std::variant<std::vector<WindowAverage>, SummaryError>& expected)
-{
-    if (outcome.index() != expected.index()) {
-        return false;
-    }
-    if (const auto* error = std::get_if<SummaryError>(&outcome)) {
-        return error->text == std::get<SummaryError>(expected).text
-               && error->line == std::get<SummaryError>(expected).line;
-    }
-    const auto& windows = std::get<std::vector<WindowAverage>>(outcome);
-    const auto& expectedWindows = std::get<std::vector<WindowAverage>>(expected);
-    if (windows.size() != expectedWindows.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < windows.size(); ++i) {
-        if (windows[i].start.date != expectedWindows[i].start.date
-            || windows[i].start.time != expectedWindows[i].start.time
-            || windows[i].average != expectedWindows[i].average) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -92,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         foundBeforehand = *parser.Error();
     }
     int carried = 0;
-    if (!Same(foundBeforehand, reference::Summarize(log, carried))) {
+    if (!reference::Same(foundBeforehand, reference::Summarize(log, carried))) {
         std::abort();
     }
     return 0;

@@ -126,4 +126,30 @@ inline std::variant<std::vector<WindowAverage>, SummaryError> Summarize(std::str
     return averages;
 }
 
+// The same windows (start and average) or the same error (text and line).
+inline bool Same(const std::variant<std::vector<WindowAverage>, SummaryError>& outcome,
+                 const std::variant<std::vector<WindowAverage>, SummaryError>& expected)
+{
+    if (outcome.index() != expected.index()) {
+        return false;
+    }
+    if (const auto* error = std::get_if<SummaryError>(&outcome)) {
+        return error->text == std::get<SummaryError>(expected).text
+               && error->line == std::get<SummaryError>(expected).line;
+    }
+    const auto& windows = std::get<std::vector<WindowAverage>>(outcome);
+    const auto& expectedWindows = std::get<std::vector<WindowAverage>>(expected);
+    if (windows.size() != expectedWindows.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].start.date != expectedWindows[i].start.date
+            || windows[i].start.time != expectedWindows[i].start.time
+            || windows[i].average != expectedWindows[i].average) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace reference
