@@ -33,7 +33,10 @@ done
 
 # The prefix /usr gives the packages Debian's library folder.
 scripts/setup.sh build -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=ON -DCMAKE_INSTALL_PREFIX=/usr
-scripts/setup.sh build-asan -DTERVALO_BUILD_TESTS=ON -DTERVALO_SANITIZE=ON -DTERVALO_BUILD_BENCH=OFF
+# -O1 -g1 is what the sanitizers are meant to run at, and it compiles the tree
+# about twice as fast as -O2 -g.
+scripts/setup.sh build-asan -DTERVALO_BUILD_TESTS=ON -DTERVALO_SANITIZE=ON -DTERVALO_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTERVALO_BUILD_FUZZ=ON -DTERVALO_BUILD_TESTS=OFF -DTERVALO_BUILD_BENCH=OFF
 fuzz_targets=$(cmake --build build-fuzz --target help | sed -n 's/^\([a-z0-9_]*_fuzz\):.*/\1/p')
