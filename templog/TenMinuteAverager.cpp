@@ -117,3 +117,45 @@ void TenMinuteAverager::HandOverClosed()
         windows_.push_back(closed_);
     }
 }
+
+TenMinuteAverager::State TenMinuteAverager::Saved() const
+{
+    return {lastAccepted_,
+            seenFirst_,
+            firstOnMark_,
+            previousTemperature_,
+            windowOpen_,
+            leftMark_,
+            static_cast<uint8_t>(openedBy_),
+            windowStart_,
+            sum_,
+            samples_,
+            lastAcceptedBeforeOpening_,
+            holdingClosed_,
+            closed_,
+            closedSum_,
+            closedSamples_};
+}
+
+bool TenMinuteAverager::Restore(const State& state)
+{
+    if (state.openedBy > static_cast<uint8_t>(Opening::NextWindow)) {
+        return false;
+    }
+    lastAccepted_ = state.lastAccepted;
+    seenFirst_ = state.seenFirst;
+    firstOnMark_ = state.firstOnMark;
+    previousTemperature_ = state.previousTemperature;
+    windowOpen_ = state.windowOpen;
+    leftMark_ = state.leftMark;
+    openedBy_ = static_cast<Opening>(state.openedBy);
+    windowStart_ = state.windowStart;
+    sum_ = state.sum;
+    samples_ = state.samples;
+    lastAcceptedBeforeOpening_ = state.lastAcceptedBeforeOpening;
+    holdingClosed_ = state.holdingClosed;
+    closed_ = state.closed;
+    closedSum_ = state.closedSum;
+    closedSamples_ = state.closedSamples;
+    return true;
+}

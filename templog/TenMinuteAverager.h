@@ -60,6 +60,30 @@ public:
     void Finish();
 
     int LastAccepted() const { return lastAccepted_; }
+
+    // Everything the averager carries from one record to the next, so that a
+    // later run can go on where this one stopped without the records before.
+    struct State {
+        int lastAccepted = 0;
+        bool seenFirst = false;
+        bool firstOnMark = false;
+        int previousTemperature = 0;
+        bool windowOpen = false;
+        bool leftMark = false;
+        uint8_t openedBy = 0;
+        LogStamp windowStart;
+        int64_t sum = 0;
+        int64_t samples = 0;
+        int lastAcceptedBeforeOpening = 0;
+        bool holdingClosed = false;
+        WindowAverage closed;
+        int64_t closedSum = 0;
+        int64_t closedSamples = 0;
+    };
+    State Saved() const;
+    // Goes on from a state Saved() gave; false, and nothing changed, when it is
+    // no state an averager can be in (a window opened in an unknown way).
+    bool Restore(const State& state);
     // The final windows kept while there was no sink.
     std::vector<WindowAverage> TakeWindows() { return std::move(windows_); }
 

@@ -138,6 +138,59 @@ TEST(TenMinuteAveragerTest, AFinishedCopyShowsTheLogSoFar)
     }
 }
 
+// Split after every record of every pattern of marks up to ten records: an
+// averager that goes on from the saved state of the first part (a fresh one,
+// as a later run has) hands over the windows the unbroken run does.
+TEST(TenMinuteAveragerTest, GoesOnFromASavedStateAsIfNeverStopped)
+{
+    constexpr size_t Longest = 10;
+    for (size_t count = 0; count <= Longest; ++count) {
+        for (uint32_t pattern = 0; pattern < (1u << count); ++pattern) {
+            std::vector<bool> onMark(count);
+            std::vector<int> temps(count);
+            std::vector<std::string> lines(count);
+            for (size_t i = 0; i < count; ++i) {
+                onMark[i] = (pattern >> i) & 1;
+                temps[i] = static_cast<int>(i % 5 == 4 ? 40 + i : 10 + (i * 7) % 3);
+                lines[i] = logtext::Line(TimeOf(i, onMark[i]), std::to_string(temps[i]));
+            }
+            const Scanned scans = ScannedByReference(onMark, temps, 7);
+            for (size_t split = 0; split <= count; ++split) {
+                CollectedWindows windows;
+                TenMinuteAverager first(7, &windows);
+                for (size_t i = 0; i < split; ++i) {
+                    first.Add({lines[i].data(), temps[i], onMark[i]});
+                }
+                TenMinuteAverager second(0, &windows);
+                ASSERT_TRUE(second.Restore(first.Saved()));
+                for (size_t i = split; i < count; ++i) {
+                    second.Add({lines[i].data(), temps[i], onMark[i]});
+                }
+                second.Finish();
+                std::vector<size_t> firsts;
+                std::vector<double> averages;
+                for (const WindowAverage& window : windows.windows) {
+                    firsts.push_back(IndexOf(window.start));
+                    averages.push_back(window.average);
+                }
+                ASSERT_EQ(firsts, scans.firsts) << "pattern " << pattern << " split " << split;
+                ASSERT_EQ(averages, scans.averages) << "pattern " << pattern << " split " << split;
+                ASSERT_EQ(second.LastAccepted(), scans.lastAccepted) << "pattern " << pattern << " split " << split;
+            }
+        }
+    }
+}
+
+TEST(TenMinuteAveragerTest, RefusesAStateItCannotBeIn)
+{
+    TenMinuteAverager averager(5);
+    TenMinuteAverager::State state = averager.Saved();
+    state.openedBy = 3;
+    state.lastAccepted = 9;
+    EXPECT_FALSE(averager.Restore(state));
+    EXPECT_EQ(averager.LastAccepted(), 5);
+}
+
 TEST(TenMinuteAveragerTest, AveragesAreDividedInExtendedPrecision)
 {
     if (sizeof(long double) == sizeof(double)) {
