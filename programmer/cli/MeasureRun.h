@@ -27,9 +27,17 @@ public:
         uint32_t count = 0;  // readings before the run ends; 0: until stopped
         bool json = false;
     };
-    // How long the last readings may wait for a reader to let go of the log,
-    // and how often they are tried meanwhile (the session's retry).
-    static constexpr uint32_t FinalWriteBudgetMs = 3000;
+    // How long the service manager gives a stop: TimeoutStopSec= of
+    // tervalo-log@.service, after which the run is killed and whatever still
+    // waits for the log is lost.
+    static constexpr uint32_t ServiceStopTimeoutMs = 30000;
+    // How long the last readings may wait for the log to be free (a report
+    // run, another program's append, a full disk clearing), and how often
+    // they are tried meanwhile (the session's retry). Two thirds of the
+    // service's stop time: the rest covers closing the port and a loaded
+    // machine's slow scheduling, so the run ends itself before it is killed.
+    static constexpr uint32_t FinalWriteBudgetMs = 20000;
+    static_assert(FinalWriteBudgetMs <= ServiceStopTimeoutMs / 3 * 2);
     static constexpr uint32_t FinalWriteRetryMs = ProgrammerSession::LogFlushRetryMs;
 
     MeasureRun(ProgrammerSession& session, TerminalView& view, std::ostream& out, MessagePrinter& errors,

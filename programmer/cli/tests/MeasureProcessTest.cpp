@@ -11,6 +11,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -176,6 +180,33 @@ TEST_F(MeasureProcessTest, StopSignalsInTheMiddleOfACycleLeaveOnlyWholeLines)
     const Result ports = Run({"ports"});
     for (int port = 1; port <= 4; ++port)
         EXPECT_NE(ports.out.find("/COM" + std::to_string(port) + "  free\n"), std::string::npos) << ports.out;
+}
+
+// A stop signal while a reading waits for the log: the run waits for the
+// lock longer than a report run could hold it (here 4 s, by this process),
+// writes the reading and ends as a success, as the service manager expects
+// of a stop.
+TEST_F(MeasureProcessTest, AStopWaitsForTheLogToWriteTheReadingStillWaiting)
+{
+    Write(Ports() / "ports.conf", "COM1=chip temp=23\n");
+    Write(Work() / "room.txt", "");
+    const int held = ::open((Work() / "room.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ChildProcess run(Cli({"measure", "--port", "COM1", "--log", "room.txt", "--json"}));
+    ASSERT_TRUE(run.WaitForLines(1, 20s)) << run.Out();
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(run.Out())).object()["log"].toString(), "waiting");
+    run.Signal(SIGTERM);
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(Read(Work() / "room.txt"), "");
+    ::close(held);
+
+    const Result stopped = run.Wait(10s);
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(stopped.err, "");
+    const std::vector<std::string> logged = Lines(Read(Work() / "room.txt"), "\r\n");
+    ASSERT_EQ(logged.size(), 1U);
+    EXPECT_TRUE(LogLine.match(QString::fromStdString(logged[0])).hasMatch()) << logged[0];
 }
 
 // The session is given the log: a run makes nothing of its own in the

@@ -248,6 +248,22 @@ TEST(MeasureRun, TheLastWritesWaitTheirBudgetAndNoLonger)
     EXPECT_EQ(f.run->Status(), 1);
 }
 
+// The service manager kills a run whose stop outlasts the unit's
+// TimeoutStopSec=; the last writes must end well before that.
+TEST(MeasureRun, TheServiceGivesAStopMoreTimeThanTheLastWrites)
+{
+    std::ifstream unit(TERVALO_LOG_UNIT_PATH);
+    ASSERT_TRUE(unit) << TERVALO_LOG_UNIT_PATH;
+    const std::string key = "TimeoutStopSec=";
+    std::optional<std::string> timeout;
+    for (std::string line; std::getline(unit, line);) {
+        if (line.rfind(key, 0) == 0)
+            timeout = line.substr(key.size());
+    }
+    ASSERT_TRUE(timeout) << "the unit leaves the stop's time to the system's default";
+    EXPECT_EQ(*timeout, std::to_string(MeasureRun::ServiceStopTimeoutMs / 1000) + "s");
+}
+
 TEST(MeasureRun, WithoutLogOptionAMissingLogMeansLoggingIsOff)
 {
     const QString previous = QDir::currentPath();
