@@ -101,3 +101,19 @@ size_t LocalClock::PeriodAt(int64_t instant) const
                                         [](int64_t value, const Period& period) { return value < period.start; });
     return static_cast<size_t>(after - periods_.begin()) - 1;
 }
+
+uint64_t LocalClock::Fingerprint() const
+{
+    // 64-bit FNV-1a over each change's instant and offset.
+    uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](int64_t value) {
+        for (int shift = 0; shift < 64; shift += 8) {
+            hash = (hash ^ ((static_cast<uint64_t>(value) >> shift) & 0xFF)) * 1099511628211ull;
+        }
+    };
+    for (const Period& period : periods_) {
+        add(period.start);
+        add(period.offset);
+    }
+    return hash;
+}

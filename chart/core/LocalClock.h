@@ -22,6 +22,9 @@ public:
     int64_t Instant(int64_t localSeconds, int64_t notBefore);
     // What the clock showed at an instant.
     int64_t LocalSeconds(int64_t instant) const;
+    // Differs between clocks that place some local time differently: what a
+    // summary of times made with one clock is checked against.
+    uint64_t Fingerprint() const;
 
 private:
     struct Period {

@@ -1,0 +1,206 @@
+#include "ChartSummary.h"
+
+#include "LogParser.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The report's first run starts from this last accepted value.
+constexpr int FirstLastAccepted = 0;
+
+bool IsLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+int64_t FloorDivide(int64_t value, int64_t divisor)
+{
+    return value / divisor - (value % divisor < 0 ? 1 : 0);
+}
+
+// A span is read for its readings only: its windows go nowhere.
+class NoWindows : public WindowSink {
+public:
+    void WindowClosed(const WindowAverage&) override {}
+};
+
+}  // namespace
+
+ChartSummary::ChartSummary(LocalClock clock) : clock_(std::move(clock)), averager_(FirstLastAccepted, this) {}
+
+uint64_t ChartSummary::Append(std::string_view bytes)
+{
+    const uint64_t start = covered_;
+    const uint64_t given = bytes.size();
+    if (problem_) {
+        covered_ += given;
+        return given;
+    }
+    if (bytes.empty()) {
+        return 0;
+    }
+    uint64_t taken = 0;
+    if (afterCr_ && bytes.front() == '\n') {
+        bytes.remove_prefix(1);
+        taken = 1;
+    }
+    afterCr_ = false;
+    const auto lastBreak = std::find_if(bytes.rbegin(), bytes.rend(), IsLineBreak);
+    const auto whole = static_cast<size_t>(bytes.rend() - lastBreak);
+    if (whole > 0) {
+        // A parser of its own for these lines: it starts at a line, and the
+        // LF of a CR LF split from its CR was taken off above.
+        auto parser = std::make_unique<LogParser>(averager_, static_cast<RecordSink*>(this));
+        pieceStart_ = bytes.data();
+        pieceOffset_ = start + taken;
+        const bool read = parser->Feed(bytes.substr(0, whole));
+        pieceStart_ = nullptr;
+        if (!read) {
+            problem_ = Problem{lines_ + 1, parser->Error()->text};
+            covered_ = start + given;
+            return given;
+        }
+        afterCr_ = bytes[whole - 1] == '\r';
+        taken += whole;
+    }
+    covered_ = start + taken;
+    return taken;
+}
+
+void ChartSummary::Records(std::span<const LogRecord> records)
+{
+    for (const LogRecord& record : records) {
+        ++lines_;
+        const std::optional<int64_t> local = stamps_.Read(record.line);
+        if (!local) {
+            if (undated_++ == 0) {
+                firstUndated_ = lines_;
+            }
+            continue;
+        }
+        const int64_t instantBefore = place_.lastInstant;
+        const auto [time, startsStroke] = place_.Place(clock_, *local);
+        AddReading(pieceOffset_ + static_cast<uint64_t>(record.line - pieceStart_), time, instantBefore,
+                   static_cast<int16_t>(record.temperature), startsStroke);
+    }
+}
+
+std::pair<int64_t, bool> ChartSummary::Placement::Place(LocalClock& clock, int64_t local)
+{
+    const int64_t instant = clock.Instant(local, lastInstant);
+    if (!haveBase) {
+        haveBase = true;
+        base = instant;
+    }
+    const bool startsStroke = lastInstant == NoInstant || instant < lastInstant || instant - lastInstant > LongestStep;
+    lastTime = std::max(instant - base, lastTime);
+    lastInstant = instant;
+    return {lastTime, startsStroke};
+}
+
+void ChartSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefore, int16_t value, bool startsStroke)
+{
+    ++readingCount_;
+    if (!blocks_.empty() && !startsStroke) {
+        Block& block = blocks_.back();
+        if (block.count < LargestBlock
+            && FloorDivide(block.firstTime, BlockSeconds) == FloorDivide(time, BlockSeconds)) {
+            block.lastTime = time;
+            block.sum += value;
+            ++block.count;
+            block.last = value;
+            block.min = std::min(block.min, value);
+            block.max = std::max(block.max, value);
+            return;
+        }
+    }
+    blocks_.push_back({offset, time, time, instantBefore, value, 1, value, value, value, value, startsStroke});
+}
+
+void ChartSummary::WindowClosed(const WindowAverage& window)
+{
+    const std::optional<int64_t>& local = window.start.local;
+    if (!local || !place_.haveBase) {
+        return;  // undated: not drawn
+    }
+    const bool first = !place_.haveWindow;
+    const int64_t previous = place_.base + place_.lastWindowTime;
+    const int64_t instant = clock_.Instant(*local, first ? NoInstant : previous);
+    const int64_t time = std::max(instant - place_.base, first ? int64_t{0} : place_.lastWindowTime);
+    const bool startsStroke = first || instant < previous || instant - previous > WindowLength + LongestStep;
+    place_.haveWindow = true;
+    place_.lastWindowTime = time;
+    averages_.push_back({time, window.average, startsStroke});
+}
+
+size_t ChartSummary::BlockAt(int64_t time) const
+{
+    return static_cast<size_t>(
+        std::lower_bound(blocks_.begin(), blocks_.end(), time,
+                         [](const Block& block, int64_t bound) { return block.lastTime < bound; })
+        - blocks_.begin());
+}
+
+uint64_t ChartSummary::EndOffset(size_t end) const
+{
+    return end < blocks_.size() ? blocks_[end].offset : covered_;
+}
+
+std::vector<ChartSummary::Reading> ChartSummary::ReadingsOf(size_t first, size_t end, std::string_view bytes) const
+{
+    std::vector<Reading> readings;
+    end = std::min(end, blocks_.size());
+    if (first >= end) {
+        return readings;
+    }
+    uint64_t wanted = 0;
+    for (size_t b = first; b < end; ++b) {
+        wanted += blocks_[b].count;
+    }
+    readings.reserve(static_cast<size_t>(wanted));
+    // The lines from the block's first on, placed as they were when the
+    // summary was made: from the reading before the block.
+    class Collect : public RecordSink {
+    public:
+        Collect(const ChartSummary& summary, size_t first, uint64_t wanted, std::vector<Reading>& readings)
+            : clock_(summary.clock_), wanted_(wanted), readings_(readings)
+        {
+            place_.haveBase = true;
+            place_.base = summary.place_.base;
+            place_.lastInstant = summary.blocks_[first].instantBefore;
+            place_.lastTime = first > 0 ? summary.blocks_[first - 1].lastTime : 0;
+        }
+        void Records(std::span<const LogRecord> records) override
+        {
+            for (const LogRecord& record : records) {
+                if (readings_.size() == wanted_) {
+                    return;
+                }
+                if (const std::optional<int64_t> local = stamps_.Read(record.line)) {
+                    const auto [time, startsStroke] = place_.Place(clock_, *local);
+                    readings_.push_back({time, static_cast<int16_t>(record.temperature), startsStroke});
+                }
+            }
+        }
+
+    private:
+        LocalClock clock_;
+        StampReader stamps_;
+        Placement place_;
+        uint64_t wanted_;
+        std::vector<Reading>& readings_;
+    } collect(*this, first, wanted, readings);
+    NoWindows noWindows;
+    TenMinuteAverager averager(FirstLastAccepted, &noWindows);
+    auto parser = std::make_unique<LogParser>(averager, &collect);
+    const auto lastBreak = std::find_if(bytes.rbegin(), bytes.rend(), IsLineBreak);
+    parser->Feed(bytes.substr(0, static_cast<size_t>(bytes.rend() - lastBreak)));
+    return readings;
+}
+
+size_t ChartSummary::MemoryBytes() const
+{
+    return sizeof(*this) + blocks_.capacity() * sizeof(Block) + averages_.capacity() * sizeof(Average);
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "LocalClock.h"
+#include "RecordSink.h"
+#include "StampReader.h"
+#include "TenMinuteAverager.h"
+#include "WindowSink.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class ChartSummaryFile;
+
+// The log as a chart needs it to draw any span without holding its
+// readings: per block of readings (at most half an hour of them, never
+// across a gap) their first, last, lowest and highest value, their sum and
+// count, and the byte in the log where the block's first line starts, so
+// that a span shown close up is read from there and no further; and every
+// ten-minute average, the very averages of the report (its parser and
+// averager). It grows from the log's new whole lines only: everything the
+// next lines need (the averager's state among it) is kept, so a summary
+// saved to disk goes on from where it stopped. Display-free: any program
+// that shows the log (the chart, the web page) can use it.
+//
+// Times are seconds after the first reading's instant, as the chart's
+// series have them: a clock set back holds its readings at the last time
+// reached and starts a new stroke, and so does a step of more than
+// LongestStep seconds. 64 bits, so dates up to the year 9999 lie where
+// they are.
+class ChartSummary : private RecordSink, private WindowSink {
+public:
+    // As the chart draws the readings: three cycles without one (31.5 s, in
+    // the stamps' whole seconds) mean the logger stopped.
+    static constexpr int64_t LongestStep = 31;
+    static constexpr int64_t WindowLength = 10 * 60;
+    // A block covers at most this stretch: half an hour is about 170 readings
+    // to parse when a span is read close up, and 48 bytes in memory, 9 MB for
+    // ten years of log.
+    static constexpr int64_t BlockSeconds = 30 * 60;
+    // And at most this many readings, for a clock that stands still.
+    static constexpr uint32_t LargestBlock = 4096;
+    // Marks a block that holds the log's first reading: none came before it.
+    static constexpr int64_t NoInstant = std::numeric_limits<int64_t>::min();
+
+    struct Block {
+        uint64_t offset = 0;                // the byte its first line starts at
+        int64_t firstTime = 0;              // its first reading's time
+        int64_t lastTime = 0;               // its last reading's time
+        int64_t instantBefore = NoInstant;  // the instant of the reading before it, the clock not held
+        int32_t sum = 0;
+        uint32_t count = 0;
+        int16_t first = 0;
+        int16_t last = 0;
+        int16_t min = 0;
+        int16_t max = 0;
+        bool startsStroke = true;  // its first reading is not joined to the one before
+
+        bool operator==(const Block&) const = default;
+    };
+
+    struct Average {
+        int64_t time = 0;  // the window's first reading
+        double value = 0.0;
+        bool startsStroke = true;
+
+        bool operator==(const Average&) const = default;
+    };
+
+    struct Reading {
+        int64_t time = 0;
+        int16_t value = 0;
+        bool startsStroke = false;
+
+        bool operator==(const Reading&) const = default;
+    };
+
+    // A line the log stops at, with the report's text for it.
+    struct Problem {
+        uint64_t line = 0;  // 1-based
+        std::string text;
+
+        bool operator==(const Problem&) const = default;
+    };
+
+    explicit ChartSummary(LocalClock clock = LocalClock());
+    // The averager reports to this summary.
+    ChartSummary(const ChartSummary&) = delete;
+    ChartSummary& operator=(const ChartSummary&) = delete;
+
+    // The log's bytes from Covered() on: takes their whole lines (a last
+    // line that has no line break yet waits) and returns how many bytes it
+    // took. After a bad line, the rest of the log is taken and not read.
+    uint64_t Append(std::string_view bytes);
+    // The bytes from the log's start that the summary holds.
+    uint64_t Covered() const { return covered_; }
+
+    const std::vector<Block>& Blocks() const { return blocks_; }
+    const std::vector<Average>& Averages() const { return averages_; }
+    // The first reading's instant, seconds since the epoch (UTC).
+    int64_t Base() const { return place_.base; }
+    bool Empty() const { return blocks_.empty(); }
+    // Readings summed over all blocks.
+    uint64_t ReadingCount() const { return readingCount_; }
+    const std::optional<Problem>& BadLine() const { return problem_; }
+    uint64_t Lines() const { return lines_; }
+    uint64_t UndatedLines() const { return undated_; }
+    uint64_t FirstUndatedLine() const { return firstUndated_; }
+
+    // The first block that ends at or after time (Blocks().size() if none).
+    size_t BlockAt(int64_t time) const;
+    // The byte where the lines of blocks [first, end) end.
+    uint64_t EndOffset(size_t end) const;
+    // Every reading of blocks [first, end), read from bytes: the log from
+    // Blocks()[first].offset to at least EndOffset(end), as read from the
+    // file. Fewer when the bytes are not the log the summary was made from.
+    std::vector<Reading> ReadingsOf(size_t first, size_t end, std::string_view bytes) const;
+
+    size_t MemoryBytes() const;
+
+private:
+    friend class ChartSummaryFile;
+
+    // Where readings go on the time axis; a held clock and strokes.
+    struct Placement {
+        bool haveBase = false;
+        int64_t base = 0;
+        int64_t lastInstant = NoInstant;
+        int64_t lastTime = 0;
+        int64_t lastWindowTime = 0;
+        bool haveWindow = false;
+
+        // A reading's time, and whether it starts a stroke.
+        std::pair<int64_t, bool> Place(LocalClock& clock, int64_t local);
+    };
+
+    void Records(std::span<const LogRecord> records) override;
+    void WindowClosed(const WindowAverage& window) override;
+    void AddReading(uint64_t offset, int64_t time, int64_t instantBefore, int16_t value, bool startsStroke);
+
+    LocalClock clock_;
+    TenMinuteAverager averager_;
+    StampReader stamps_;
+    Placement place_;
+    std::vector<Block> blocks_;
+    std::vector<Average> averages_;
+    uint64_t readingCount_ = 0;
+    uint64_t covered_ = 0;
+    // The last line taken ended in CR: an LF that follows is its line end.
+    bool afterCr_ = false;
+    uint64_t lines_ = 0;
+    uint64_t undated_ = 0;
+    uint64_t firstUndated_ = 0;
+    std::optional<Problem> problem_;
+    // While Append runs: where the bytes handed to the parser start.
+    const char* pieceStart_ = nullptr;
+    uint64_t pieceOffset_ = 0;
+};

@@ -1,0 +1,177 @@
+#include "ChartSummaryCache.h"
+
+#include "LogFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <string>
+#include <variant>
+
+namespace {
+
+std::string LocalName(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// Bytes [from, to) of the file, or fewer where it ends.
+std::string ReadRange(const std::string& path, uint64_t from, uint64_t to)
+{
+    std::string bytes;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return bytes;
+    }
+    bytes.resize(static_cast<size_t>(to - from));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(from + done));
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    ::close(file);
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace
+
+QString ChartSummaryCache::DefaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tervalo/chart");
+}
+
+ChartSummaryCache::ChartSummaryCache(QString logPath, QString folder, LocalClock clock)
+    : logPath_(std::move(logPath)), clock_(std::move(clock))
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(logPath_).absoluteFilePath());
+    summaryPath_ = QDir(folder).filePath(
+        QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(32))
+        + QStringLiteral(".summary"));
+}
+
+std::optional<ChartSummaryCache::LogState> ChartSummaryCache::StateOfLog() const
+{
+    struct stat status {};
+    if (::stat(LocalName(logPath_).c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return LogState{{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), clock_.Fingerprint()},
+                    static_cast<uint64_t>(status.st_size)};
+}
+
+std::optional<uint64_t> ChartSummaryCache::TailChecksum(uint64_t covered) const
+{
+    const uint64_t from = covered - std::min(covered, ChartSummaryFile::CheckedTail);
+    const std::string tail = ReadRange(LocalName(logPath_), from, covered);
+    if (tail.size() != covered - from) {
+        return std::nullopt;
+    }
+    return ChartSummaryFile::Checksum(tail);
+}
+
+ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) const
+{
+    Opened opened;
+    const std::optional<LogState> log = StateOfLog();
+    if (log) {
+        opened.key = log->key;
+        QFile file(summaryPath_);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            std::optional<ChartSummaryFile::Decoded> kept = ChartSummaryFile::Decode(
+                std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), log->key, clock_);
+            if (kept && kept->summary->Covered() <= log->size
+                && TailChecksum(kept->summary->Covered()) == kept->tailChecksum) {
+                opened.summary = std::move(kept->summary);
+            }
+        }
+    }
+    if (!opened.summary) {
+        opened.summary = std::make_unique<ChartSummary>(clock_);
+        opened.rebuilt = true;
+    }
+    ReadOn(opened, log ? log->size : 0, progress);
+    if (log && (opened.rebuilt || opened.bytesRead > 0)) {
+        Keep(opened);
+    }
+    return opened;
+}
+
+void ChartSummaryCache::Update(Opened& opened) const
+{
+    const std::optional<LogState> log = StateOfLog();
+    opened.rebuilt = false;
+    opened.bytesRead = 0;
+    if (!log || !(log->key == opened.key) || log->size < opened.summary->Covered()) {
+        opened = Open();
+        return;
+    }
+    ReadOn(opened, log->size, {});
+    if (opened.bytesRead > 0) {
+        Keep(opened);
+    }
+}
+
+void ChartSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& progress) const
+{
+    ChartSummary& summary = *opened.summary;
+    // The bytes after the last whole line wait in pending for the rest of
+    // their line.
+    std::string pending;
+    const uint64_t start = summary.Covered();
+    const auto read = ReadLogFileFrom(LocalName(logPath_), start, [&](std::string_view piece) {
+        opened.bytesRead += piece.size();
+        if (pending.empty()) {
+            pending.assign(piece.substr(static_cast<size_t>(summary.Append(piece))));
+        } else {
+            pending.append(piece);
+            pending.erase(0, static_cast<size_t>(summary.Append(pending)));
+        }
+        if (progress) {
+            progress(start + opened.bytesRead, std::max(total, start + opened.bytesRead));
+        }
+        return true;
+    });
+    if (const auto* error = std::get_if<SummaryError>(&read)) {
+        opened.error = QString::fromStdString(ShownErrorText(error->text));
+    } else {
+        opened.error.reset();
+    }
+}
+
+void ChartSummaryCache::Keep(const Opened& opened) const
+{
+    const std::optional<uint64_t> tail = TailChecksum(opened.summary->Covered());
+    if (!tail || !QDir().mkpath(QFileInfo(summaryPath_).absolutePath())) {
+        return;
+    }
+    const std::string bytes = ChartSummaryFile::Encode(*opened.summary, opened.key, *tail);
+    QSaveFile file(summaryPath_);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        file.commit();
+    }
+}
+
+std::vector<ChartSummary::Reading> ChartSummaryCache::ReadingsOf(const ChartSummary& summary, size_t first,
+                                                                 size_t end) const
+{
+    end = std::min(end, summary.Blocks().size());
+    if (first >= end) {
+        return {};
+    }
+    const std::string bytes = ReadRange(LocalName(logPath_), summary.Blocks()[first].offset, summary.EndOffset(end));
+    return summary.ReadingsOf(first, end, bytes);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ChartSummary.h"
+#include "ChartSummaryFile.h"
+#include "LocalClock.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A log's chart summary kept in the user's cache folder
+// ($XDG_CACHE_HOME/tervalo/chart/, one file per log, named by a hash of the
+// log's full path), so that a log opened before is not read again: only the
+// lines added since are. A summary that no longer matches the log (another
+// file in its place, the log cut or edited before the covered end, another
+// time zone, another program version, a garbled file) is made again from the
+// whole log. Deleting the folder costs one full read of each log. Written to
+// a temporary file and renamed into place, so a reader never sees half of
+// one.
+class ChartSummaryCache {
+public:
+    // The log's bytes read so far, and how many there are; from any thread.
+    using Progress = std::function<void(uint64_t done, uint64_t total)>;
+
+    // The folder in the user's cache folder.
+    static QString DefaultFolder();
+
+    ChartSummaryCache(QString logPath, QString folder = DefaultFolder(), LocalClock clock = LocalClock());
+
+    // Where the summary of this log is kept.
+    QString SummaryPath() const { return summaryPath_; }
+
+    struct Opened {
+        std::unique_ptr<ChartSummary> summary;  // always one, empty if the log could not be read
+        bool rebuilt = false;                   // made from the log's first byte
+        uint64_t bytesRead = 0;                 // of the log
+        std::optional<QString> error;           // the log could not be read (to its end)
+        ChartSummaryFile::Key key;              // the log the summary was made from
+    };
+
+    // The kept summary, checked and brought up to date with the log, or one
+    // made again; kept again when it changed. Safe on any thread.
+    Opened Open(const Progress& progress = {}) const;
+    // Reads what the log gained since summary was brought up to date, and
+    // keeps it. rebuilt when the log is no longer the one summed up: then
+    // summary is another, made from the whole log.
+    void Update(Opened& opened) const;
+
+    // Every reading of blocks [first, end), read from the log at the first
+    // block's byte; fewer if the log changed there meanwhile.
+    std::vector<ChartSummary::Reading> ReadingsOf(const ChartSummary& summary, size_t first, size_t end) const;
+
+private:
+    struct LogState {
+        ChartSummaryFile::Key key;
+        uint64_t size = 0;
+    };
+    std::optional<LogState> StateOfLog() const;
+    std::optional<uint64_t> TailChecksum(uint64_t covered) const;
+    // Brings summary up to date from its covered end; the bytes read.
+    void ReadOn(Opened& opened, uint64_t total, const Progress& progress) const;
+    // A cache that cannot be written costs only a full read next time: the
+    // chart goes on without it.
+    void Keep(const Opened& opened) const;
+
+    QString logPath_;
+    QString summaryPath_;
+    LocalClock clock_;
+};

@@ -1,0 +1,290 @@
+#include "ChartSummaryFile.h"
+
+#include "ProgramVersion.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+constexpr std::string_view Magic = "tervalo chart summary\n";
+constexpr uint64_t FnvOffset = 14695981039346656037ull;
+constexpr uint64_t FnvPrime = 1099511628211ull;
+// A problem's text is a line of the report's own: far shorter than this.
+constexpr uint64_t LongestText = 4096;
+
+class Writer {
+public:
+    template <typename T>
+    void Put(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void PutText(std::string_view text)
+    {
+        Put(static_cast<uint64_t>(text.size()));
+        bytes.append(text);
+    }
+    std::string bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    template <typename T>
+    bool Get(T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (bytes_.size() < sizeof value) {
+            return false;
+        }
+        std::memcpy(&value, bytes_.data(), sizeof value);
+        bytes_.remove_prefix(sizeof value);
+        return true;
+    }
+    bool GetBool(bool& value)
+    {
+        uint8_t byte = 0;
+        if (!Get(byte) || byte > 1) {
+            return false;
+        }
+        value = byte == 1;
+        return true;
+    }
+    bool GetText(std::string& text, uint64_t longest)
+    {
+        uint64_t size = 0;
+        if (!Get(size) || size > longest || size > bytes_.size()) {
+            return false;
+        }
+        text.assign(bytes_.substr(0, static_cast<size_t>(size)));
+        bytes_.remove_prefix(static_cast<size_t>(size));
+        return true;
+    }
+    // A count of items of itemSize bytes each that the rest can hold.
+    bool GetCount(uint64_t& count, size_t itemSize) { return Get(count) && count <= bytes_.size() / itemSize; }
+    bool AtEnd() const { return bytes_.empty(); }
+
+private:
+    std::string_view bytes_;
+};
+
+void PutBool(Writer& out, bool value)
+{
+    out.Put(static_cast<uint8_t>(value ? 1 : 0));
+}
+
+void PutStamp(Writer& out, const LogStamp& stamp)
+{
+    out.Put(stamp.date);
+    out.Put(stamp.time);
+    PutBool(out, stamp.local.has_value());
+    out.Put(stamp.local.value_or(0));
+}
+
+// Seconds within some 35,000 years of 1970 either way: far beyond any date a
+// log line can carry, and far from where sums of two of them overflow.
+constexpr int64_t FarthestSeconds = int64_t{1} << 40;
+
+bool Plausible(int64_t seconds)
+{
+    return seconds >= -FarthestSeconds && seconds <= FarthestSeconds;
+}
+
+// Sums of that many temperatures, each of 32 bits at most, fit easily.
+constexpr int64_t MostSamples = int64_t{1} << 30;
+
+bool PlausibleSum(int64_t sum, int64_t samples)
+{
+    return samples >= 0 && samples <= MostSamples && sum >= -(samples << 31) && sum <= (samples << 31);
+}
+
+bool GetStamp(Reader& in, LogStamp& stamp)
+{
+    bool haveLocal = false;
+    int64_t local = 0;
+    if (!in.Get(stamp.date) || !in.Get(stamp.time) || !in.GetBool(haveLocal) || !in.Get(local)
+        || (!haveLocal && local != 0) || !Plausible(local)) {
+        return false;
+    }
+    stamp.local = haveLocal ? std::optional<int64_t>(local) : std::nullopt;
+    return true;
+}
+
+// The size of a block and of an average as written.
+constexpr size_t BlockBytes = 8 + 8 + 8 + 8 + 4 + 4 + 4 * 2 + 1;
+constexpr size_t AverageBytes = 8 + 8 + 1;
+
+}  // namespace
+
+uint64_t ChartSummaryFile::Checksum(std::string_view bytes)
+{
+    uint64_t hash = FnvOffset;
+    for (const char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * FnvPrime;
+    }
+    return hash;
+}
+
+std::string ChartSummaryFile::Encode(const ChartSummary& summary, const Key& key, uint64_t tailChecksum)
+{
+    Writer out;
+    out.bytes.append(Magic);
+    out.Put(FormatVersion);
+    out.PutText(ProgramVersion);
+    out.Put(key);
+    out.Put(summary.covered_);
+    out.Put(tailChecksum);
+
+    const TenMinuteAverager::State averager = summary.averager_.Saved();
+    out.Put(averager.lastAccepted);
+    PutBool(out, averager.seenFirst);
+    PutBool(out, averager.firstOnMark);
+    out.Put(averager.previousTemperature);
+    PutBool(out, averager.windowOpen);
+    PutBool(out, averager.leftMark);
+    out.Put(averager.openedBy);
+    PutStamp(out, averager.windowStart);
+    out.Put(averager.sum);
+    out.Put(averager.samples);
+    out.Put(averager.lastAcceptedBeforeOpening);
+    PutBool(out, averager.holdingClosed);
+    PutStamp(out, averager.closed.start);
+    out.Put(averager.closed.average);
+    out.Put(averager.closedSum);
+    out.Put(averager.closedSamples);
+
+    const auto& place = summary.place_;
+    PutBool(out, place.haveBase);
+    out.Put(place.base);
+    out.Put(place.lastInstant);
+    out.Put(place.lastTime);
+    out.Put(place.lastWindowTime);
+    PutBool(out, place.haveWindow);
+    PutBool(out, summary.afterCr_);
+    out.Put(summary.lines_);
+    out.Put(summary.undated_);
+    out.Put(summary.firstUndated_);
+    PutBool(out, summary.problem_.has_value());
+    out.Put(summary.problem_ ? summary.problem_->line : 0);
+    out.PutText(summary.problem_ ? summary.problem_->text : std::string());
+
+    out.Put(static_cast<uint64_t>(summary.blocks_.size()));
+    for (const ChartSummary::Block& block : summary.blocks_) {
+        out.Put(block.offset);
+        out.Put(block.firstTime);
+        out.Put(block.lastTime);
+        out.Put(block.instantBefore);
+        out.Put(block.sum);
+        out.Put(block.count);
+        out.Put(block.first);
+        out.Put(block.last);
+        out.Put(block.min);
+        out.Put(block.max);
+        PutBool(out, block.startsStroke);
+    }
+    out.Put(static_cast<uint64_t>(summary.averages_.size()));
+    for (const ChartSummary::Average& average : summary.averages_) {
+        out.Put(average.time);
+        out.Put(average.value);
+        PutBool(out, average.startsStroke);
+    }
+    out.Put(Checksum(out.bytes));
+    return std::move(out.bytes);
+}
+
+std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::Decode(std::string_view bytes, const Key& key,
+                                                                  const LocalClock& clock)
+{
+    uint64_t checksum = 0;
+    if (bytes.size() < Magic.size() + sizeof checksum || bytes.substr(0, Magic.size()) != Magic) {
+        return std::nullopt;
+    }
+    std::memcpy(&checksum, bytes.data() + bytes.size() - sizeof checksum, sizeof checksum);
+    const std::string_view body = bytes.substr(0, bytes.size() - sizeof checksum);
+    if (Checksum(body) != checksum) {
+        return std::nullopt;
+    }
+    Reader in(body.substr(Magic.size()));
+    uint32_t format = 0;
+    std::string version;
+    Key written;
+    Decoded decoded;
+    decoded.summary = std::make_unique<ChartSummary>(clock);
+    ChartSummary& summary = *decoded.summary;
+    if (!in.Get(format) || format != FormatVersion || !in.GetText(version, LongestText) || version != ProgramVersion
+        || !in.Get(written) || !(written == key) || !in.Get(summary.covered_) || !in.Get(decoded.tailChecksum)) {
+        return std::nullopt;
+    }
+
+    TenMinuteAverager::State averager;
+    if (!in.Get(averager.lastAccepted) || !in.GetBool(averager.seenFirst) || !in.GetBool(averager.firstOnMark)
+        || !in.Get(averager.previousTemperature) || !in.GetBool(averager.windowOpen) || !in.GetBool(averager.leftMark)
+        || !in.Get(averager.openedBy) || !GetStamp(in, averager.windowStart) || !in.Get(averager.sum)
+        || !in.Get(averager.samples) || !in.Get(averager.lastAcceptedBeforeOpening)
+        || !in.GetBool(averager.holdingClosed) || !GetStamp(in, averager.closed.start)
+        || !in.Get(averager.closed.average) || !in.Get(averager.closedSum) || !in.Get(averager.closedSamples)
+        || !PlausibleSum(averager.sum, averager.samples) || !PlausibleSum(averager.closedSum, averager.closedSamples)
+        || !summary.averager_.Restore(averager)) {
+        return std::nullopt;
+    }
+
+    auto& place = summary.place_;
+    bool haveProblem = false;
+    ChartSummary::Problem problem;
+    if (!in.GetBool(place.haveBase) || !in.Get(place.base) || !in.Get(place.lastInstant) || !in.Get(place.lastTime)
+        || !in.Get(place.lastWindowTime) || !in.GetBool(place.haveWindow) || !in.GetBool(summary.afterCr_)
+        || !in.Get(summary.lines_) || !in.Get(summary.undated_) || !in.Get(summary.firstUndated_)
+        || !in.GetBool(haveProblem) || !in.Get(problem.line) || !in.GetText(problem.text, LongestText)
+        || (!haveProblem && (problem.line != 0 || !problem.text.empty())) || !Plausible(place.base)
+        || !(place.lastInstant == ChartSummary::NoInstant || Plausible(place.lastInstant)) || !Plausible(place.lastTime)
+        || !Plausible(place.lastWindowTime)) {
+        return std::nullopt;
+    }
+    if (haveProblem) {
+        summary.problem_ = std::move(problem);
+    }
+
+    // What the chart relies on is checked too: blocks in the log's order and
+    // within what it covers, each a possible one.
+    uint64_t count = 0;
+    if (!in.GetCount(count, BlockBytes)) {
+        return std::nullopt;
+    }
+    summary.blocks_.resize(static_cast<size_t>(count));
+    for (size_t b = 0; b < summary.blocks_.size(); ++b) {
+        ChartSummary::Block& block = summary.blocks_[b];
+        if (!in.Get(block.offset) || !in.Get(block.firstTime) || !in.Get(block.lastTime) || !in.Get(block.instantBefore)
+            || !in.Get(block.sum) || !in.Get(block.count) || !in.Get(block.first) || !in.Get(block.last)
+            || !in.Get(block.min) || !in.Get(block.max) || !in.GetBool(block.startsStroke)) {
+            return std::nullopt;
+        }
+        const ChartSummary::Block* before = b > 0 ? &summary.blocks_[b - 1] : nullptr;
+        if (block.count == 0 || block.count > ChartSummary::LargestBlock || block.offset >= summary.covered_
+            || block.firstTime > block.lastTime || block.min > block.max || !Plausible(block.firstTime)
+            || !Plausible(block.lastTime)
+            || !(block.instantBefore == ChartSummary::NoInstant || Plausible(block.instantBefore))
+            || std::abs(int64_t{block.sum}) > int64_t{block.count} * (INT16_MAX + 1)
+            || (before && (block.offset <= before->offset || block.firstTime < before->lastTime))) {
+            return std::nullopt;
+        }
+        summary.readingCount_ += block.count;
+    }
+    if (!in.GetCount(count, AverageBytes)) {
+        return std::nullopt;
+    }
+    summary.averages_.resize(static_cast<size_t>(count));
+    for (ChartSummary::Average& average : summary.averages_) {
+        if (!in.Get(average.time) || !in.Get(average.value) || !in.GetBool(average.startsStroke)
+            || !Plausible(average.time)) {
+            return std::nullopt;
+        }
+    }
+    if (!in.AtEnd()) {
+        return std::nullopt;
+    }
+    return decoded;
+}

@@ -1,0 +1,72 @@
+// Any bytes as a kept chart summary: no crash. The bytes go in twice: as they
+// are, and after a header and before a checksum that match, so that the
+// fuzzer reaches the summary's own fields. A summary that reads is then used
+// as the chart uses it (a span read from the log's bytes, more lines
+// appended), and written and read again unchanged.
+
+#include "ChartSummary.h"
+#include "ChartSummaryFile.h"
+#include "LocalClock.h"
+#include "ProgramVersion.h"
+
+#include <QTimeZone>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Lines to read spans from and to append: a few readings, a bad line last.
+constexpr std::string_view SomeLog =
+    "14.03.2005 12:30:05 23\r\n14.03.2005 12:30:16 -05\r\n14.03.2005 12:40:00 21\n14.03.2005 12:40:11 x\r\n";
+
+std::string WithHeader(std::string_view fields, const ChartSummaryFile::Key& key)
+{
+    std::string bytes = "tervalo chart summary\n";
+    const uint32_t format = ChartSummaryFile::FormatVersion;
+    bytes.append(reinterpret_cast<const char*>(&format), sizeof format);
+    const uint64_t versionLength = std::strlen(ProgramVersion);
+    bytes.append(reinterpret_cast<const char*>(&versionLength), sizeof versionLength);
+    bytes.append(ProgramVersion);
+    bytes.append(reinterpret_cast<const char*>(&key), sizeof key);
+    bytes.append(fields);
+    const uint64_t checksum = ChartSummaryFile::Checksum(bytes);
+    bytes.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
+    return bytes;
+}
+
+void Use(const std::string& bytes, const ChartSummaryFile::Key& key, const LocalClock& clock)
+{
+    auto decoded = ChartSummaryFile::Decode(bytes, key, clock);
+    if (!decoded) {
+        return;
+    }
+    ChartSummary& summary = *decoded->summary;
+    const std::string encoded = ChartSummaryFile::Encode(summary, key, decoded->tailChecksum);
+    if (encoded != bytes) {
+        std::abort();  // what was read is written back the same
+    }
+    const size_t blocks = summary.Blocks().size();
+    summary.ReadingsOf(0, blocks, SomeLog);
+    summary.ReadingsOf(blocks / 2, blocks, SomeLog.substr(SomeLog.size() / 3));
+    summary.BlockAt(summary.Blocks().empty() ? 0 : summary.Blocks().back().lastTime);
+    summary.Append(SomeLog);
+    if (!ChartSummaryFile::Decode(ChartSummaryFile::Encode(summary, key, 0), key, clock)) {
+        std::abort();  // a summary that grew still reads
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const LocalClock clock(QTimeZone::utc());
+    const ChartSummaryFile::Key key{1, 2, clock.Fingerprint()};
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    Use(std::string(input), key, clock);
+    Use(WithHeader(input, key), key, clock);
+    return 0;
+}

@@ -1,0 +1,440 @@
+// The chart's summary of the log against the chart's own full read: the same
+// readings (summed per block, and read again from a block's byte), the same
+// averages, the same bad line, however the log grows, and kept on disk only
+// while it still stands for the log.
+
+#include "ChartLog.h"
+#include "ChartSummary.h"
+#include "ChartSummaryCache.h"
+#include "ChartSummaryFile.h"
+#include "LogBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Wander(size_t i)
+{
+    return 18 + static_cast<int>(std::lround(6 * std::sin(static_cast<double>(i) / 40.0)));
+}
+
+int Jumpy(size_t i)
+{
+    return Wander(i) + (i % 37 == 36 ? 12 : 0);
+}
+
+struct LogCase {
+    const char* name;
+    std::function<std::string()> log;
+};
+
+// Long enough for several blocks: 500 readings are about an hour and a half.
+const LogCase LogCases[] = {
+    {"Plain", [] { return LogBuilder().Readings(900, Wander).Text(); }},
+    {"TemperatureJumps", [] { return LogBuilder().Readings(700, Jumpy).Text(); }},
+    {"Gaps",
+     [] {
+         return LogBuilder()
+             .Readings(200, Wander)
+             .Wait(7200)
+             .Readings(150, Jumpy)
+             .Wait(40)
+             .Readings(100, Wander)
+             .Wait(25)
+             .Readings(90, Wander)
+             .Text();
+     }},
+    {"ClockSetBack", [] { return LogBuilder().Readings(400, Wander).Wait(-1800).Readings(400, Jumpy).Text(); }},
+    {"ClockStandsStill",
+     [] {
+         LogBuilder builder;
+         for (int i = 0; i < 5000; ++i) {
+             builder.Reading(std::to_string(i % 30));
+         }
+         return builder.Readings(50, Wander).Text();
+     }},
+    {"LineFeeds", [] { return LogBuilder().Readings(600, Jumpy).Text("\n"); }},
+    {"CarriageReturns", [] { return LogBuilder().Readings(600, Jumpy).Text("\r"); }},
+    {"NoFinalLineBreak", [] { return LogBuilder().Readings(601, Wander).Text("\r\n", false); }},
+    {"BadLineInTheMiddle",
+     [] { return LogBuilder().Readings(300, Wander).Reading("x5").Readings(100, Wander).Text(); }},
+    {"BadLineFirst", [] { return LogBuilder().Reading("--").Readings(10, Wander).Text(); }},
+    {"EmptyLineAtTheEnd", [] { return LogBuilder().Readings(250, Jumpy).Line("").Text(); }},
+    {"UndatedLines",
+     [] {
+         return LogBuilder()
+             .Readings(200, Wander)
+             .Line("31.02.2005 12:47:05 21")
+             .Line("xx.03.2005 12:47:15 22")
+             .Readings(300, Wander)
+             .Text();
+     }},
+    {"FarFuture", [] { return LogBuilder(253402297000).Readings(20, Wander).Text(); }},
+    {"OneLine", [] { return LogBuilder().Readings(1, Wander).Text(); }},
+    {"Empty", [] { return std::string(); }},
+};
+
+LocalClock Utc()
+{
+    return LocalClock(QTimeZone::utc());
+}
+
+// As the cache reads a log: pieces of pieceSize, the bytes after the last
+// whole line waiting for the rest of it.
+void Feed(ChartSummary& summary, std::string_view bytes, size_t pieceSize)
+{
+    std::string pending;
+    for (size_t at = 0; at < bytes.size(); at += pieceSize) {
+        pending.append(bytes.substr(at, pieceSize));
+        pending.erase(0, static_cast<size_t>(summary.Append(pending)));
+    }
+}
+
+std::unique_ptr<ChartSummary> AtOnce(const std::string& log)
+{
+    auto summary = std::make_unique<ChartSummary>(Utc());
+    summary->Append(log);
+    return summary;
+}
+
+// The log's whole lines: what the summary covers of it.
+std::string WholeLines(const std::string& log)
+{
+    const size_t last = log.find_last_of("\r\n");
+    return last == std::string::npos ? std::string() : log.substr(0, last + 1);
+}
+
+std::vector<ChartSummary::Reading> AllReadings(const ChartSummary& summary, const std::string& log)
+{
+    if (summary.Empty()) {
+        return {};
+    }
+    return summary.ReadingsOf(0, summary.Blocks().size(), std::string_view(log).substr(summary.Blocks()[0].offset));
+}
+
+void ExpectSame(const ChartSummary& got, const ChartSummary& expected, const std::string& context)
+{
+    EXPECT_EQ(got.Covered(), expected.Covered()) << context;
+    EXPECT_EQ(got.Blocks(), expected.Blocks()) << context;
+    EXPECT_EQ(got.Averages(), expected.Averages()) << context;
+    EXPECT_EQ(got.BadLine(), expected.BadLine()) << context;
+    EXPECT_EQ(got.Lines(), expected.Lines()) << context;
+    EXPECT_EQ(got.UndatedLines(), expected.UndatedLines()) << context;
+    EXPECT_EQ(got.FirstUndatedLine(), expected.FirstUndatedLine()) << context;
+    EXPECT_EQ(got.Base(), expected.Base()) << context;
+}
+
+class ChartSummaryTest : public testing::TestWithParam<LogCase> {};
+
+// Read again from the blocks' bytes, the readings are the chart's full
+// read of the log's whole lines, time for time and stroke for stroke; each
+// block sums up its own, and the averages are the chart's final ones.
+TEST_P(ChartSummaryTest, SameAsTheChartsFullRead)
+{
+    const std::string log = GetParam().log();
+    const std::string lines = WholeLines(log);
+    const auto summary = AtOnce(log);
+    ChartLog chart(Utc());
+    chart.Append(lines);
+    chart.Commit();
+
+    const ChartLog::Readings& series = chart.ReadingSeries();
+    const std::vector<ChartSummary::Reading> readings = AllReadings(*summary, log);
+    ASSERT_EQ(readings.size(), series.Size());
+    ASSERT_EQ(summary->ReadingCount(), series.Size());
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const int64_t time = std::min<int64_t>(readings[i].time, UINT32_MAX);  // the chart's offsets stop there
+        ASSERT_EQ(time, series.Time(i)) << i;
+        ASSERT_EQ(readings[i].value, series.At(i)) << i;
+        ASSERT_EQ(readings[i].startsStroke, series.StartsStroke(i)) << i;
+    }
+    size_t index = 0;
+    for (const ChartSummary::Block& block : summary->Blocks()) {
+        ChartSummary::Block sums{block.offset,
+                                 readings[index].time,
+                                 readings[index].time,
+                                 block.instantBefore,
+                                 0,
+                                 0,
+                                 readings[index].value,
+                                 0,
+                                 INT16_MAX,
+                                 INT16_MIN,
+                                 readings[index].startsStroke};
+        for (size_t i = index; i < index + block.count; ++i) {
+            sums.lastTime = readings[i].time;
+            sums.sum += readings[i].value;
+            ++sums.count;
+            sums.last = readings[i].value;
+            sums.min = std::min(sums.min, readings[i].value);
+            sums.max = std::max(sums.max, readings[i].value);
+            if (i > index) {
+                ASSERT_FALSE(readings[i].startsStroke) << "a block holds no gap";
+            }
+        }
+        EXPECT_EQ(block, sums);
+        EXPECT_LE(block.lastTime - block.firstTime, ChartSummary::BlockSeconds);
+        index += block.count;
+    }
+
+    const ChartLog::Averages& averages = chart.AverageSeries();
+    ASSERT_LE(summary->Averages().size(), averages.Size());
+    // The chart also shows the windows still open; the summary holds final ones.
+    EXPECT_GE(summary->Averages().size() + 2, averages.Size());
+    for (size_t i = 0; i < summary->Averages().size(); ++i) {
+        const ChartSummary::Average& average = summary->Averages()[i];
+        EXPECT_EQ(std::min<int64_t>(average.time, UINT32_MAX), averages.Time(i)) << i;
+        EXPECT_EQ(average.value, averages.At(i)) << i;
+        EXPECT_EQ(average.startsStroke, averages.StartsStroke(i)) << i;
+    }
+    EXPECT_EQ(summary->BadLine().has_value(), chart.Problem().has_value());
+    if (summary->BadLine() && chart.Problem()) {
+        EXPECT_EQ(summary->BadLine()->line, chart.Problem()->line);
+        EXPECT_EQ(summary->BadLine()->text, chart.Problem()->text);
+    }
+    EXPECT_EQ(summary->Lines(), chart.Lines());
+    EXPECT_EQ(summary->UndatedLines(), chart.UndatedLines());
+}
+
+// Grown in pieces of any size, and saved and loaded again between pieces as
+// a later run would, it is the summary made at once.
+TEST_P(ChartSummaryTest, GrownInStepsSameAsAtOnce)
+{
+    const std::string log = GetParam().log();
+    const auto whole = AtOnce(log);
+    for (const size_t pieceSize : {size_t{1}, size_t{23}, size_t{24}, size_t{25}, size_t{1000}, size_t{70000}}) {
+        ChartSummary inOne(Utc());
+        Feed(inOne, log, pieceSize);
+        ExpectSame(inOne, *whole, "piece " + std::to_string(pieceSize));
+
+        const ChartSummaryFile::Key key{1, 2, Utc().Fingerprint()};
+        auto resumed = std::make_unique<ChartSummary>(Utc());
+        const size_t step = std::max<size_t>(pieceSize, 300);
+        for (size_t at = 0; at < log.size(); at = std::min(log.size(), at + step)) {
+            const size_t from = static_cast<size_t>(resumed->Covered());
+            Feed(*resumed, std::string_view(log).substr(from, at + step - from), pieceSize);
+            auto decoded = ChartSummaryFile::Decode(ChartSummaryFile::Encode(*resumed, key, 7), key, Utc());
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->tailChecksum, 7u);
+            resumed = std::move(decoded->summary);
+        }
+        ExpectSame(*resumed, *whole, "saved between pieces of " + std::to_string(pieceSize));
+    }
+}
+
+// A span read from its first block's byte, with the bytes up to its last
+// block's end only, is that span of the full read.
+TEST_P(ChartSummaryTest, SpanReadFromItsOffset)
+{
+    const std::string log = GetParam().log();
+    const auto summary = AtOnce(log);
+    const std::vector<ChartSummary::Reading> all = AllReadings(*summary, log);
+    const size_t blocks = summary->Blocks().size();
+    size_t before = 0;
+    for (size_t first = 0; first < blocks; ++first) {
+        for (const size_t end : {first + 1, first + 2, (first + blocks) / 2 + 1, blocks}) {
+            if (end > blocks || end <= first) {
+                continue;
+            }
+            const uint64_t from = summary->Blocks()[first].offset;
+            const std::string_view bytes = std::string_view(log).substr(from, summary->EndOffset(end) - from);
+            const auto span = summary->ReadingsOf(first, end, bytes);
+            size_t count = 0;
+            for (size_t b = first; b < end; ++b) {
+                count += summary->Blocks()[b].count;
+            }
+            ASSERT_EQ(span.size(), count) << first << ".." << end;
+            for (size_t i = 0; i < span.size(); ++i) {
+                ASSERT_EQ(span[i], all[before + i]) << first << ".." << end << " reading " << i;
+            }
+        }
+        before += summary->Blocks()[first].count;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, ChartSummaryTest, testing::ValuesIn(LogCases),
+                         [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
+
+// What the cache is given to check, spoiled one way at a time: each is made
+// again from the whole log, and then equals a summary made at once.
+class ChartSummaryCacheTest : public testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        logPath_ = folder_.filePath(QStringLiteral("История.txt"));
+        cacheFolder_ = folder_.filePath(QStringLiteral("cache"));
+        log_ = LogBuilder().Readings(1500, Jumpy).Text();
+        Write(log_);
+    }
+
+    void Write(const std::string& bytes, std::ios::openmode mode = std::ios::binary | std::ios::trunc)
+    {
+        std::ofstream(QFile::encodeName(logPath_).toStdString(), mode) << bytes;
+    }
+
+    ChartSummaryCache Cache(LocalClock clock = Utc()) const { return ChartSummaryCache(logPath_, cacheFolder_, clock); }
+
+    void ExpectFresh(const ChartSummaryCache::Opened& opened, const std::string& log)
+    {
+        EXPECT_FALSE(opened.error);
+        ExpectSame(*opened.summary, *AtOnce(log), "");
+    }
+
+    QTemporaryDir folder_;
+    QString logPath_;
+    QString cacheFolder_;
+    std::string log_;
+};
+
+TEST_F(ChartSummaryCacheTest, KeptSummaryReadsOnlyWhatWasAdded)
+{
+    const auto first = Cache().Open();
+    EXPECT_TRUE(first.rebuilt);
+    EXPECT_EQ(first.bytesRead, log_.size());
+    ExpectFresh(first, log_);
+    EXPECT_TRUE(QFile::exists(Cache().SummaryPath()));
+    EXPECT_TRUE(Cache().SummaryPath().startsWith(cacheFolder_));
+
+    const auto second = Cache().Open();
+    EXPECT_FALSE(second.rebuilt);
+    EXPECT_EQ(second.bytesRead, 0u);
+    ExpectFresh(second, log_);
+
+    const std::string more = LogBuilder(LogBuilder::Start + 20000).Readings(40, Wander).Text();
+    Write(more, std::ios::binary | std::ios::app);
+    const auto third = Cache().Open();
+    EXPECT_FALSE(third.rebuilt);
+    EXPECT_EQ(third.bytesRead, more.size());
+    ExpectFresh(third, log_ + more);
+
+    // A follower's update, through the summary it holds.
+    auto followed = Cache().Open();
+    Write(more, std::ios::binary | std::ios::app);
+    Cache().Update(followed);
+    EXPECT_FALSE(followed.rebuilt);
+    EXPECT_EQ(followed.bytesRead, more.size());
+    ExpectFresh(followed, log_ + more + more);
+}
+
+TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
+{
+    struct Spoil {
+        const char* name;
+        std::function<std::string(ChartSummaryCacheTest&)> apply;  // the log afterwards
+        LocalClock clock = Utc();
+    };
+    const std::vector<Spoil> spoils = {
+        {"LogReplaced",
+         [](ChartSummaryCacheTest& test) {
+             const QString other = test.logPath_ + QStringLiteral(".new");
+             QFile::copy(test.logPath_, other);
+             QFile::remove(test.logPath_);
+             QFile::rename(other, test.logPath_);
+             return test.log_;
+         }},
+        {"LogCut",
+         [](ChartSummaryCacheTest& test) {
+             const std::string cut = test.log_.substr(0, test.log_.size() / 2 - 7);
+             test.Write(cut);
+             return cut;
+         }},
+        {"LogEditedBeforeTheCoveredEnd",
+         [](ChartSummaryCacheTest& test) {
+             std::string edited = test.log_;
+             edited[edited.size() - 5] = edited[edited.size() - 5] == '1' ? '2' : '1';
+             test.Write(edited);
+             return edited;
+         }},
+        {"LogCutAndWrittenAgainLonger",
+         [](ChartSummaryCacheTest& test) {
+             const std::string other = LogBuilder().Readings(1600, Wander).Text();
+             test.Write(other);
+             return other;
+         }},
+        {"SummaryGarbled",
+         [](ChartSummaryCacheTest& test) {
+             QFile file(test.Cache().SummaryPath());
+             file.open(QIODevice::ReadWrite);
+             QByteArray bytes = file.readAll();
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+             file.seek(0);
+             file.write(bytes);
+             return test.log_;
+         }},
+        {"SummaryCutShort",
+         [](ChartSummaryCacheTest& test) {
+             QFile(test.Cache().SummaryPath()).resize(100);
+             return test.log_;
+         }},
+        {"SummaryOfAnotherFormatVersion",
+         [](ChartSummaryCacheTest& test) {
+             QFile file(test.Cache().SummaryPath());
+             file.open(QIODevice::ReadWrite);
+             std::string bytes = file.readAll().toStdString();
+             const size_t versionAt = bytes.find('\n') + 1;
+             const uint32_t other = ChartSummaryFile::FormatVersion + 1;
+             std::memcpy(bytes.data() + versionAt, &other, sizeof other);
+             const uint64_t checksum =
+                 ChartSummaryFile::Checksum(std::string_view(bytes).substr(0, bytes.size() - sizeof checksum));
+             std::memcpy(bytes.data() + bytes.size() - sizeof checksum, &checksum, sizeof checksum);
+             file.seek(0);
+             file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+             return test.log_;
+         }},
+        {"AnotherTimeZone", [](ChartSummaryCacheTest& test) { return test.log_; },
+         LocalClock(QTimeZone(QByteArrayLiteral("Europe/Berlin")))},
+    };
+    for (const Spoil& spoil : spoils) {
+        SCOPED_TRACE(spoil.name);
+        Write(log_);
+        QFile::remove(Cache().SummaryPath());
+        ASSERT_TRUE(Cache().Open().rebuilt);
+        const std::string log = spoil.apply(*this);
+        const auto opened = Cache(spoil.clock).Open();
+        EXPECT_TRUE(opened.rebuilt);
+        EXPECT_FALSE(opened.error);
+        ChartSummary fresh(spoil.clock);
+        fresh.Append(log);
+        ExpectSame(*opened.summary, fresh, spoil.name);
+    }
+}
+
+TEST_F(ChartSummaryCacheTest, SpanReadFromTheFile)
+{
+    const auto opened = Cache().Open();
+    const ChartSummary& summary = *opened.summary;
+    const auto all = AllReadings(summary, log_);
+    const size_t first = summary.Blocks().size() / 3;
+    const size_t end = first + 2;
+    const auto span = Cache().ReadingsOf(summary, first, end);
+    size_t before = 0;
+    for (size_t b = 0; b < first; ++b) {
+        before += summary.Blocks()[b].count;
+    }
+    ASSERT_EQ(span.size(), summary.Blocks()[first].count + summary.Blocks()[first + 1].count);
+    EXPECT_TRUE(std::equal(span.begin(), span.end(), all.begin() + static_cast<std::ptrdiff_t>(before)));
+}
+
+TEST_F(ChartSummaryCacheTest, AMissingLogIsAnErrorAndAnEmptySummary)
+{
+    QFile::remove(logPath_);
+    const auto opened = Cache().Open();
+    ASSERT_TRUE(opened.error);
+    EXPECT_TRUE(opened.error->contains(QStringLiteral("История.txt"))) << opened.error->toStdString();
+    EXPECT_TRUE(opened.summary->Empty());
+}
+
+}  // namespace
