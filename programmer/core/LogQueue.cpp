@@ -9,7 +9,7 @@ bool LogQueue::Flush()
         if (!result.Written()) {
             lastFailure_ = result;
             if (TemperatureLog::LoggingOff(result.status))
-                pending_.clear();
+                GiveUp();
             return false;
         }
         pending_.pop_front();
@@ -24,12 +24,20 @@ LogAppendResult LogQueue::Add(const QByteArray& line)
     const bool earlierStuck = !Flush();
     const LogAppendResult earlierFailure = lastFailure_;
 
-    if (pending_.size() >= MaxPending)
+    if (pending_.size() >= MaxPending) {
         pending_.pop_front();
+        ++givenUp_;
+    }
     pending_.push_back(line);
     if (Flush())
         return {};
     if (TemperatureLog::LoggingOff(lastFailure_.status))
         return lastFailure_;
     return earlierStuck ? earlierFailure : LogAppendResult{};
+}
+
+void LogQueue::GiveUp()
+{
+    givenUp_ += pending_.size();
+    pending_.clear();
 }

@@ -3,6 +3,7 @@
 #include "BusWorkScope.h"
 #include "Clock.h"
 #include "ComChangeNotifier.h"
+#include "ErrorText.h"
 #include "PortName.h"
 #include "SerialAdapter.h"
 #include "SessionView.h"
@@ -373,4 +374,35 @@ size_t ProgrammerSession::FlushLog(uint32_t budgetMs)
         clock_.Sleep(LogFlushRetryMs);
     }
     return logQueue_.Pending();
+}
+
+ProgrammerSession::LogReport ProgrammerSession::RetryLog()
+{
+    if (logQueue_.Pending() == 0 || (scheduler_.Running() && !scheduler_.Pausing()))
+        return {};
+    const size_t givenUpBefore = logQueue_.GivenUp();
+    if (logQueue_.Flush() || logQueue_.GivenUp() == givenUpBefore)
+        return {};
+    // No reading follows to tell it, as one would while measuring.
+    return {logQueue_.LastFailure().errorText, QString::fromStdString(log_.AbsolutePath())};
+}
+
+ProgrammerSession::LogReport ProgrammerSession::WriteLogAtExit()
+{
+    if (logQueue_.Pending() == 0)
+        return {};
+    const size_t givenUpBefore = logQueue_.GivenUp();
+    {
+        BusWorkScope busy(view_);
+        FlushLog(LogWaitAtExitMs);
+    }
+    // Given up now, so the box that says so stays true: nothing behind it
+    // writes them after all.
+    logQueue_.GiveUp();
+    const size_t lost = logQueue_.GivenUp() - givenUpBefore;
+    if (lost == 0)
+        return {};
+    const QString count = lost == 1 ? OneReadingNotWrittenText : ReadingsNotWrittenText.arg(lost);
+    return {count + u' ' + ErrorText::ForDisplay(logQueue_.LastFailure().errorText),
+            QString::fromStdString(log_.AbsolutePath())};
 }

@@ -114,9 +114,41 @@ public:
     size_t LogWaiting() const { return logQueue_.Pending(); }
     bool Measuring() const { return scheduler_.Running(); }
 
+    // A failure of the log for the standard error display: its text, and the
+    // log's full path as the second line. No text: nothing to show.
+    struct LogReport {
+        QString text;
+        QString detail;
+    };
+    // The front end's retry timer, every LogRetryIntervalMs whatever the
+    // session does: while no measuring tick is due (after Stop, in the pause
+    // after a reading, with the port closed or gone) the readings waiting for
+    // the log are tried once more; the ticks try them before each step. What
+    // to show when they had to be given up (logging went off meanwhile).
+    LogReport RetryLog();
+    // Before the program ends, after its settings are saved: the readings
+    // still waiting are written, waiting up to LogWaitAtExitMs for the log
+    // under the hourglass. Those that cannot be are given up, and the report
+    // says how many and why.
+    LogReport WriteLogAtExit();
+
     // How often FlushLog tries the log again. A report run holds the lock for
     // one load of the log, some tens of ms for a year of readings.
     static constexpr uint32_t LogFlushRetryMs = 50;
+    // Between ticks a waiting reading goes in within a second of the log
+    // being let go; a try holds the window up for at most
+    // LogQueue::AttemptLockBudgetMs.
+    static constexpr uint32_t LogRetryIntervalMs = 1000;
+    // A report run holds the lock for tens of ms and waits at most a second
+    // for it itself, so 5 s outlasts several runs back to back on a slow
+    // disk; a lock held longer is a stuck program or a full disk, which no
+    // wait mends, and a window that stays longer after Exit looks hung.
+    static constexpr uint32_t LogWaitAtExitMs = 5000;
+    // Readings given up at exit; the reason follows as a sentence of its own.
+    static inline const QString OneReadingNotWrittenText =
+        QStringLiteral("1 reading was not written to the temperature log.");
+    static inline const QString ReadingsNotWrittenText =  // %1: how many, 2 or more
+        QStringLiteral("%1 readings were not written to the temperature log.");
 
     ProgrammerState& State() { return state_; }
     const ProgrammerState& State() const { return state_; }

@@ -65,6 +65,7 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Timer1(new QTimer(this)),
       PauseTimer(new QTimer(this)),
+      LogRetryTimer(new QTimer(this)),
       CycleTimers(*Timer1, *PauseTimer),
       Session(SessionServices(services, CycleTimers), *this),
       State(Session.State()),
@@ -77,6 +78,7 @@ TMainForm::TMainForm(MainFormServices services, QWidget* parent)
     thPair_.emplace(ETh, EUsr1, State.TH, services_.alert, this);
     tlPair_.emplace(ETl, EUsr2, State.TL, services_.alert, this);
     ConnectHandlers();
+    LogRetryTimer->start(static_cast<int>(ProgrammerSession::LogRetryIntervalMs));
     // Fixed size: the client area plus whatever height the menu bar takes.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ExitB->setFocus();
@@ -177,6 +179,7 @@ void TMainForm::BuildControls()
         widget->setObjectName(QString::fromLatin1(name));
     Timer1->setObjectName(QStringLiteral("Timer1"));
     PauseTimer->setObjectName(QStringLiteral("PauseTimer"));
+    LogRetryTimer->setObjectName(QStringLiteral("LogRetryTimer"));
 
     setTabOrder(ETh, ETl);
     setTabOrder(ETl, EUsr1);
@@ -240,6 +243,7 @@ void TMainForm::ConnectHandlers()
     connect(MStart, &QAction::triggered, this, &TMainForm::MStartClick);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     connect(PauseTimer, &QTimer::timeout, this, &TMainForm::PauseTimerTimer);
+    connect(LogRetryTimer, &QTimer::timeout, this, &TMainForm::LogRetryTimerTimer);
 
     connect(MRecall, &QAction::triggered, this, &TMainForm::MRecallClick);
     connect(ThB, &QPushButton::clicked, this, &TMainForm::ThBClick);
@@ -360,9 +364,12 @@ bool TMainForm::FormClose()
         Session.StopMeasuring();
         // A failed save is shown and the window stays, port and all.
         Settings.SaveAtClose(pos(), Session.PortToRemember());
-        // What waits for the log is tried once more; the window does not wait.
-        Session.FlushLog(0);
+        // Readings already taken go into the log, or the user learns how
+        // many did not.
+        const ProgrammerSession::LogReport lost = Session.WriteLogAtExit();
         Session.Shutdown();
+        if (!lost.text.isEmpty())
+            MessageBoxes::StandardError(this, lost.text, lost.detail);
         closed = true;
     });
     return closed;
@@ -453,6 +460,15 @@ void TMainForm::Timer1Timer()
 void TMainForm::PauseTimerTimer()
 {
     MessageBoxes::Guard(this, [&] { ShowTick(Session.PauseEnded()); });
+}
+
+void TMainForm::LogRetryTimerTimer()
+{
+    MessageBoxes::Guard(this, [&] {
+        const ProgrammerSession::LogReport report = Session.RetryLog();
+        if (!report.text.isEmpty())
+            MessageBoxes::StandardError(this, report.text, report.detail);
+    });
 }
 
 void TMainForm::ShowTick(const CycleTickResult& result)

@@ -68,6 +68,8 @@ public:
     void Timer1Timer();
     // The pause after a logged reading is over.
     void PauseTimerTimer();
+    // Readings waiting for the log are tried again between ticks.
+    void LogRetryTimerTimer();
     // Leaving a threshold field applies it; its pair watches for that.
     void EThExit() { thPair_->Exit(ETh); }
     void ETlExit() { tlPair_->Exit(ETl); }
@@ -108,6 +110,8 @@ public:
     QTimer* Timer1 = nullptr;
     // Single-shot: holds the ticks after a logged reading.
     QTimer* PauseTimer = nullptr;
+    // Runs as long as the window: the session decides whether anything is due.
+    QTimer* LogRetryTimer = nullptr;
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* MPort = nullptr;

@@ -76,6 +76,8 @@ TEST_F(QueueFixture, LoggingOffIsReportedAtOnceAndKeepsNothing)
     const LogAppendResult result = queue.Add(Reading(1));
     EXPECT_EQ(result.status, Status::FileNotFound);
     EXPECT_EQ(queue.Pending(), 0u);
+    EXPECT_EQ(queue.GivenUp(), 1u);
+    EXPECT_EQ(queue.LastFailure().status, Status::FileNotFound);
     // Creating the log switches logging on from the next reading, with no
     // stale readings before it.
     CreateLog();
@@ -90,6 +92,11 @@ TEST_F(QueueFixture, TheOldestReadingsGoBeyondTheBound)
     for (std::size_t i = 0; i < LogQueue::MaxPending + 3; ++i)
         queue.Add(Reading(static_cast<int>(i % 40)));
     EXPECT_EQ(queue.Pending(), LogQueue::MaxPending);
+    EXPECT_EQ(queue.GivenUp(), 3u);
+    // What is dropped at the end is counted with them.
+    queue.GiveUp();
+    EXPECT_EQ(queue.Pending(), 0u);
+    EXPECT_EQ(queue.GivenUp(), LogQueue::MaxPending + 3);
 }
 
 }  // namespace

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -555,6 +558,180 @@ TEST(ProgrammerSessionLog, FlushLogWritesWhatWaitsWithinItsBudget)
     EXPECT_EQ(f.session.FlushLog(0), 0u);
     std::ifstream file(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), line.toStdString());
+}
+
+// Runs the cycle on until it has taken a reading; its log line.
+QByteArray NextReading(SessionFixture& f)
+{
+    for (int tick = 0; tick < 20; ++tick) {
+        const CycleTickResult r = f.session.Scheduler().Pausing() ? f.session.PauseEnded() : f.session.Tick();
+        if (!r.logLine.isEmpty())
+            return r.logLine;
+    }
+    ADD_FAILURE() << "no reading";
+    return {};
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A reading that met another program's lock waits; no measuring tick comes
+// after Stop, in the pause or once the port is closed or gone, so the retry
+// timer's calls write it as soon as the lock is let go.
+TEST(ProgrammerSessionLog, AWaitingReadingIsRetriedWhenNoTickIsDue)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SessionFixture&)> then;
+    };
+    const Case cases[] = {
+        {"Stop", [](SessionFixture& f) { f.session.StopMeasuring(); }},
+        {"pause", [](SessionFixture&) {}},
+        {"Close Port", [](SessionFixture& f) { f.session.ClosePort(); }},
+        {"port gone",
+         [](SessionFixture& f) {
+             f.ports.Setup(1).adapterPresent = false;
+             f.adapter.lost = true;
+             f.session.Tick();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFixture f;
+        const std::string path = f.session.Log().Path();
+        std::ofstream(path, std::ios::binary).flush();
+        f.Open(1);
+        f.session.StartMeasuring();
+        auto holder = std::make_unique<LockHolder>(path);
+        const QByteArray line = NextReading(f);
+        ASSERT_EQ(f.session.LogWaiting(), 1u);
+        c.then(f);
+        EXPECT_EQ(f.session.LogWaiting(), 1u) << "a reading already taken is kept";
+
+        const ProgrammerSession::LogReport held = f.session.RetryLog();
+        EXPECT_TRUE(held.text.isEmpty()) << held.text.toStdString();
+        EXPECT_EQ(f.session.LogWaiting(), 1u);
+        EXPECT_EQ(FileBytes(path), "");
+
+        holder.reset();
+        EXPECT_TRUE(f.session.RetryLog().text.isEmpty());
+        EXPECT_EQ(f.session.LogWaiting(), 0u);
+        EXPECT_EQ(FileBytes(path), line.toStdString());
+        EXPECT_TRUE(f.session.RetryLog().text.isEmpty());
+        EXPECT_EQ(FileBytes(path), line.toStdString());
+    }
+}
+
+// The log removed while a reading waits after Stop: no later reading would
+// say that logging went off, so the retry does.
+TEST(ProgrammerSessionLog, ARetryThatGivesUpSaysWhy)
+{
+    SessionFixture f;
+    const std::string path = f.session.Log().Path();
+    std::ofstream(path, std::ios::binary).flush();
+    f.Open(1);
+    f.session.StartMeasuring();
+    {
+        LockHolder holder(path);
+        NextReading(f);
+        f.session.StopMeasuring();
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+    }
+    const ProgrammerSession::LogReport report = f.session.RetryLog();
+    EXPECT_EQ(report.text, TemperatureLog::FileNotFoundText);
+    EXPECT_EQ(report.detail.toStdString(), f.session.Log().AbsolutePath());
+    EXPECT_EQ(f.session.LogWaiting(), 0u);
+    EXPECT_TRUE(f.session.RetryLog().text.isEmpty());
+}
+
+// At exit the waiting readings are written, waiting for the log up to
+// LogWaitAtExitMs on the session's clock under the hourglass; those that
+// cannot be are given up and counted, with the reason and the log's path.
+TEST(ProgrammerSessionLog, AtExitWaitingReadingsAreWrittenOrCounted)
+{
+    enum class Meanwhile { LockLetGoAfter2s, LockKept, LogRemoved };
+    struct Case {
+        const char* name;
+        int readings;
+        Meanwhile meanwhile;
+        bool written;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"lock let go within the wait", 2, Meanwhile::LockLetGoAfter2s, true, ""},
+        {"one kept", 1, Meanwhile::LockKept, false,
+         "1 reading was not written to the temperature log. The temperature log is in use by another program."},
+        {"two kept", 2, Meanwhile::LockKept, false,
+         "2 readings were not written to the temperature log. The temperature log is in use by another program."},
+        {"log removed", 1, Meanwhile::LogRemoved, false,
+         "1 reading was not written to the temperature log. File not found."},
+    };
+    constexpr uint32_t LetGoAfterMs = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFixture f;
+        const std::string path = f.session.Log().Path();
+        std::ofstream(path, std::ios::binary).flush();
+        f.Open(1);
+        f.session.StartMeasuring();
+        auto holder = std::make_unique<LockHolder>(path);
+        QByteArray lines;
+        for (int i = 0; i < c.readings; ++i)
+            lines += NextReading(f);
+        ASSERT_EQ(f.session.LogWaiting(), static_cast<size_t>(c.readings));
+        f.session.StopMeasuring();
+        f.view.Take();
+
+        const uint32_t start = f.clock.Now();
+        f.clock.whileSleeping = [&] {
+            if (c.meanwhile == Meanwhile::LockLetGoAfter2s && f.clock.Now() - start >= LetGoAfterMs)
+                holder.reset();
+            if (c.meanwhile == Meanwhile::LogRemoved)
+                std::remove(path.c_str());
+            EXPECT_EQ(f.view.busyDepth, 1) << "the hourglass while waiting";
+        };
+        const ProgrammerSession::LogReport report = f.session.WriteLogAtExit();
+        f.clock.whileSleeping = nullptr;
+        const uint32_t waited = f.clock.Now() - start;
+
+        EXPECT_EQ(report.text.toStdString(), c.text);
+        EXPECT_EQ(f.view.Take(), (QStringList{"busy", "idle"}));
+        EXPECT_EQ(f.session.LogWaiting(), 0u);
+        if (c.written) {
+            EXPECT_GE(waited, LetGoAfterMs);
+            EXPECT_LT(waited, ProgrammerSession::LogWaitAtExitMs);
+            EXPECT_EQ(FileBytes(path), lines.toStdString());
+            continue;
+        }
+        EXPECT_EQ(report.detail.toStdString(), f.session.Log().AbsolutePath());
+        if (c.meanwhile == Meanwhile::LockKept) {
+            EXPECT_GE(waited, ProgrammerSession::LogWaitAtExitMs);
+            EXPECT_LT(waited, ProgrammerSession::LogWaitAtExitMs + 2 * ProgrammerSession::LogFlushRetryMs
+                                  + LogQueue::AttemptLockBudgetMs);
+            // Given up: nothing writes them behind the box that says so.
+            holder.reset();
+            EXPECT_TRUE(f.session.RetryLog().text.isEmpty());
+            EXPECT_EQ(FileBytes(path), "");
+        }
+    }
+}
+
+TEST(ProgrammerSessionLog, AtExitNothingWaitingMeansNoWaitAndNoReport)
+{
+    SessionFixture f;
+    std::ofstream(f.session.Log().Path(), std::ios::binary).flush();
+    f.Open(1);
+    f.session.StartMeasuring();
+    NextReading(f);
+    f.session.StopMeasuring();
+    f.view.Take();
+    const uint32_t start = f.clock.Now();
+    EXPECT_TRUE(f.session.WriteLogAtExit().text.isEmpty());
+    EXPECT_EQ(f.clock.Now(), start);
+    EXPECT_TRUE(f.view.Take().isEmpty());
 }
 
 }  // namespace

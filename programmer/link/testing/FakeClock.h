@@ -3,11 +3,13 @@
 #include "Clock.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A clock for tests: every reading of the tick count moves time on by
 // stepPerRead ms, so busy polls against a deadline end; Sleep moves it on by
-// the requested time and records it.
+// the requested time, records it, and calls whileSleeping (what the world
+// does meanwhile), if set.
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(uint32_t start = 1000, uint32_t stepPerRead = 1) : now_(start), stepPerRead_(stepPerRead) {}
@@ -22,6 +24,8 @@ public:
     {
         sleeps_.push_back(milliseconds);
         now_ += milliseconds;
+        if (whileSleeping)
+            whileSleeping();
     }
 
     // Reads the time without moving it, for emulators that share the clock.
@@ -29,6 +33,8 @@ public:
     void Advance(uint32_t milliseconds) { now_ += milliseconds; }
     void SetStepPerRead(uint32_t step) { stepPerRead_ = step; }
     const std::vector<uint32_t>& Sleeps() const { return sleeps_; }
+
+    std::function<void()> whileSleeping;
 
 private:
     uint32_t now_;
