@@ -23,10 +23,13 @@
 //                              scale (whole year 7-8 ms typical, a day 7.5,
 //                              an hour 4.7, ten minutes 4.2); wall median
 //                              4-14 ms under that load
-//   memory                     8.0 bytes a reading by the chart's accounting
-//                              (6 of readings, the reserve's slack, the
-//                              summary), 11.0 bytes a reading of resident
-//                              set growth (the 1280x720 picture included)
+//   memory                     12.5 bytes a reading by the chart's accounting
+//                              (10 of readings, the reserve's slack, the
+//                              summary), 15.2 bytes a reading of resident
+//                              set growth (the 1280x720 picture included);
+//                              8.0 and 11.0 while a reading's time took 4
+//                              bytes instead of 8 (it could not reach the
+//                              year 9999)
 
 #include "ChartLog.h"
 #include "ChartLogFollower.h"

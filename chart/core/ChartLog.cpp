@@ -49,9 +49,9 @@ double ChartLog::AveragesEnd() const
     if (averages_.Empty()) {
         return 0.0;
     }
-    const uint32_t start = averages_.Time(averages_.Size() - 1);
-    const uint32_t lastReading = readings_.Empty() ? start : readings_.Time(readings_.Size() - 1);
-    return static_cast<double>(std::clamp<int64_t>(lastReading, start, int64_t{start} + WindowLength));
+    const int64_t start = averages_.Time(averages_.Size() - 1);
+    const int64_t lastReading = readings_.Empty() ? start : readings_.Time(readings_.Size() - 1);
+    return static_cast<double>(std::clamp<int64_t>(lastReading, start, start + WindowLength));
 }
 
 size_t ChartLog::MemoryBytes() const
@@ -188,14 +188,13 @@ void ChartLog::WindowClosed(const WindowAverage& window)
     const bool first = averages_.Empty();
     const int64_t previous = state_.base + state_.lastWindowOffset;
     const int64_t instant = clock_.Instant(*local, first ? std::numeric_limits<int64_t>::min() : previous);
-    const uint32_t offset = OffsetOf(instant, first ? 0 : state_.lastWindowOffset);
+    const int64_t offset = OffsetOf(instant, first ? 0 : state_.lastWindowOffset);
     const bool startsStroke = first || instant < previous || instant - previous > WindowLength + LongestStep;
     state_.lastWindowOffset = offset;
     averages_.Append(offset, window.average, startsStroke);
 }
 
-uint32_t ChartLog::OffsetOf(int64_t instant, uint32_t floor) const
+int64_t ChartLog::OffsetOf(int64_t instant, int64_t floor) const
 {
-    return static_cast<uint32_t>(
-        std::clamp<int64_t>(instant - state_.base, floor, std::numeric_limits<uint32_t>::max()));
+    return std::max(instant - state_.base, floor);
 }

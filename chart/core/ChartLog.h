@@ -89,8 +89,8 @@ private:
         bool haveBase = false;
         int64_t base = 0;
         int64_t lastInstant = 0;
-        uint32_t lastOffset = 0;
-        uint32_t lastWindowOffset = 0;
+        int64_t lastOffset = 0;
+        int64_t lastWindowOffset = 0;
         size_t lines = 0;
         size_t undated = 0;
         size_t firstUndated = 0;
@@ -101,7 +101,7 @@ private:
     void Retract();
     void KeepTail(std::string_view bytes);
     void FeedWholeLines(std::string_view lines);
-    uint32_t OffsetOf(int64_t instant, uint32_t floor) const;
+    int64_t OffsetOf(int64_t instant, int64_t floor) const;
 
     LocalClock clock_;
     TenMinuteAverager averager_;

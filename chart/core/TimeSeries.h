@@ -11,11 +11,14 @@
 // Values over time, in the order of the log, with their min/max summary.
 // A time is whole seconds after the chart's base instant, never smaller than
 // the one before. A value may start a new stroke: the line from the value
-// before it is not drawn (a gap, or a clock set back). Six bytes a reading
-// for Value int16_t: four of time, two of value; the stroke starts are few.
+// before it is not drawn (a gap, or a clock set back). Ten bytes a reading
+// for Value int16_t: eight of time, two of value; the stroke starts are few.
+// Four bytes of time would reach only 136 years past the first reading, and
+// a log's dates run to 9999.
 template <typename Value, typename Sum>
 class TimeSeries {
 public:
+    using Seconds = int64_t;
     using Range = typename MinMaxPyramid<Value, Sum>::Range;
 
     void Reserve(size_t count)
@@ -29,11 +32,11 @@ public:
     // can do while this one fills the room from its start.
     void PrepareReserved() const
     {
-        Prepare(times_.data(), times_.capacity() * sizeof(uint32_t));
+        Prepare(times_.data(), times_.capacity() * sizeof(Seconds));
         Prepare(values_.data(), values_.capacity() * sizeof(Value));
     }
 
-    void Append(uint32_t time, Value value, bool startsStroke)
+    void Append(Seconds time, Value value, bool startsStroke)
     {
         if (startsStroke && !values_.empty()) {
             strokeStarts_.push_back(static_cast<uint32_t>(values_.size()));
@@ -63,9 +66,9 @@ public:
 
     size_t Size() const { return values_.size(); }
     bool Empty() const { return values_.empty(); }
-    uint32_t Time(size_t index) const { return times_[index]; }
+    Seconds Time(size_t index) const { return times_[index]; }
     Value At(size_t index) const { return values_[index]; }
-    std::span<const uint32_t> Times() const { return times_; }
+    std::span<const Seconds> Times() const { return times_; }
     std::span<const Value> Values() const { return values_; }
 
     bool StartsStroke(size_t index) const
@@ -76,9 +79,10 @@ public:
     // The first index whose time is not before time.
     size_t LowerBound(double time) const
     {
-        return static_cast<size_t>(std::lower_bound(times_.begin(), times_.end(), time,
-                                                    [](uint32_t element, double bound) { return element < bound; })
-                                   - times_.begin());
+        return static_cast<size_t>(
+            std::lower_bound(times_.begin(), times_.end(), time,
+                             [](Seconds element, double bound) { return static_cast<double>(element) < bound; })
+            - times_.begin());
     }
 
     // The same from index from on, for bounds that only grow: a look a few
@@ -92,9 +96,10 @@ public:
             step *= 2;
         }
         const auto end = times_.begin() + static_cast<std::ptrdiff_t>(std::min(low + step, times_.size()));
-        return static_cast<size_t>(std::lower_bound(times_.begin() + static_cast<std::ptrdiff_t>(low), end, time,
-                                                    [](uint32_t element, double bound) { return element < bound; })
-                                   - times_.begin());
+        return static_cast<size_t>(
+            std::lower_bound(times_.begin() + static_cast<std::ptrdiff_t>(low), end, time,
+                             [](Seconds element, double bound) { return static_cast<double>(element) < bound; })
+            - times_.begin());
     }
 
     // Over the committed values in [begin, end).
@@ -102,7 +107,7 @@ public:
 
     size_t MemoryBytes() const
     {
-        return times_.capacity() * sizeof(uint32_t) + values_.capacity() * sizeof(Value)
+        return times_.capacity() * sizeof(Seconds) + values_.capacity() * sizeof(Value)
                + strokeStarts_.capacity() * sizeof(uint32_t) + pyramid_.MemoryBytes();
     }
 
@@ -114,7 +119,7 @@ private:
         }
     }
 
-    std::vector<uint32_t, LargeArrayAllocator<uint32_t>> times_;
+    std::vector<Seconds, LargeArrayAllocator<Seconds>> times_;
     std::vector<Value, LargeArrayAllocator<Value>> values_;
     std::vector<uint32_t> strokeStarts_;  // ascending
     MinMaxPyramid<Value, Sum> pyramid_;

@@ -5,6 +5,7 @@
 #include "IntegerText.h"
 #include "LogBuilder.h"
 #include "ReportText.h"
+#include "StampReader.h"
 #include "Summarizer.h"
 
 #include <QDir>
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,12 @@ int Wander(size_t i)
 int Jumpy(size_t i)
 {
     return Wander(i) + (i % 37 == 36 ? 12 : 0);
+}
+
+// A time of the local clock: the day and the seconds into it.
+int64_t At(const CivilDate& day, int64_t seconds)
+{
+    return civil::DaysFromDate(day) * civil::SecondsPerDay + seconds;
 }
 
 struct LogCase {
@@ -71,6 +80,21 @@ const LogCase LogCases[] = {
              .Line("14.03.2005 12:47:05 -21 and a comment, read as -21")
              .Readings(100, Wander)
              .Text();
+     }},
+    // Far dates are drawn where they are: seconds after the first reading
+    // reach beyond what 32 bits hold (136 years).
+    {"FarFuture",
+     [] {
+         LogBuilder log;
+         log.Readings(120, Wander);
+         log.Wait(At({2100, 1, 1}, 5) - log.Now()).Readings(120, Jumpy);
+         return log.Wait(At({9999, 12, 31}, 23 * 3600 + 5) - log.Now()).Readings(200, Wander).Text();
+     }},
+    {"YearOneToYear9999",
+     [] {
+         LogBuilder log(At({1, 1, 1}, 5));
+         log.Readings(120, Wander);
+         return log.Wait(At({9999, 12, 31}, 12 * 3600 + 5) - log.Now()).Readings(120, Jumpy).Text();
      }},
     {"OneLine", [] { return LogBuilder().Readings(1, Wander).Text(); }},
     {"TwoLines", [] { return LogBuilder().Readings(2, Wander).Text(); }},
@@ -162,11 +186,17 @@ TEST_P(ChartLogTest, SameAsTheReportRoutine)
                 std::holds_alternative<SummaryError>(upToBadLine.Summarize(FirstLines(log, chart.Problem()->line))));
         }
 
-        // Readings: every line's temperature, in order.
+        // Readings: every line's temperature, in order, at its line's time
+        // (a clock set back is held at the last time reached).
         const ChartLog::Readings& readings = chart.ReadingSeries();
         ASSERT_EQ(readings.Size(), lines.size());
+        StampReader stamps;
+        int64_t reached = std::numeric_limits<int64_t>::min();
         for (size_t i = 0; i < lines.size(); ++i) {
             ASSERT_EQ(readings.At(i), *ParseInteger(std::string_view(lines[i]).substr(20, 3))) << "line " << i + 1;
+            reached = std::max(reached, stamps.Read(lines[i].c_str()).value());
+            ASSERT_EQ(LogBuilder::Stamp(chart.Base() + readings.Time(i)), LogBuilder::Stamp(reached))
+                << "line " << i + 1;
         }
 
         Summarizer beforeBadLine;

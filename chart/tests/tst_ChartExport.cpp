@@ -37,6 +37,21 @@ std::string ZigzagLog()
     return log.Text();
 }
 
+// An hour of readings 20 in 2005, one on 01.01.2100, then an hour of 29 and
+// 31 in turn from 31.12.9999 22:00:05: seconds after the first reading that
+// 32 bits do not hold.
+constexpr int64_t FarHour = 2932896 * civil::SecondsPerDay + 22 * 3600 + 5;  // 31.12.9999 22:00:05
+
+std::string FarDatesLog()
+{
+    LogBuilder log(LogBuilder::Start);
+    log.Readings(360, [](size_t) { return 20; });
+    log.Line("01.01.2100 12:00:05 25");
+    log.Wait(FarHour - log.Now());
+    log.Readings(342, [](size_t i) { return i % 2 == 0 ? 29 : 31; });
+    return log.Text();
+}
+
 struct Run {
     int exitCode = -1;
     QString standardOutput;
@@ -108,6 +123,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void badLineIsReportedAfterThePicture();
+    void farDatesAreDrawnWhereTheyAre();
 
 private:
     QTemporaryDir directory_;
@@ -247,6 +263,46 @@ void ChartExportTest::badLineIsReportedAfterThePicture()
     QImage image;
     QVERIFY(image.load(picture));
     QCOMPARE(image.size(), QSize(1200, 600));
+}
+
+void ChartExportTest::farDatesAreDrawnWhereTheyAre()
+{
+    QCOMPARE(LogBuilder::Stamp(FarHour), std::string("31.12.9999 22:00:05"));
+    const QString log = directory_.filePath(QStringLiteral("far.txt"));
+    Write(log, FarDatesLog());
+    const QString picture = directory_.filePath(QStringLiteral("far.png"));
+    const Run run = RunChart({"--export", picture, "--log", log, "--size", "800x400", "--from", "31.12.9999 21:30",
+                              "--to", "31.12.9999 23:30"},
+                             directory_.path());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.standardError.isEmpty(), qPrintable(run.standardError));
+    QImage image;
+    QVERIFY(image.load(picture));
+
+    // Where the command puts that span, as it lays the chart out.
+    ChartLog chart{LocalClock(QTimeZone::utc())};
+    chart.Append(FarDatesLog());
+    chart.Commit();
+    Viewport view;
+    view.SetData(chart.Extent());
+    const double hour = static_cast<double>(FarHour - chart.Base());
+    view.ZoomTo({hour - 1800 - 5, hour + 5400 - 5}, std::nullopt);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(FontPixels);
+    ChartPainter painter(chart, LocalClock(QTimeZone::utc()), QLocale::c(), font);
+    const PlotMapping mapping = painter.Mapping(QRectF(QPointF(0, 0), QSizeF(Size)), view, ChartOptions());
+
+    const QColor readings = ChartPainter::ReadingsColor();
+    const QColor averages = ChartPainter::AveragesColor();
+    for (const double minute : {15.0, 30.0, 45.0}) {
+        const double x = mapping.X(hour + minute * 60);
+        QVERIFY2(ColourNear(image, x, mapping.Y(29), readings), qPrintable(QString::number(minute)));
+        QVERIFY2(ColourNear(image, x, mapping.Y(31), readings), qPrintable(QString::number(minute)));
+        QVERIFY2(ColourNear(image, x, mapping.Y(30), averages), qPrintable(QString::number(minute)));
+    }
+    // Nothing in the half hour before them.
+    QVERIFY(!ColourInColumn(image, mapping.X(hour - 900), mapping.plot, readings));
+    QVERIFY(!ColourInColumn(image, mapping.X(hour - 900), mapping.plot, averages));
 }
 
 QTEST_MAIN(ChartExportTest)

@@ -33,6 +33,10 @@ const TimeCase TimeCases[] = {
     {"NewYork", "America/New_York", {{"01.01.2020 00:00:00", "2020-01-01T00:00:00-05:00"}}},
     {"Kolkata", "Asia/Kolkata", {{"31.12.2019 23:59:59", "2019-12-31T23:59:59+05:30"}}},
     {"Utc", "UTC", {{"29.02.2024 10:00:00", "2024-02-29T10:00:00+00:00"}}},
+    // Far years, as far as a stamp's four digits go.
+    {"FarYears",
+     "Europe/Moscow",
+     {{"01.01.2100 00:00:05", "2100-01-01T00:00:05+03:00"}, {"31.12.9999 23:59:50", "9999-12-31T23:59:50+03:00"}}},
     // The hour that comes twice: the second pass is read after the first.
     {"BerlinAutumn",
      "Europe/Berlin",

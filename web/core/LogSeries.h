@@ -2,9 +2,7 @@
 
 #include "ChartLog.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 // A series of the log over a span, as few points as a page's width needs:
@@ -69,10 +67,7 @@ public:
     }
 
 private:
-    // Seconds after the series' base, clamped to what its times can hold.
-    static double Offset(int64_t base, int64_t instant)
-    {
-        return static_cast<double>(
-            std::clamp<int64_t>(instant - base, -1, int64_t{std::numeric_limits<uint32_t>::max()} + 1));
-    }
+    // Seconds after the series' base (a query's instants lie within the years
+    // 0 to 9999, so the difference cannot overflow).
+    static double Offset(int64_t base, int64_t instant) { return static_cast<double>(instant - base); }
 };

@@ -104,4 +104,33 @@ TEST(WebLogsTest, ChartColumnsBreakWhereTheLoggerStopped)
               "2005-03-14T00:10:00+03:00,19,22,20.33\n");
 }
 
+// Readings far ahead of the first are served at their own instants, however
+// many seconds lie between.
+TEST(WebLogsTest, FarDatesKeepTheirInstants)
+{
+    std::vector<std::unique_ptr<LogSource>> sources;
+    sources.push_back(std::make_unique<TextLog>("far.txt",
+                                                "14.03.2005 00:10:00 22\r\n"
+                                                "01.01.2100 00:00:05 25\r\n"
+                                                "31.12.9999 23:59:40 30\r\n"
+                                                "31.12.9999 23:59:50 31\r\n",
+                                                std::nullopt, Clock));
+    const WebLogs logs(std::move(sources), Clock, [] { return Midnight; });
+    const struct {
+        const char* day;
+        std::string rows;
+    } cases[] = {
+        {"2100-01-01", "2100-01-01T00:00:05+03:00,25,25,25\n"},
+        {"9999-12-31", "9999-12-31T23:59:40+03:00,30,31,30.5\n"},
+    };
+    for (const auto& c : cases) {
+        const WebAnswer readings =
+            logs.Readings(std::vector<WebQueryParser::Parameter>{{"format", "csv"},
+                                                                 {"points", "1"},
+                                                                 {"from", std::string(c.day) + "T00:00:00"},
+                                                                 {"to", std::string(c.day) + "T23:59:59"}});
+        EXPECT_EQ(readings.body, "time,min,max,mean\n" + c.rows) << c.day;
+    }
+}
+
 }  // namespace
