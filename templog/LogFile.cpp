@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -100,19 +101,16 @@ std::variant<uint64_t, SummaryError> ReadHere(std::string_view fileName, int fil
     return offset;
 }
 
-// Opens the log, notes its length under the lock and hands the range from
-// offset to that length to read(file, offset, end), on whichever thread.
-template <typename Read>
-std::variant<uint64_t, SummaryError> ReadNoted(std::string_view fileName, uint64_t offset, const Read& read)
+std::optional<SummaryError> OpenNoted(std::string_view fileName, NotedLog& log)
 {
     const std::string name(fileName);
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    const FileDescriptor log(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!log.IsOpen()) {
+    log.file.Reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!log.file.IsOpen()) {
         return SummaryError::LogUnreadable(fileName, errno);
     }
     struct stat status {};
-    if (::fstat(log.get(), &status) != 0) {
+    if (::fstat(log.file.get(), &status) != 0) {
         return SummaryError::LogUnreadable(fileName, errno);
     }
     if (S_ISDIR(status.st_mode)) {
@@ -121,21 +119,64 @@ std::variant<uint64_t, SummaryError> ReadNoted(std::string_view fileName, uint64
     if (!S_ISREG(status.st_mode)) {
         return SummaryError::LogUnreadable(fileName, NotAFile);
     }
-    if (!LockShared(log.get())) {
+    if (!LockShared(log.file.get())) {
         return SummaryError::LogUnreadable(fileName, errno);
     }
-    const int noted = ::fstat(log.get(), &status);
+    const int noted = ::fstat(log.file.get(), &status);
     const int statError = errno;
-    ::flock(log.get(), LOCK_UN);
+    ::flock(log.file.get(), LOCK_UN);
     if (noted != 0) {
         return SummaryError::LogUnreadable(fileName, statError);
     }
-    const auto end = static_cast<uint64_t>(status.st_size);
+    log.length = static_cast<uint64_t>(status.st_size);
+    log.device = static_cast<uint64_t>(status.st_dev);
+    log.inode = static_cast<uint64_t>(status.st_ino);
+    return std::nullopt;
+}
+
+// Hands the range [offset, end) of the noted log to read(file, offset, end),
+// on whichever thread.
+template <typename Read>
+std::variant<uint64_t, SummaryError> ReadRange(const NotedLog& log, uint64_t offset, uint64_t end, const Read& read)
+{
     if (end <= offset) {
         return end;
     }
-    ::posix_fadvise(log.get(), static_cast<off_t>(offset), static_cast<off_t>(end - offset), POSIX_FADV_SEQUENTIAL);
-    return read(log.get(), offset, end);
+    ::posix_fadvise(log.file.get(), static_cast<off_t>(offset), static_cast<off_t>(end - offset),
+                    POSIX_FADV_SEQUENTIAL);
+    return read(log.file.get(), offset, end);
+}
+
+// Opens the log, notes its length under the lock and hands the range from
+// offset to that length to read(file, offset, end), on whichever thread.
+template <typename Read>
+std::variant<uint64_t, SummaryError> ReadNoted(std::string_view fileName, uint64_t offset, const Read& read)
+{
+    NotedLog log;
+    if (auto error = OpenNoted(fileName, log)) {
+        return std::move(*error);
+    }
+    if (log.length <= offset) {
+        return log.length;
+    }
+    return ReadRange(log, offset, log.length, read);
+}
+
+// Into a parser, the pieces' line ends found on the reading thread.
+std::variant<uint64_t, SummaryError> ParseRange(std::string_view fileName, int file, uint64_t from, uint64_t end,
+                                                LogParser& parser)
+{
+    if (end - from > LeastForReadAhead) {
+        try {
+            return ReadAhead(fileName, file, from, end, true,
+                             [&parser](std::string_view piece, const std::optional<std::span<const uint16_t>>& lineEnds) {
+                                 return lineEnds ? parser.Feed(piece, *lineEnds) : parser.Feed(piece);
+                             });
+        } catch (const std::system_error&) {
+            // No thread to be had: read it here.
+        }
+    }
+    return ReadHere(fileName, file, from, end, [&parser](std::string_view piece) { return parser.Feed(piece); });
 }
 
 }  // namespace
@@ -168,17 +209,41 @@ std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, 
 std::variant<uint64_t, SummaryError> ParseLogFileFrom(std::string_view fileName, uint64_t offset, LogParser& parser)
 {
     return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
-        if (end - from > LeastForReadAhead) {
-            try {
-                return ReadAhead(
-                    fileName, file, from, end, true,
-                    [&parser](std::string_view piece, const std::optional<std::span<const uint16_t>>& lineEnds) {
-                        return lineEnds ? parser.Feed(piece, *lineEnds) : parser.Feed(piece);
-                    });
-            } catch (const std::system_error&) {
-                // No thread to be had: read it here.
-            }
-        }
-        return ReadHere(fileName, file, from, end, [&parser](std::string_view piece) { return parser.Feed(piece); });
+        return ParseRange(fileName, file, from, end, parser);
     });
+}
+
+std::optional<SummaryError> OpenNotedLog(std::string_view fileName, NotedLog& log)
+{
+    return OpenNoted(fileName, log);
+}
+
+std::variant<uint64_t, SummaryError> ParseNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
+                                                   uint64_t end, LogParser& parser)
+{
+    return ReadRange(log, offset, std::min(end, log.length), [&](int file, uint64_t from, uint64_t to) {
+        return ParseRange(fileName, file, from, to, parser);
+    });
+}
+
+std::optional<SummaryError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
+                                         uint64_t end, std::string& bytes)
+{
+    end = std::min(end, log.length);
+    if (end <= offset) {
+        return std::nullopt;
+    }
+    const size_t before = bytes.size();
+    bytes.resize(before + static_cast<size_t>(end - offset));
+    size_t at = before;
+    auto read = ReadHere(fileName, log.file.get(), offset, end, [&](std::string_view piece) {
+        std::memmove(bytes.data() + at, piece.data(), piece.size());
+        at += piece.size();
+        return true;
+    });
+    if (auto* error = std::get_if<SummaryError>(&read)) {
+        bytes.resize(before);
+        return std::move(*error);
+    }
+    return std::nullopt;
 }

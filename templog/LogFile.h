@@ -1,10 +1,12 @@
 #pragma once
 
+#include "FileDescriptor.h"
 #include "SummaryError.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -46,3 +48,23 @@ std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, 
 // thread too: the quickest way to read a long log. Returns the offset reached,
 // which is short of the noted length only when the parser failed.
 std::variant<uint64_t, SummaryError> ParseLogFileFrom(std::string_view fileName, uint64_t offset, LogParser& parser);
+
+// A log opened for one run, its length noted under the lock as above: what the
+// run reads of it comes from this very file, whatever takes its name meanwhile.
+struct NotedLog {
+    FileDescriptor file{-1};
+    uint64_t length = 0;
+    // The file, to tell it from another that takes its name later.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+// Opens fileName and notes its length, as the readings above do first.
+std::optional<SummaryError> OpenNotedLog(std::string_view fileName, NotedLog& log);
+// Bytes [offset, end) of it into a parser, as ParseLogFileFrom reads; returns
+// the offset reached, short of end only when the parser failed.
+std::variant<uint64_t, SummaryError> ParseNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
+                                                   uint64_t end, LogParser& parser);
+// Bytes [offset, end) of it, appended to bytes.
+std::optional<SummaryError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
+                                         uint64_t end, std::string& bytes);

@@ -41,6 +41,8 @@ public:
     bool Finish();
 
     const std::optional<SummaryError>& Error() const { return error_; }
+    // The records handed to the averager so far.
+    uint64_t LinesRead() const { return linesRead_; }
 
 private:
     static constexpr size_t HeadLength = LogLayout::HeadLength;  // the characters a line is read for

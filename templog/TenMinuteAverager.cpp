@@ -38,6 +38,7 @@ void TenMinuteAverager::AddAtBoundary(const LogRecord& record)
             return;
         }
         lastAcceptedBeforeOpening_ = lastAccepted_;
+        firstWindowTookCarried_ = !IsStep(previousTemperature_, record.temperature);
         Open(record, firstOnMark_ ? Opening::FirstWindow : Opening::AtSecondRecord);
     } else {
         // On the mark after a record off it.
@@ -58,6 +59,7 @@ void TenMinuteAverager::Finish()
         // Nothing after its start to scan: no window.
         windowOpen_ = false;
         lastAccepted_ = lastAcceptedBeforeOpening_;
+        firstWindowTookCarried_ = false;
         return;
     }
     if (openedByLast && openedBy_ == Opening::NextWindow) {

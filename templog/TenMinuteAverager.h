@@ -60,6 +60,14 @@ public:
     void Finish();
 
     int LastAccepted() const { return lastAccepted_; }
+    // What a run that goes on later from a window's opening record looks at
+    // between records: whether a window is open, and its records so far (1
+    // right after the record that opened it).
+    bool WindowOpen() const { return windowOpen_; }
+    int64_t OpenWindowRecords() const { return samples_; }
+    // The first window's first sample was a jump and counted the last accepted
+    // value handed in: the windows depend on that value.
+    bool FirstWindowTookCarried() const { return firstWindowTookCarried_; }
 
     // Everything the averager carries from one record to the next, so that a
     // later run can go on where this one stopped without the records before.
@@ -126,6 +134,7 @@ private:
     std::vector<WindowAverage> windows_;
 
     int lastAcceptedBeforeOpening_ = 0;
+    bool firstWindowTookCarried_ = false;
     // The window closed last, not yet final: the last record may join it again.
     bool holdingClosed_ = false;
     WindowAverage closed_;

@@ -1,15 +1,148 @@
 #include "Summarizer.h"
 
-#include "LogFile.h"
+#include "ContentHash.h"
 #include "LogParser.h"
+#include "ProgramVersion.h"
+#include "ReportFile.h"
+#include "ReportState.h"
+#include "ReportTail.h"
 #include "ReportWriter.h"
+#include "ResumeTracker.h"
 #include "TenMinuteAverager.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
 #include <utility>
 
 namespace {
 
-constexpr std::string_view ReportFileName = "t.txt";
+// A whole run reads its log's last bytes a line at a time to find where the
+// next run goes on: enough for the last windows of any log the logging program
+// writes (a window is some 57 lines of 25 bytes).
+constexpr uint64_t TrackedSpan = 64 * 1024;
+// The bytes hashed to recognise the log and the report: the log's first ones,
+// and those of both just before where the next run goes on, with all after.
+constexpr uint64_t HeadSpan = 4096;
+constexpr uint64_t CheckSpan = 4096;
+// A run that would go on over more than this (the log grew by months since)
+// reads the whole log instead: the new lines are held in memory.
+constexpr uint64_t LargestGoOn = 16 * 1024 * 1024;
+// A state is a few hundred bytes; anything longer is not one.
+constexpr size_t LargestState = 4096;
+
+std::string_view View(const std::string& bytes, uint64_t from)
+{
+    return std::string_view(bytes).substr(static_cast<size_t>(from));
+}
+
+// Runs in one folder take turns: two reports rewritten in place at once would
+// mix their lines. The report and the state are replaced by renaming, so the
+// folder itself is what is locked.
+void LockFolder(FileDescriptor& folder)
+{
+    folder.Reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (folder.IsOpen() && ::flock(folder.get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+std::optional<ReportState> LoadState()
+{
+    const std::string name(Summarizer::StateFileName);
+    const FileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!file.IsOpen()) {
+        return std::nullopt;
+    }
+    std::string text(LargestState + 1, '\0');
+    size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t got = ::read(file.get(), text.data() + length, text.size() - length);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            if (got < 0) {
+                return std::nullopt;
+            }
+            break;
+        }
+        length += static_cast<size_t>(got);
+    }
+    if (length > LargestState) {
+        return std::nullopt;
+    }
+    text.resize(length);
+    return ReportState::Parse(text);
+}
+
+// Replaced whole, like the report; without a state to leave, the old one goes.
+// A state that cannot be written costs the next run a whole run, nothing more.
+void SaveState(const std::optional<ReportState>& state)
+{
+    const std::string name(Summarizer::StateFileName);
+    if (state) {
+        ReportFile file(name);
+        if (!file.Create() && !file.Append(state->Text()) && !file.Commit()) {
+            return;
+        }
+    }
+    ::unlink(name.c_str());
+}
+
+// Past the first line end in bytes, a CR LF taken whole; bytes.size() if none.
+size_t AfterFirstLineEnd(std::string_view bytes)
+{
+    const size_t end = bytes.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        return bytes.size();
+    }
+    return end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+}
+
+void NoteReport(ReportState& state, const struct stat& status)
+{
+    state.reportDevice = static_cast<uint64_t>(status.st_dev);
+    state.reportInode = static_cast<uint64_t>(status.st_ino);
+    state.reportLength = static_cast<uint64_t>(status.st_size);
+    state.reportChangeSeconds = status.st_ctim.tv_sec;
+    state.reportChangeNanoseconds = status.st_ctim.tv_nsec;
+    state.reportModifySeconds = status.st_mtim.tv_sec;
+    state.reportModifyNanoseconds = status.st_mtim.tv_nsec;
+}
+
+// The report just put in place, noted from reportResume (set) on.
+bool NoteNewReport(ReportState& state, uint64_t length)
+{
+    const std::string name(Summarizer::ReportFileName);
+    const FileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
+    if (!file.IsOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)
+        || static_cast<uint64_t>(status.st_size) != length || state.reportResume > length) {
+        return false;
+    }
+    NoteReport(state, status);
+    state.reportCheckFrom = state.reportResume - std::min(state.reportResume, CheckSpan);
+    std::string checked(static_cast<size_t>(length - state.reportCheckFrom), '\0');
+    size_t got = 0;
+    while (got < checked.size()) {
+        const ssize_t read = ::pread(file.get(), checked.data() + got, checked.size() - got,
+                                     static_cast<off_t>(state.reportCheckFrom + got));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            return false;
+        }
+        got += static_cast<size_t>(read);
+    }
+    state.reportTailHash = ContentHash(checked);
+    return true;
+}
 
 }  // namespace
 
@@ -36,21 +169,164 @@ Summarizer::Outcome Summarizer::Summarize(std::span<const std::string_view> piec
 
 std::optional<SummaryError> Summarizer::Run(char decimalSeparator)
 {
+    wentOn_ = false;
+    FileDescriptor folder(-1);
+    LockFolder(folder);
+    NotedLog log;
+    if (auto error = OpenNotedLog(LogFileName, log)) {
+        return error;
+    }
+    if (auto done = GoOn(log, decimalSeparator)) {
+        return std::move(*done);
+    }
+    return RunWhole(log, decimalSeparator);
+}
+
+std::optional<SummaryError> Summarizer::RunWhole(const NotedLog& log, char decimalSeparator)
+{
     // Each line of the report is written as its window closes: a run holds
     // neither the log nor its windows.
     ReportWriter report(ReportFileName, decimalSeparator);
     TenMinuteAverager averager(lastAccepted_, &report);
     LogParser parser(averager);
-    auto read = ParseLogFileFrom(LogFileName, 0, parser);
+    // All but the last bytes at full speed, from the first line start among
+    // those; then those a line at a time.
+    const uint64_t tailFrom = log.length > TrackedSpan ? log.length - TrackedSpan : 0;
+    std::string tail;
+    if (auto error = ReadNotedLog(LogFileName, log, tailFrom, log.length, tail)) {
+        return error;
+    }
+    const uint64_t tracked = tailFrom == 0 ? 0 : tailFrom + AfterFirstLineEnd(tail);
+    auto read = ParseNotedLog(LogFileName, log, 0, tracked, parser);
     if (auto* error = std::get_if<SummaryError>(&read)) {
         return std::move(*error);
     }
+    if (parser.Error()) {
+        return parser.Error();
+    }
+    ResumeTracker tracker(averager, parser, report, tracked, 0, false);
+    if (!tracker.Feed(View(tail, tracked - tailFrom))) {
+        return parser.Error();
+    }
+    const uint64_t linesBeforeFinish = parser.LinesRead();
     if (!parser.Finish()) {
         return parser.Error();
     }
     if (auto error = report.Commit()) {
         return error;
     }
+    Step(RunStep::ReportReplaced);
+    const int firstLastAccepted = lastAccepted_;
     lastAccepted_ = averager.LastAccepted();
+
+    std::optional<ReportState> state;
+    if (const auto point = tracker.Resume(linesBeforeFinish)) {
+        ReportState next;
+        next.version = ProgramVersion;
+        next.decimalSeparator = decimalSeparator;
+        next.firstLastAccepted = firstLastAccepted;
+        next.dependsOnFirst = averager.FirstWindowTookCarried();
+        next.logDevice = log.device;
+        next.logInode = log.inode;
+        next.logLength = log.length;
+        next.resumeOffset = point->offset;
+        next.resumeLine = point->line;
+        next.lastAccepted = point->lastAccepted;
+        next.logCheckFrom = std::max(tailFrom, point->offset - std::min(point->offset, CheckSpan));
+        next.logTailHash = ContentHash(View(tail, next.logCheckFrom - tailFrom));
+        std::string head;
+        next.reportResume = point->reportOffset;
+        if (!ReadNotedLog(LogFileName, log, 0, std::min(HeadSpan, log.length), head)
+            && NoteNewReport(next, report.Length())) {
+            next.logHeadHash = ContentHash(head);
+            state = next;
+        }
+    }
+    SaveState(state);
     return std::nullopt;
+}
+
+std::optional<std::optional<SummaryError>> Summarizer::GoOn(const NotedLog& log, char decimalSeparator)
+{
+    using Done = std::optional<SummaryError>;
+    const std::optional<ReportState> state = LoadState();
+    if (!state || state->version != ProgramVersion || state->decimalSeparator != decimalSeparator
+        || (state->dependsOnFirst && state->firstLastAccepted != lastAccepted_)) {
+        return std::nullopt;
+    }
+    // The same log, grown or as it was, with the same bytes where they were checked.
+    if (log.device != state->logDevice || log.inode != state->logInode || log.length < state->logLength
+        || state->logCheckFrom > state->resumeOffset || state->resumeOffset >= state->logLength
+        || state->resumeLine == 0 || log.length - state->logCheckFrom > LargestGoOn) {
+        return std::nullopt;
+    }
+    std::string head;
+    std::string bytes;
+    if (ReadNotedLog(LogFileName, log, 0, std::min(HeadSpan, log.length), head)
+        || ContentHash(std::string_view(head).substr(0, std::min(HeadSpan, state->logLength))) != state->logHeadHash
+        || ReadNotedLog(LogFileName, log, state->logCheckFrom, log.length, bytes)
+        || ContentHash(std::string_view(bytes).substr(0, state->logLength - state->logCheckFrom))
+               != state->logTailHash) {
+        return std::nullopt;
+    }
+    ReportTail tail(ReportFileName);
+    if (!tail.Open(*state)) {
+        return std::nullopt;
+    }
+
+    // The averager as it stood before the line at the resume point: that line
+    // is read again as the previous sample of the one that opens the window.
+    std::string lines;
+    ReportWriter report(lines, decimalSeparator);
+    TenMinuteAverager averager(state->lastAccepted, &report);
+    LogParser parser(averager);
+    const uint64_t linesBefore = state->resumeLine - 1;
+    ResumeTracker tracker(averager, parser, report, state->resumeOffset, linesBefore, true);
+    const auto failed = [&parser, linesBefore] {
+        SummaryError error = *parser.Error();
+        error.line += linesBefore;
+        return Done(std::move(error));
+    };
+    if (!tracker.Feed(View(bytes, state->resumeOffset - state->logCheckFrom))) {
+        return failed();
+    }
+    const uint64_t linesBeforeFinish = parser.LinesRead();
+    if (!parser.Finish()) {
+        return failed();
+    }
+    report.Commit();
+    if (auto error = tail.Replace(lines, stepHook_)) {
+        return Done(std::move(error));
+    }
+    lastAccepted_ = averager.LastAccepted();
+    wentOn_ = true;
+
+    std::optional<ReportState> kept;
+    if (const auto point = tracker.Resume(linesBeforeFinish)) {
+        ReportState next = *state;
+        next.logLength = log.length;
+        next.logHeadHash = ContentHash(head);
+        next.resumeOffset = point->offset;
+        next.resumeLine = point->line;
+        next.lastAccepted = point->lastAccepted;
+        next.logCheckFrom = std::max(state->logCheckFrom, point->offset - std::min(point->offset, CheckSpan));
+        next.logTailHash = ContentHash(View(bytes, next.logCheckFrom - state->logCheckFrom));
+        NoteReport(next, tail.Status());
+        next.reportResume = state->reportResume + point->reportOffset;
+        next.reportCheckFrom =
+            std::max(state->reportCheckFrom, next.reportResume - std::min(next.reportResume, CheckSpan));
+        next.reportTailHash = ContentHash(View(tail.Checked(), next.reportCheckFrom - state->reportCheckFrom));
+        if (state->reportCheckFrom + tail.Checked().size() == next.reportLength) {
+            kept = next;
+        }
+    }
+    SaveState(kept);
+    return Done();
+}
+
+void Summarizer::Step(RunStep step) const
+{
+    if (stepHook_) {
+        stepHook_(step);
+    }
 }

@@ -30,6 +30,8 @@ using logtext::ReportLine;
 
 constexpr char LogName[] = "История.txt";
 constexpr char ReportName[] = "t.txt";
+// What a run leaves for the next one to go on from.
+constexpr char StateName[] = ".t.txt.state";
 constexpr char OldReport[] = "an earlier report\r\n";
 
 struct Outcome {
@@ -271,7 +273,7 @@ TEST_F(AverlinReportTest, OverlappingRunsAllSucceed)
         }
         EXPECT_TRUE(Read(ReportName) == expected) << "round " << round;
     }
-    EXPECT_EQ(Files(), (std::vector<std::string>{ReportName, LogName}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{StateName, ReportName, LogName}));
 }
 
 // A run killed before it renamed its report leaves "t.txt.<pid>.tmp"; the next

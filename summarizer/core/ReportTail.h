@@ -1,0 +1,54 @@
+#pragma once
+
+#include "FileDescriptor.h"
+#include "ReportState.h"
+#include "RunStep.h"
+#include "SummaryError.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The report as a run that goes on finds it: checked against the state the
+// last run left, then its lines from the state's rewrite point on replaced in
+// place by the new ones, so that a run writes a few lines rather than the whole
+// report again.
+//
+// The lines are replaced by cutting the report after the lines that stay and
+// appending the rest in one write, then flushing them to the disk; only then
+// is the new state written. So the report always ends in whole lines (a line
+// is written by one write), except while that write runs (a reader catching
+// the moment sees the lines up to a page boundary) or when the run is killed
+// in the midst of it. In every case the report no longer matches the old
+// state (its length, change time or last bytes differ), and the next run
+// reads the whole log and replaces the report whole, as a run without a state
+// does. A write that fails puts the old lines back.
+class ReportTail {
+public:
+    explicit ReportTail(std::string_view fileName);
+
+    // Opens the report; false when it is not the one the state describes.
+    bool Open(const ReportState& state);
+    // Replaces the bytes from the state's rewrite point on with lines;
+    // step is called where a killed run would leave the report.
+    std::optional<SummaryError> Replace(std::string_view lines, const std::function<void(RunStep)>& step);
+
+    // After Replace: the report's status, and its bytes from the state's
+    // checked start on.
+    const struct stat& Status() const { return status_; }
+    const std::string& Checked() const { return checked_; }
+
+private:
+    std::optional<SummaryError> Failed(int errorNumber);
+    void PutBack(uint64_t cut, std::string_view oldLines);
+
+    std::string name_;
+    FileDescriptor file_{-1};
+    struct stat status_ {};
+    uint64_t checkFrom_ = 0;
+    uint64_t resume_ = 0;
+    std::string checked_;
+};
