@@ -269,6 +269,14 @@ std::optional<std::optional<SummaryError>> Summarizer::GoOn(const NotedLog& log,
                != state->logTailHash) {
         return std::nullopt;
     }
+    // The resume point starts a line.
+    const std::string_view checked(bytes);
+    const uint64_t resumeAt = state->resumeOffset - state->logCheckFrom;
+    if (state->resumeOffset > 0
+        && (resumeAt == 0 || (checked[resumeAt - 1] != '\r' && checked[resumeAt - 1] != '\n')
+            || (checked[resumeAt - 1] == '\r' && checked[resumeAt] == '\n'))) {
+        return std::nullopt;
+    }
     ReportTail tail(ReportFileName);
     if (!tail.Open(*state)) {
         return std::nullopt;
