@@ -25,7 +25,9 @@ temperature, after filtering out jumps of more than 2 °C, in Windows-1251 with
 CR LF line ends and the decimal separator of the user's locale (LC_NUMERIC;
 only the locales installed are known, see locale -a). The log's lock is held
 only to note its length, and waited for up to a second. A failed run leaves
-the previous t.txt as it was.
+the previous t.txt as it was. What the next run needs to read only the lines
+added since is kept in .t.txt.state; deleting it costs one run over the whole
+log.
 
   -h, --help     show this help and exit
       --version  show the version and exit

@@ -168,10 +168,11 @@ std::variant<uint64_t, SummaryError> ParseRange(std::string_view fileName, int f
 {
     if (end - from > LeastForReadAhead) {
         try {
-            return ReadAhead(fileName, file, from, end, true,
-                             [&parser](std::string_view piece, const std::optional<std::span<const uint16_t>>& lineEnds) {
-                                 return lineEnds ? parser.Feed(piece, *lineEnds) : parser.Feed(piece);
-                             });
+            return ReadAhead(
+                fileName, file, from, end, true,
+                [&parser](std::string_view piece, const std::optional<std::span<const uint16_t>>& lineEnds) {
+                    return lineEnds ? parser.Feed(piece, *lineEnds) : parser.Feed(piece);
+                });
         } catch (const std::system_error&) {
             // No thread to be had: read it here.
         }
@@ -226,8 +227,8 @@ std::variant<uint64_t, SummaryError> ParseNotedLog(std::string_view fileName, co
     });
 }
 
-std::optional<SummaryError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
-                                         uint64_t end, std::string& bytes)
+std::optional<SummaryError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset, uint64_t end,
+                                         std::string& bytes)
 {
     end = std::min(end, log.length);
     if (end <= offset) {

@@ -66,5 +66,5 @@ std::optional<SummaryError> OpenNotedLog(std::string_view fileName, NotedLog& lo
 std::variant<uint64_t, SummaryError> ParseNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
                                                    uint64_t end, LogParser& parser);
 // Bytes [offset, end) of it, appended to bytes.
-std::optional<SummaryError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
-                                         uint64_t end, std::string& bytes);
+std::optional<SummaryError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset, uint64_t end,
+                                         std::string& bytes);

@@ -63,10 +63,13 @@ peak_kib() {
   fi
 }
 
+# Each run reads the whole log: the state that lets a run go on from the last
+# is deleted first (run_goon_bench.sh times the runs that go on).
+whole_run() { rm -f .t.txt.state && "$report"; }
 wc_times=() report_times=()
 for ((i = 0; i < runs; i++)); do
   wc_times+=("$(milliseconds wc -l История.txt)")
-  report_times+=("$(milliseconds "$report")")
+  report_times+=("$(milliseconds whole_run)")
 done
 wc_ms=$(printf '%s\n' "${wc_times[@]}" | median)
 report_ms=$(printf '%s\n' "${report_times[@]}" | median)
@@ -81,6 +84,7 @@ echo "wc -l:          median $wc_ms ms, best $wc_best ms ($runs runs)"
 echo "averlin-report: median $report_ms ms, best $report_best ms ($runs runs)"
 awk -v r="$report_ms" -v w="$wc_ms" -v rb="$report_best" -v wb="$wc_best" \
   'BEGIN { printf "ratio:          median %.2f, best %.2f x wc -l\n", r / w, rb / wb }'
+rm -f .t.txt.state
 echo "peak memory:    averlin-report $(peak_kib "$report") KiB, wc -l $(peak_kib wc -l История.txt) KiB"
 # The same run on a tenth of the log: the memory does not grow with the log.
 mkdir tenth

@@ -95,8 +95,8 @@ std::optional<SummaryError> ReportTail::Replace(std::string_view lines, const st
     const uint64_t cut = resume_ + same;
     const std::string_view added = lines.substr(same);
     // Room first: a full disk stops the run before the report is touched.
-    if (!added.empty() && ::fallocate(file_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(cut),
-                                      static_cast<off_t>(added.size())) != 0
+    if (!added.empty()
+        && ::fallocate(file_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(cut), static_cast<off_t>(added.size())) != 0
         && errno != EOPNOTSUPP && errno != ENOSYS) {
         return Failed(errno);
     }

@@ -2,8 +2,7 @@
 
 #include "ReportText.h"
 
-ReportWriter::ReportWriter(std::string_view fileName, char decimalSeparator)
-    : decimalSeparator_(decimalSeparator)
+ReportWriter::ReportWriter(std::string_view fileName, char decimalSeparator) : decimalSeparator_(decimalSeparator)
 {
     report_.emplace(fileName);
     // A piece goes out once it is full; its last line, far shorter than a

@@ -31,8 +31,8 @@ public:
     // offset: where the bytes fed start in the log, at a line start; lines:
     // the lines before it. goesOn: the run goes on from a point, so the first
     // window it opens went on from a window before.
-    ResumeTracker(TenMinuteAverager& averager, LogParser& parser, ReportWriter& report, uint64_t offset,
-                  uint64_t lines, bool goesOn);
+    ResumeTracker(TenMinuteAverager& averager, LogParser& parser, ReportWriter& report, uint64_t offset, uint64_t lines,
+                  bool goesOn);
 
     // The log from the offset given on; false when a line failed.
     bool Feed(std::string_view bytes);

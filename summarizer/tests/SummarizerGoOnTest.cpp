@@ -296,7 +296,8 @@ std::vector<MismatchRow> MismatchRows()
          }},
         {"LogEditedAtItsStart", [] { FlipByte(LogName, 21); }},
         {"LogEditedBeforeTheResumePoint", [] { FlipByte(LogName, -1200); }},
-        {"LogEditedAtTheResumePoint", [appendLog] {
+        {"LogEditedAtTheResumePoint",
+         [appendLog] {
              FlipByte(LogName, -3);
              appendLog(Line("14:00:00", "22") + "\r\n");
          }},
@@ -329,13 +330,14 @@ TEST_P(MismatchTest, ReadsTheWholeLog)
 
     row.change();
     const std::string log = Read(LogName);
-    ASSERT_EQ(RunOnce(&wentOn, row.separator), row.separator == Separator ? Expected(log) : [&] {
-        std::string report = Expected(log);
-        for (char& byte : report) {
-            byte = byte == ',' ? '.' : byte;
-        }
-        return report;
-    }());
+    ASSERT_EQ(
+        RunOnce(&wentOn, row.separator), row.separator == Separator ? Expected(log) : [&] {
+            std::string report = Expected(log);
+            for (char& byte : report) {
+                byte = byte == ',' ? '.' : byte;
+            }
+            return report;
+        }());
     EXPECT_FALSE(wentOn);
     // And from then on goes on again.
     Write(LogName, Joined(Readings(60, 16 * 3600)), std::ios::app);
