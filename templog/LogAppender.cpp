@@ -66,7 +66,8 @@ LogAppender::LogAppender(std::string path, WhenMissing whenMissing) : path_(std:
 
 bool LogAppender::LoggingOff(Status status)
 {
-    return status == Status::FileNotFound || status == Status::AccessDenied || status == Status::NotAFile;
+    return status == Status::FileNotFound || status == Status::AccessDenied || status == Status::NotAFile
+           || status == Status::ClaimedElsewhere;
 }
 
 std::string LogAppender::ErrorText(const Outcome& outcome)
@@ -84,6 +85,8 @@ std::string LogAppender::ErrorText(const Outcome& outcome)
         return std::string(InUseText);
     case Status::DiskFull:
         return std::string(DiskFullText);
+    case Status::ClaimedElsewhere:
+        return std::string(ClaimedElsewhereText);
     case Status::IoError:
         break;
     }

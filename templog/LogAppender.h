@@ -20,7 +20,9 @@ public:
     };
 
     // How one append ended.
-    enum class Status { Written, FileNotFound, AccessDenied, NotAFile, InUse, DiskFull, IoError };
+    // ClaimedElsewhere is never an append's own: the writer was refused the
+    // log's claim (LogClaim) before it appended.
+    enum class Status { Written, FileNotFound, AccessDenied, NotAFile, InUse, DiskFull, IoError, ClaimedElsewhere };
 
     struct Outcome {
         Status status = Status::Written;
@@ -34,6 +36,8 @@ public:
     static constexpr std::string_view AccessDeniedText = "Access denied";
     static constexpr std::string_view NotAFileText = "The temperature log is not a regular file";
     static constexpr std::string_view InUseText = "The temperature log is in use by another program";
+    // Without the holder's details, which the claim's refusal gives.
+    static constexpr std::string_view ClaimedElsewhereText = "The temperature log is being written by another program";
     static constexpr std::string_view DiskFullText = "Disk full";
     static constexpr std::string_view IoErrorText = "I/O error %1";  // %1: system error number
 

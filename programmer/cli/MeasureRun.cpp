@@ -18,6 +18,12 @@ MeasureRun::MeasureRun(ProgrammerSession& session, TerminalView& view, std::ostr
 
 bool MeasureRun::Start(int port)
 {
+    // Another logger on the log: refused before the port is touched (opening
+    // it would cut the chip's supply for a moment).
+    if (!session_.ClaimLog(port)) {
+        errors_.Print(view_.TakeMessages());
+        return Finish(true);
+    }
     if (!PortOpener::Open(session_, view_, errors_, port))
         return Finish(true);
     // A measurement needs a chip in one-wire mode: the window shows the same
@@ -27,7 +33,10 @@ bool MeasureRun::Start(int port)
         errors_.Print(messages);
         return Finish(true);
     }
-    session_.StartMeasuring();
+    if (!session_.StartMeasuring()) {
+        errors_.Print(view_.TakeMessages());
+        return Finish(true);
+    }
     return true;
 }
 

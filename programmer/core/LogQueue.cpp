@@ -14,7 +14,22 @@ bool LogQueue::Flush()
         }
         pending_.pop_front();
     }
+    if (ending_)
+        log_.Unclaim();
     return true;
+}
+
+LogAppendResult LogQueue::StartWriting(LogClaim::Program program, int port)
+{
+    ending_ = false;
+    return log_.Claim(program, port);
+}
+
+void LogQueue::EndWriting()
+{
+    ending_ = true;
+    if (pending_.empty())
+        log_.Unclaim();
 }
 
 LogAppendResult LogQueue::Add(const QByteArray& line)
@@ -40,4 +55,6 @@ void LogQueue::GiveUp()
 {
     givenUp_ += pending_.size();
     pending_.clear();
+    if (ending_)
+        log_.Unclaim();
 }

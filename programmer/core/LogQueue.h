@@ -30,6 +30,12 @@ public:
     bool Flush();
     // Drops the lines still waiting: the program ends without them.
     void GiveUp();
+    // Measuring starts: the log is claimed for program on port (see
+    // TemperatureLog::Claim).
+    LogAppendResult StartWriting(LogClaim::Program program, int port);
+    // Measuring stops: once no reading waits, this program is no longer the
+    // log's writer, and another logger may take it.
+    void EndWriting();
 
     std::size_t Pending() const { return pending_.size(); }
     // Lines dropped so far without being written: logging went off, too many
@@ -44,4 +50,5 @@ private:
     std::deque<QByteArray> pending_;
     LogAppendResult lastFailure_;
     std::size_t givenUp_ = 0;
+    bool ending_ = false;
 };

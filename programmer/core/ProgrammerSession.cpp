@@ -26,7 +26,8 @@ ProgrammerSession::ProgrammerSession(Services services, SessionView& view)
       logQueue_(log_),
       cycle_(chip_, logQueue_,
              services.now ? std::move(services.now) : MeasurementCycle::DateTimeSource(&QDateTime::currentDateTime)),
-      scheduler_(cycle_, services.timers)
+      scheduler_(cycle_, services.timers),
+      logWriter_(services.logWriter)
 {
 }
 
@@ -313,16 +314,30 @@ void ProgrammerSession::OneWire()
     CheckReadBack(busy, ChipRegisters{0, 0, status}, false);
 }
 
-void ProgrammerSession::StartMeasuring()
+bool ProgrammerSession::ClaimLog(int port)
 {
+    const LogAppendResult claim = logQueue_.StartWriting(logWriter_, port);
+    if (claim.Written())
+        return true;
+    logQueue_.EndWriting();
+    view_.Error(claim.errorText, {});
+    return false;
+}
+
+bool ProgrammerSession::StartMeasuring()
+{
+    if (!ClaimLog(state_.CurrentPort))
+        return false;
     cyclesWithoutReading_ = 0;
     readingsStoppedSaid_ = false;
     scheduler_.Start();
+    return true;
 }
 
 void ProgrammerSession::StopMeasuring()
 {
     scheduler_.Stop();
+    logQueue_.EndWriting();
 }
 
 CycleTickResult ProgrammerSession::Tick()

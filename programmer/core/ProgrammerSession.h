@@ -57,6 +57,8 @@ public:
         // What a missing log means: logging is off (the window), or the log is
         // made (a log named on the command line).
         TemperatureLog::WhenMissing logMissing = TemperatureLog::WhenMissing::LoggingOff;
+        // Who this program is to another logger refused the log.
+        LogClaim::Program logWriter = LogClaim::Program::Tervalo;
     };
 
     ProgrammerSession(Services services, SessionView& view);
@@ -98,9 +100,15 @@ public:
     void Thermostat();
     void OneWire();
 
-    // The measurement cycle on the front end's timers.
-    void StartMeasuring();
+    // The measurement cycle on the front end's timers. Start first makes this
+    // program the log's one writer, on the open port: while another logger
+    // writes the log, that is said (the standard error display) and measuring
+    // does not start (false). Stop lets the log go once no reading waits.
+    bool StartMeasuring();
     void StopMeasuring();
+    // The claim alone, on port, before the port is opened; false (said) while
+    // another logger writes the log.
+    bool ClaimLog(int port);
     CycleTickResult Tick();
     CycleTickResult PauseEnded();
     // The front end has closed the error report of an earlier result.
@@ -204,6 +212,7 @@ private:
     bool thresholdsShown_ = false;
     int lostPort_ = 0;
     bool portEverHeld_ = false;
+    LogClaim::Program logWriter_;
     int cyclesWithoutReading_ = 0;
     bool readingsStoppedSaid_ = false;
 };

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "LogAppender.h"
+#include "LogClaim.h"
 #include "LogLayout.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class Clock;
@@ -57,6 +59,15 @@ public:
     // lockBudgetMs for another program's lock.
     LogAppendResult Append(const QByteArray& line, uint32_t lockBudgetMs = LockRetryBudgetMs);
 
+    // Makes this program the log's one writer, as program on port: the claim
+    // is taken now when the log is there, else when a line is first written
+    // to it, and again on a log made anew. Refused (ClaimedElsewhere, the text
+    // naming the other logger) while another logger writes the log.
+    LogAppendResult Claim(LogClaim::Program program, int port);
+    // No longer a writer: another logger may take the log.
+    void Unclaim();
+    bool Claimed() const { return claim_.Held(); }
+
     // Logging is off or cannot work until the user acts (the file is missing,
     // refused or not a file), as opposed to a failure that passes by itself.
     static bool LoggingOff(LogAppendResult::Status status) { return LogAppender::LoggingOff(status); }
@@ -68,6 +79,15 @@ public:
     WhenMissing Missing() const { return appender_.Missing(); }
 
 private:
+    struct Writer {
+        LogClaim::Program program;
+        int port;
+    };
+    // The claim on the file now at the path, for the writer there is.
+    LogAppendResult KeepClaim();
+
     Clock& clock_;
     LogAppender appender_;
+    std::optional<Writer> writer_;
+    LogClaim claim_;
 };

@@ -432,15 +432,19 @@ void TMainForm::StartBClick()
 {
     MessageBoxes::Guard(this, [&] {
         StartB->repaint();
-        const bool down = StartB->isChecked();
+        // Another logger writing the log refuses Start (said by the session):
+        // the button comes back up.
+        bool down = StartB->isChecked();
+        if (down && !Session.StartMeasuring()) {
+            down = false;
+            StartB->setChecked(false);
+        } else if (!down) {
+            Session.StopMeasuring();
+        }
         MStart->setChecked(down);
         // Thermostat programming is not offered while measuring; 1-Wire is.
         ThB->setEnabled(!down);
         MThermo->setEnabled(!down);
-        if (down)
-            Session.StartMeasuring();
-        else
-            Session.StopMeasuring();
     });
 }
 

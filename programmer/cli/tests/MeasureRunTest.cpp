@@ -89,7 +89,7 @@ struct MeasureFixture {
         session.emplace(
             ProgrammerSession::Services{library.adapter, library.clock, notifier, timers, target->LogPath(),
                                         [this] { return RunStart.addMSecs(static_cast<qint64>(timers.now)); },
-                                        target->Missing()},
+                                        target->Missing(), LogClaim::Program::TervaloCli},
             view);
         run.emplace(*session, view, out, errors, settings, *target);
         return run->Start(port);
