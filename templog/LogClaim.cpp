@@ -42,8 +42,9 @@ LogClaim::Holder Unpack(int64_t details)
 {
     LogClaim::Holder holder;
     const int64_t program = details % LogClaim::ProgramSlots;
-    holder.program = program < static_cast<int64_t>(LogClaim::ProgramNames.size()) ? static_cast<LogClaim::Program>(program)
-                                                                                  : LogClaim::Program::Tervalo;
+    holder.program = program < static_cast<int64_t>(LogClaim::ProgramNames.size())
+                         ? static_cast<LogClaim::Program>(program)
+                         : LogClaim::Program::Tervalo;
     details /= LogClaim::ProgramSlots;
     holder.port = static_cast<int>(details % LogClaim::PortSlots);
     holder.processId = details / LogClaim::PortSlots;

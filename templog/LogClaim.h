@@ -30,10 +30,10 @@ public:
     };
 
     enum class Status {
-        Claimed,       // this program now writes the log
-        HeldElsewhere, // another logger does: holder says which
-        NotClaimed,    // no log to claim (missing, refused, not a file), or a
-                       // file system whose flock is itself a range lock
+        Claimed,        // this program now writes the log
+        HeldElsewhere,  // another logger does: holder says which
+        NotClaimed,     // no log to claim (missing, refused, not a file), or a
+                        // file system whose flock is itself a range lock
     };
     struct Outcome {
         Status status = Status::NotClaimed;

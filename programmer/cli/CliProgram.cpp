@@ -138,7 +138,13 @@ int CliProgram::Measure(const CliOptions& options)
     QTimer tick;
     QTimer pause;
     QtCycleTimers timers(tick, pause);
-    ProgrammerSession session({services_.adapter, services_.clock, notifier, timers, log.LogPath(), {}, log.Missing(),
+    ProgrammerSession session({services_.adapter,
+                               services_.clock,
+                               notifier,
+                               timers,
+                               log.LogPath(),
+                               {},
+                               log.Missing(),
                                LogClaim::Program::TervaloCli},
                               view);
     MeasureRun run(session, view, services_.out, errors, {options.count, options.json}, log);

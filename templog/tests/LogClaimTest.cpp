@@ -1,13 +1,12 @@
 #include "LogClaim.h"
 
+#include "ClaimHolder.h"
 #include "LogAppender.h"
 #include "LogFile.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -37,51 +36,10 @@ protected:
     std::string path_;
 };
 
-// Another process that claims the log as tervalo-cli on COM1 does, and holds
-// the claim until it is killed.
-class OtherLogger {
-public:
-    explicit OtherLogger(const std::string& path)
-    {
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            LogClaim claim;
-            const char state = claim.Take(path, Program::TervaloCli, 1).status == Status::Claimed ? 'C' : 'R';
-            (void)!::write(ready[1], &state, 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char state = 0;
-        EXPECT_EQ(::read(ready[0], &state, 1), 1);
-        EXPECT_EQ(state, 'C');
-        ::close(ready[0]);
-    }
-    ~OtherLogger() { Kill(); }
-    OtherLogger(const OtherLogger&) = delete;
-    OtherLogger& operator=(const OtherLogger&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    // Returns once the process is gone, and with it its descriptors.
-    void Kill()
-    {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 TEST_F(LogClaimTest, ASecondLoggerIsRefusedWithTheHoldersDetailsUntilTheHolderIsKilled)
 {
-    OtherLogger other(path_);
+    ClaimHolder other(path_, Program::TervaloCli, 1);
+    ASSERT_TRUE(other.Claimed());
     LogClaim claim;
     const LogClaim::Outcome refused = claim.Take(path_, Program::Tervalo, 2);
     ASSERT_EQ(refused.status, Status::HeldElsewhere);
@@ -126,7 +84,8 @@ TEST_F(LogClaimTest, AClaimIsLetGoWhenReleasedOrDestroyed)
 // the claim: they go on at once, and the claim is not seen in the log.
 TEST_F(LogClaimTest, ReadersAndAppendsNeverWaitForTheClaim)
 {
-    OtherLogger other(path_);
+    ClaimHolder other(path_, Program::TervaloCli, 1);
+    ASSERT_TRUE(other.Claimed());
     const LogAppender appender(path_, LogAppender::WhenMissing::LoggingOff);
     EXPECT_TRUE(appender.Append(Line, [] { return false; }).Written());
     std::string read;

@@ -209,6 +209,38 @@ TEST_F(MeasureProcessTest, AStopWaitsForTheLogToWriteTheReadingStillWaiting)
     EXPECT_TRUE(LogLine.match(QString::fromStdString(logged[0])).hasMatch()) << logged[0];
 }
 
+// One writer per log: a second logger on the same log, on another port, is
+// refused at once, naming the first, before it touches its port; the first
+// goes on, and a report run reads the log meanwhile as ever.
+TEST_F(MeasureProcessTest, ASecondLoggerOnTheSameLogIsRefusedAtOnce)
+{
+    Write(Ports() / "ports.conf", "COM1=chip temp=23\nCOM2=chip temp=-7\n");
+    const std::filesystem::path log = Work() / "История.txt";
+    Write(log, "");
+    ChildProcess first(Cli({"measure", "--port", "COM1"}));
+    ASSERT_TRUE(WaitUntilHeld(1, first.Pid()));
+
+    const auto start = std::chrono::steady_clock::now();
+    const Result second = Run({"measure", "--port", "COM2"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "tervalo-cli measure: The temperature log \"" + log.string()
+                              + "\" is being written by tervalo-cli on COM1 (process " + std::to_string(first.Pid())
+                              + ").\n");
+    EXPECT_EQ(second.out, "");
+
+    ASSERT_TRUE(first.WaitForLines(1, 20s));
+    const Result report = ChildProcess::Run({{AVERLIN_REPORT_PATH}, {"LC_ALL=C"}, Work().string(), {}});
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(std::filesystem::exists(Work() / "t.txt"));
+    first.Signal(SIGTERM);
+    const Result stopped = first.Wait(10s);
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(Lines(Read(log), "\r\n"), Lines(stopped.out, "\n"));
+    // Only the log and the report in its folder: the claim leaves nothing.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Work()), std::filesystem::directory_iterator()), 2);
+}
+
 // The session is given the log: a run makes nothing of its own in the
 // temporary folder, so one that is killed leaves nothing there either.
 TEST_F(MeasureProcessTest, ARunLeavesNothingInTheTemporaryFolderEvenWhenKilled)

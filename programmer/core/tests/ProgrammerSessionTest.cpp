@@ -1,6 +1,7 @@
 #include "ProgrammerSession.h"
 
 #include "ChipCommands.h"
+#include "ClaimHolder.h"
 #include "FakeClock.h"
 #include "LogLockHolder.h"
 #include "LogQueue.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -732,6 +734,85 @@ TEST(ProgrammerSessionLog, AtExitNothingWaitingMeansNoWaitAndNoReport)
     EXPECT_TRUE(f.session.WriteLogAtExit().text.isEmpty());
     EXPECT_EQ(f.clock.Now(), start);
     EXPECT_TRUE(f.view.Take().isEmpty());
+}
+
+// One writer per log: Start makes this program the log's writer on its port,
+// and is refused, with the other logger named, while another one writes it.
+TEST(ProgrammerSessionLogClaim, StartIsRefusedWhileAnotherLoggerWritesTheLog)
+{
+    SessionFixture f;
+    const std::string path = f.session.Log().Path();
+    std::ofstream(path, std::ios::binary).flush();
+    f.Open(2);
+    {
+        ClaimHolder other(path, LogClaim::Program::TervaloCli, 1);
+        ASSERT_TRUE(other.Claimed());
+        EXPECT_FALSE(f.session.StartMeasuring());
+        EXPECT_FALSE(f.session.Measuring());
+        EXPECT_EQ(f.view.Take(), QStringList{QStringLiteral("error The temperature log \"%1\" is being written by "
+                                                            "tervalo-cli on COM1 (process %2).")
+                                                 .arg(QString::fromStdString(path))
+                                                 .arg(other.Pid())});
+        EXPECT_FALSE(f.session.Log().Claimed());
+    }
+    EXPECT_TRUE(f.session.StartMeasuring());
+    EXPECT_TRUE(f.session.Log().Claimed());
+    LogClaim second;
+    const LogClaim::Outcome refused = second.Take(path, LogClaim::Program::TervaloCli, 1);
+    EXPECT_EQ(refused.status, LogClaim::Status::HeldElsewhere);
+    EXPECT_EQ(refused.holder.program, LogClaim::Program::Tervalo);
+    EXPECT_EQ(refused.holder.port, 2);
+}
+
+// A window that stopped measuring is no longer a writer once its waiting
+// readings are written: until then it keeps the log.
+TEST(ProgrammerSessionLogClaim, StopLetsTheLogGoOnceNoReadingWaits)
+{
+    SessionFixture f;
+    const std::string path = f.session.Log().Path();
+    std::ofstream(path, std::ios::binary).flush();
+    f.Open(1);
+    ASSERT_TRUE(f.session.StartMeasuring());
+    {
+        LockHolder reader(path);
+        ASSERT_FALSE(NextReading(f).isEmpty());
+        f.session.StopMeasuring();
+        EXPECT_EQ(f.session.LogWaiting(), 1u);
+        EXPECT_TRUE(f.session.Log().Claimed());
+    }
+    EXPECT_EQ(f.session.FlushLog(0), 0u);
+    EXPECT_FALSE(f.session.Log().Claimed());
+    LogClaim other;
+    EXPECT_EQ(other.Take(path, LogClaim::Program::TervaloCli, 3).status, LogClaim::Status::Claimed);
+
+    // Stopped with nothing waiting: let go at once.
+    other.Release();
+    ASSERT_TRUE(f.session.StartMeasuring());
+    EXPECT_TRUE(f.session.Log().Claimed());
+    f.session.StopMeasuring();
+    EXPECT_FALSE(f.session.Log().Claimed());
+}
+
+// A log made while measuring (created by the user, or anew after it was
+// moved away) is claimed when a reading is first written to it.
+TEST(ProgrammerSessionLogClaim, ALogMadeWhileMeasuringIsClaimedAtItsFirstReading)
+{
+    SessionFixture f;
+    const std::string path = f.session.Log().Path();
+    f.Open(1);
+    ASSERT_TRUE(f.session.StartMeasuring());
+    EXPECT_FALSE(f.session.Log().Claimed());
+    for (const bool moveAway : {false, true}) {
+        SCOPED_TRACE(moveAway);
+        if (moveAway)
+            std::filesystem::rename(path, path + ".1");
+        std::ofstream(path, std::ios::binary).flush();
+        LogClaim other;
+        ASSERT_FALSE(NextReading(f).isEmpty());
+        EXPECT_TRUE(f.session.Log().Claimed());
+        EXPECT_EQ(other.Take(path, LogClaim::Program::TervaloCli, 3).status, LogClaim::Status::HeldElsewhere);
+        EXPECT_EQ(std::filesystem::file_size(path), 24u);  // the one reading
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Tervalo_Main.h"
 
+#include "ClaimHolder.h"
 #include "MainFormRig.h"
 #include "MessageBoxes.h"
 #include "VirtualComPort.h"
@@ -64,6 +65,7 @@ private slots:
     void readingShownAndLogged_data();
     void readingShownAndLogged();
     void pauseKeepsTheWindowResponsive();
+    void startRefusedWhileAnotherLoggerWritesTheLog();
     void pauseEndsWithTheNextCycle();
     void menuEntryTogglesStartButtonAndMark();
     void recallDuringMeasurementOffersThermostatAgain();
@@ -274,6 +276,38 @@ void tst_TMainFormDevice::pauseKeepsTheWindowResponsive()
     f.Timer1Timer();
     QCOMPARE(f.Session.Cycle().Step(), 0);
     QCOMPARE(LogBytes(), logged);
+}
+
+void tst_TMainFormDevice::startRefusedWhileAnotherLoggerWritesTheLog()
+{
+    Start();
+    TMainForm& f = *form_;
+    auto other = std::make_unique<ClaimHolder>(LogPath().toStdString(), LogClaim::Program::TervaloCli, 2);
+    QVERIFY(other->Claimed());
+    ports_->ClearTraffic();
+
+    QTest::mouseClick(f.StartB, Qt::LeftButton);
+    const QString refusal =
+        QStringLiteral("The temperature log \"%1\" is being written by tervalo-cli on COM2 (process %2).")
+            .arg(LogPath())
+            .arg(other->Pid());
+    QCOMPARE(boxes_, (QList<ShownBox>{{Kind::Error, QStringLiteral("Error"), refusal, 0}}));
+    QVERIFY(!f.StartB->isChecked());
+    QVERIFY(!f.MStart->isChecked());
+    QVERIFY(!f.Timer1->isActive());
+    QVERIFY(f.ThB->isEnabled());
+    QVERIFY(f.MThermo->isEnabled());
+    QVERIFY(!Sent({TrafficKind::Tx}));
+
+    // The other logger gone, Start measures.
+    other.reset();
+    boxes_.clear();
+    f.MStart->trigger();
+    QVERIFY(f.StartB->isChecked());
+    QVERIFY(f.Timer1->isActive());
+    TickUntilPause();
+    QCOMPARE(LogBytes().count('\n'), 1);
+    QVERIFY(boxes_.isEmpty());
 }
 
 void tst_TMainFormDevice::pauseEndsWithTheNextCycle()
