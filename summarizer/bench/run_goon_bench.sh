@@ -42,7 +42,10 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # "<read> <written>": bytes moved by the system calls of one run.
 bytes_moved() {
   strace -f -qq -s 0 -e trace=read,pread64,write,pwrite64 -o "$work/trace" "$@" > /dev/null
-  awk '/(read|pread64)\(/ && /= [0-9]+$/ { r += $NF } /(write|pwrite64)\(/ && /= [0-9]+$/ { w += $NF }
+  # A call another thread interrupts is traced on two lines: "read(... <unfinished ...>"
+  # and "<... read resumed>...) = n".
+  awk '/[ >](read|pread64)(\(| resumed>)/ && /= [0-9]+$/ { r += $NF }
+       /[ >](write|pwrite64)(\(| resumed>)/ && /= [0-9]+$/ { w += $NF }
        END { printf "%d %d\n", r, w }' "$work/trace"
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -390,6 +391,64 @@ TEST_F(AverlinReportTest, ReportKeepsItsPermissions)
     EXPECT_EQ(Run().exitStatus, 0);
     EXPECT_EQ(fs::status(directory_ / ReportName).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// Lines as the logging program writes them, a reading every 10 or 11 s.
+std::string Readings(int count, int start)
+{
+    std::vector<std::string> lines;
+    int second = start;
+    for (int i = 0; i < count; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", second / 3600 % 24, second / 60 % 60, second % 60);
+        lines.push_back(Line(time, std::to_string(18 + i % 7 + (i % 31 == 0 ? 5 : 0))));
+        second += 10 + i % 2;
+    }
+    return Log(lines);
+}
+
+// Each run goes on from the one before and writes what a first run over the
+// same log writes; a run killed at any moment leaves whole lines, and the next
+// one writes the whole run's report again.
+TEST_F(AverlinReportTest, RunsGoOnAndAreRepairedAfterAKill)
+{
+    const fs::path fresh = directory_ / "fresh";
+    fs::create_directory(fresh);
+    const auto wholeRun = [&](const std::string& log) {
+        std::ofstream(fresh / LogName, std::ios::binary | std::ios::trunc) << log;
+        fs::remove(fresh / ReportName);
+        fs::remove(fresh / StateName);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::_exit(::chdir(fresh.c_str()) == 0 ? ::execl(AVERLIN_REPORT_PATH, AVERLIN_REPORT_PATH, nullptr) : 126);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::ifstream file(fresh / ReportName, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    };
+    std::string log = Readings(30000, 0);
+    Write(LogName, log);
+    ASSERT_EQ(Run().exitStatus, 0);
+    for (int step = 0; step < 12; ++step) {
+        const std::string more = Readings(57 + step, 86000 + step * 700);
+        log += more;
+        std::ofstream(directory_ / LogName, std::ios::binary | std::ios::app) << more;
+        if (step % 2 == 1) {
+            // Killed after a while that grows with each step: before, during
+            // or after its writes.
+            const Started run = Start();
+            ::usleep(static_cast<useconds_t>(step * 150));
+            ::kill(run.child, SIGKILL);
+            Wait(run);
+            const std::string left = Read(ReportName);
+            EXPECT_TRUE(left.ends_with("\r\n")) << "step " << step;
+        }
+        ASSERT_EQ(Run().exitStatus, 0);
+        ASSERT_TRUE(Read(ReportName) == wholeRun(log)) << "step " << step;
+    }
 }
 
 TEST_F(AverlinReportTest, TakesNoArguments)
