@@ -18,14 +18,18 @@
 // report again.
 //
 // The lines are replaced by cutting the report after the lines that stay and
-// appending the rest in one write, then flushing them to the disk; only then
-// is the new state written. So the report always ends in whole lines (a line
-// is written by one write), except while that write runs (a reader catching
-// the moment sees the lines up to a page boundary) or when the run is killed
-// in the midst of it. In every case the report no longer matches the old
-// state (its length, change time or last bytes differ), and the next run
-// reads the whole log and replaces the report whole, as a run without a state
-// does. A write that fails puts the old lines back.
+// appending the rest with one write, then flushing them to the disk; only then
+// is the new state written. A reader so finds whole lines: the old ones, the
+// new ones, or for a moment the lines that stay without the rest. Two moments
+// are not covered: while the write runs, the kernel raises the file's length a
+// page at a time, so a reader at that instant may see the new text up to a
+// page boundary, in the middle of a line; and a run killed in that write (or a
+// crash before the flush) can leave it so. In every such case the report no
+// longer matches the old state (its length, change time or last bytes
+// differ), and the next run reads the whole log and replaces the report whole
+// by renaming, as a run without a state does. Only renaming a whole copy would
+// close those moments, at the price of writing the whole report every run,
+// which is what this avoids. A write that fails puts the old lines back.
 class ReportTail {
 public:
     explicit ReportTail(std::string_view fileName);
