@@ -94,10 +94,12 @@ std::optional<SummaryError> ReportTail::Replace(std::string_view lines, const st
     const size_t same = SameLines(oldLines, lines);
     const uint64_t cut = resume_ + same;
     const std::string_view added = lines.substr(same);
-    // Room first: a full disk stops the run before the report is touched.
+    // Room first: a full disk stops the run before the report is touched. (A
+    // file system or a system call filter that reserves no room leaves it to
+    // the write, which puts the old lines back when it fails.)
     if (!added.empty()
         && ::fallocate(file_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(cut), static_cast<off_t>(added.size())) != 0
-        && errno != EOPNOTSUPP && errno != ENOSYS) {
+        && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
         return Failed(errno);
     }
     if (cut < length) {

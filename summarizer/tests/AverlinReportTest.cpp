@@ -451,6 +451,26 @@ TEST_F(AverlinReportTest, RunsGoOnAndAreRepairedAfterAKill)
     }
 }
 
+// A run that goes on writes the report's lines in place: a disk that fills up
+// leaves them as they were, and the next run with room goes on.
+TEST_F(AverlinReportTest, ReportThatCannotBeGrownInPlaceStaysAsItWas)
+{
+    const std::string log = Readings(3000, 0) + Readings(300, 40000);
+    Write(LogName, Readings(3000, 0));
+    ASSERT_EQ(Run().exitStatus, 0);
+    const std::string before = Read(ReportName);
+    Write(LogName, log);
+    const Outcome outcome = Run({.fileSizeLimit = before.size() + 100});
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.standardError, "Cannot create file \"" + ReportPath() + "\". " + std::strerror(EFBIG) + ".\n");
+    EXPECT_TRUE(Read(ReportName) == before);
+    ASSERT_EQ(Run().exitStatus, 0);
+    const std::string grown = Read(ReportName);
+    fs::remove(directory_ / StateName);
+    ASSERT_EQ(Run().exitStatus, 0);
+    EXPECT_TRUE(Read(ReportName) == grown);
+}
+
 TEST_F(AverlinReportTest, TakesNoArguments)
 {
     Write(LogName, SampleLog);
