@@ -172,6 +172,11 @@ std::vector<GrowthRow> GrowthRows()
         {"CR", Steps(Joined(Readings(200), "\r"), Repeated(13, 14)), 6},
         {"BadLineAppears", Steps(Joined(withBadLine), Repeated(40, 4)), SIZE_MAX},
     };
+    // Long enough that the whole run reads most of it at full speed: the bad
+    // line's number counts the lines read that way.
+    std::vector<std::string> longWithBadLine = Readings(20060);
+    longWithBadLine[20030] = Line("13:00:00", "");
+    rows.push_back({"BadLineInALongLog", Steps(Joined(longWithBadLine), {20000, 20}), 1});
     // The clock set back across the point a run goes on from: windows follow
     // the lines, not the clock.
     std::vector<std::string> setBack = Readings(120);
