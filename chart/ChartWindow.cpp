@@ -12,9 +12,13 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <exception>
 #include <limits>
 
@@ -24,6 +28,12 @@ constexpr int ThresholdFieldWidth = 64;
 constexpr int PanelWidth = 220;
 // Room for the tool bar's buttons and fields in one row.
 constexpr QSize InitialSize(1020, 640);
+// The log is read at a lower priority than the window's own thread, so that
+// on a busy machine the window comes up and answers first.
+constexpr int LoaderNiceness = 10;
+// The progress bar counts in thousandths of the log.
+constexpr int ProgressSteps = 1000;
+constexpr int ProgressWidth = 160;
 
 QString ShortName(const QString& fileName)
 {
@@ -32,12 +42,14 @@ QString ShortName(const QString& fileName)
 
 }  // namespace
 
-ChartWindow::ChartWindow(LocalClock clock, QWidget* parent)
+ChartWindow::ChartWindow(LocalClock clock, QString cacheFolder, QWidget* parent)
     : QMainWindow(parent),
       clock_(std::move(clock)),
+      cacheFolder_(std::move(cacheFolder)),
       chart_(new ChartWidget(clock_)),
       statistics_(new StatisticsPanel(clock_)),
-      status_(new QLabel)
+      status_(new QLabel),
+      progress_(new QProgressBar)
 {
     setWindowTitle(QStringLiteral("tervalo-chart"));
     auto* central = new QWidget;
@@ -48,6 +60,10 @@ ChartWindow::ChartWindow(LocalClock clock, QWidget* parent)
     layout->addWidget(statistics_);
     setCentralWidget(central);
     statusBar()->addWidget(status_, 1);
+    progress_->setRange(0, ProgressSteps);
+    progress_->setFixedWidth(ProgressWidth);
+    progress_->setVisible(false);
+    statusBar()->addPermanentWidget(progress_);
     BuildActions();
     BuildToolBar();
     Connect();
@@ -159,7 +175,13 @@ void ChartWindow::Connect()
     for (QLineEdit* field : thresholds_) {
         connect(field, &QLineEdit::textChanged, this, &ChartWindow::ThresholdsEdited);
     }
-    connect(chart_, &ChartWidget::ViewMoved, this, &ChartWindow::UpdateStatistics);
+    connect(chart_, &ChartWidget::ViewMoved, this, [this] {
+        // The log is filled for the new view before it is drawn.
+        if (follower_ && follower_->Log()) {
+            follower_->Focus(chart_->View().Time());
+        }
+        UpdateStatistics();
+    });
 }
 
 void ChartWindow::OpenLog(const QString& fileName, std::optional<DateArgument> from, std::optional<DateArgument> to)
@@ -174,43 +196,69 @@ void ChartWindow::OpenLog(const QString& fileName, std::optional<DateArgument> f
     status_->setText(QStringLiteral("Reading %1…").arg(fileName));
 
     // The log is read beside the window's own start; the window takes it
-    // over when it is done.
-    auto loading = std::make_shared<LoadedLog>();
+    // over when it is done, and shows how far a long first read has come.
+    auto loading = std::make_shared<LoadedSummary>();
     loading_ = loading;
-    loader_.reset(QThread::create([loading, fileName, clock = clock_]() {
+    QPointer<ChartWindow> window(this);
+    const auto progress = [window, loading](uint64_t done, uint64_t total) {
+        QMetaObject::invokeMethod(
+            window.data(),
+            [window, loading, done, total] {
+                if (window && loading == window->loading_) {
+                    window->ShowProgress(done, total);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    loader_.reset(QThread::create([loading, fileName, clock = clock_, folder = cacheFolder_, progress]() {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), LoaderNiceness);
         try {
-            *loading = ChartLogFollower::Load(fileName, clock);
+            *loading = SummaryLogFollower::Load(fileName, clock, folder, progress);
         } catch (const std::exception& exception) {
             loading->log.reset();
-            loading->error = QString::fromLocal8Bit(exception.what());
+            loading->opened.error = QString::fromLocal8Bit(exception.what());
         }
     }));
-    follower_ = std::make_unique<ChartLogFollower>(fileName, clock_);
+    follower_ = std::make_unique<SummaryLogFollower>(fileName, clock_, cacheFolder_);
     connect(loader_.get(), &QThread::finished, this, [this, loading, from, to] {
         if (loading != loading_) {
             return;  // another log was asked for meanwhile
         }
         loader_.reset();
+        progress_->setVisible(false);
         Adopt(std::move(*loading), from, to);
     });
     loader_->start();
 }
 
-void ChartWindow::Adopt(LoadedLog loaded, std::optional<DateArgument> from, std::optional<DateArgument> to)
+void ChartWindow::ShowProgress(uint64_t done, uint64_t total)
+{
+    if (total == 0) {
+        return;
+    }
+    progress_->setValue(static_cast<int>(done * ProgressSteps / total));
+    progress_->setVisible(true);
+}
+
+void ChartWindow::Adopt(LoadedSummary loaded, std::optional<DateArgument> from, std::optional<DateArgument> to)
 {
     if (!loaded.log) {
         loaded.log = std::make_unique<ChartLog>(clock_);
     }
     follower_->Adopt(std::move(loaded));
-    connect(follower_.get(), &ChartLogFollower::Grew, this, [this] {
+    connect(follower_.get(), &SummaryLogFollower::Grew, this, [this] {
         chart_->LogGrew();
         UpdateStatus();
     });
-    connect(follower_.get(), &ChartLogFollower::Reloaded, this, [this] {
+    connect(follower_.get(), &SummaryLogFollower::Reloaded, this, [this] {
         chart_->SetLog(follower_->Log());
         UpdateStatus();
     });
-    connect(follower_.get(), &ChartLogFollower::ErrorChanged, this, &ChartWindow::UpdateStatus);
+    connect(follower_.get(), &SummaryLogFollower::Refilled, this, [this] {
+        chart_->update();
+        UpdateStatistics();
+    });
+    connect(follower_.get(), &SummaryLogFollower::ErrorChanged, this, &ChartWindow::UpdateStatus);
     chart_->SetLog(follower_->Log());
     const ChartLog* log = follower_->Log();
     if ((from || to) && log->Extent()) {

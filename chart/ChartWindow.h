@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChartLogFollower.h"
 #include "DateArgument.h"
 #include "LocalClock.h"
+#include "SummaryLogFollower.h"
 
 #include <QMainWindow>
 #include <QThread>
@@ -15,6 +15,7 @@ class ChartWidget;
 class QAction;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class StatisticsPanel;
 
 // The chart's window: the chart, the figures of what it shows, the buttons
@@ -28,7 +29,9 @@ public:
     static constexpr double ArrowPan = 0.25;
     static constexpr double KeyZoom = 0.5;
 
-    explicit ChartWindow(LocalClock clock = LocalClock(), QWidget* parent = nullptr);
+    // cacheFolder: where the logs' summaries are kept.
+    explicit ChartWindow(LocalClock clock = LocalClock(), QString cacheFolder = ChartSummaryCache::DefaultFolder(),
+                         QWidget* parent = nullptr);
     ~ChartWindow() override;
 
     // Reads the log in the background and follows it from then on; from and
@@ -38,7 +41,7 @@ public:
 
     ChartWidget* Chart() const { return chart_; }
     StatisticsPanel* Statistics() const { return statistics_; }
-    ChartLogFollower* Follower() const { return follower_.get(); }
+    SummaryLogFollower* Follower() const { return follower_.get(); }
     // True once the log asked for last is shown.
     bool Loaded() const { return loader_ == nullptr && follower_ != nullptr; }
 
@@ -49,7 +52,8 @@ private:
     void BuildActions();
     void BuildToolBar();
     void Connect();
-    void Adopt(LoadedLog loaded, std::optional<DateArgument> from, std::optional<DateArgument> to);
+    void Adopt(LoadedSummary loaded, std::optional<DateArgument> from, std::optional<DateArgument> to);
+    void ShowProgress(uint64_t done, uint64_t total);
     void ShowWhole();
     void ShowLast(double seconds);
     void ThresholdsEdited();
@@ -60,12 +64,14 @@ private:
     void UpdateStatistics();
 
     LocalClock clock_;
+    QString cacheFolder_;
     ChartWidget* chart_;
     StatisticsPanel* statistics_;
-    std::unique_ptr<ChartLogFollower> follower_;
+    std::unique_ptr<SummaryLogFollower> follower_;
     std::unique_ptr<QThread> loader_;
-    std::shared_ptr<LoadedLog> loading_;
+    std::shared_ptr<LoadedSummary> loading_;
     QLabel* status_;
+    QProgressBar* progress_;
     std::array<QLineEdit*, 2> thresholds_{};
     QAction* open_ = nullptr;
     QAction* export_ = nullptr;

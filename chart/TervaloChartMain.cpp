@@ -3,11 +3,12 @@
 
 #include "ChartCommandLine.h"
 #include "ChartExporter.h"
-#include "ChartLogFollower.h"
 #include "ChartPainter.h"
 #include "ChartWindow.h"
 #include "ExitStatus.h"
 #include "ProgramVersion.h"
+#include "SummaryChartLog.h"
+#include "SummaryLogFollower.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -56,12 +57,12 @@ int Export(const ChartRequest& request, const char* program)
 
     const QString fileName = request.logFile.isEmpty() ? DefaultLog : request.logFile;
     const LocalClock clock;
-    LoadedLog loaded = ChartLogFollower::Load(fileName, clock);
-    if (loaded.error) {
-        PrintError(*loaded.error);
+    LoadedSummary loaded = SummaryLogFollower::Load(fileName, clock, ChartSummaryCache::DefaultFolder());
+    if (loaded.opened.error) {
+        PrintError(*loaded.opened.error);
         return ExitStatus::Failed;
     }
-    const ChartLog& log = *loaded.log;
+    ChartLog& log = *loaded.log;
     Viewport view;
     view.SetData(log.Extent());
     if ((request.from || request.to) && log.Extent()) {
@@ -74,6 +75,11 @@ int Export(const ChartRequest& request, const char* program)
                                ? static_cast<double>(convert.Instant(request.to->EndSeconds(), least) - log.Base())
                                : log.Extent()->end;
         view.ZoomTo({begin, end}, std::nullopt);
+        // Only what the picture shows is read.
+        const ChartSummaryCache cache(fileName, ChartSummaryCache::DefaultFolder(), clock);
+        const ChartSummary& summary = *loaded.opened.summary;
+        SummaryChartLog::Fill(log, summary, loaded.ending, view.Time(),
+                              [&](size_t first, size_t end) { return cache.ReadingsOf(summary, first, end); });
     }
     QFont font = QGuiApplication::font();
     font.setPixelSize(FontPixels);

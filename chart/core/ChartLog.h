@@ -83,6 +83,9 @@ public:
     size_t MemoryBytes() const;
 
 private:
+    // Fills a log from a summary instead of from the log's bytes.
+    friend class SummaryChartLog;
+
     // Everything a provisional tail changes, kept to take it back.
     struct FeedState {
         StampReader readingStamps;

@@ -121,18 +121,96 @@ void ChartSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefo
 
 void ChartSummary::WindowClosed(const WindowAverage& window)
 {
-    const std::optional<int64_t>& local = window.start.local;
-    if (!local || !place_.haveBase) {
-        return;  // undated: not drawn
+    if (const std::optional<Average> average = place_.PlaceWindow(clock_, window)) {
+        averages_.push_back(*average);
     }
-    const bool first = !place_.haveWindow;
-    const int64_t previous = place_.base + place_.lastWindowTime;
-    const int64_t instant = clock_.Instant(*local, first ? NoInstant : previous);
-    const int64_t time = std::max(instant - place_.base, first ? int64_t{0} : place_.lastWindowTime);
+}
+
+std::optional<ChartSummary::Average> ChartSummary::Placement::PlaceWindow(LocalClock& clock,
+                                                                          const WindowAverage& window)
+{
+    const std::optional<int64_t>& local = window.start.local;
+    if (!local || !haveBase) {
+        return std::nullopt;  // undated: not drawn
+    }
+    const bool first = !haveWindow;
+    const int64_t previous = base + lastWindowTime;
+    const int64_t instant = clock.Instant(*local, first ? NoInstant : previous);
+    const int64_t time = std::max(instant - base, first ? int64_t{0} : lastWindowTime);
     const bool startsStroke = first || instant < previous || instant - previous > WindowLength + LongestStep;
-    place_.haveWindow = true;
-    place_.lastWindowTime = time;
-    averages_.push_back({time, window.average, startsStroke});
+    haveWindow = true;
+    lastWindowTime = time;
+    return Average{time, window.average, startsStroke};
+}
+
+ChartSummary::Ending ChartSummary::EndingWith(std::string_view rest) const
+{
+    // Copies of the averager and of the placement take the rest and finish,
+    // as if the log ended there; the summary goes on unchanged.
+    class Finish : public RecordSink, public WindowSink {
+    public:
+        Finish(const ChartSummary& summary, Ending& ending)
+            : clock_(summary.clock_),
+              place_(summary.place_),
+              ending_(ending),
+              lines_(summary.lines_),
+              undated_(summary.undated_),
+              firstUndated_(summary.firstUndated_)
+        {
+        }
+        void Records(std::span<const LogRecord> records) override
+        {
+            for (const LogRecord& record : records) {
+                ++lines_;
+                if (const std::optional<int64_t> local = stamps_.Read(record.line)) {
+                    const auto [time, startsStroke] = place_.Place(clock_, *local);
+                    ending_.readings.push_back({time, static_cast<int16_t>(record.temperature), startsStroke});
+                } else if (undated_++ == 0) {
+                    firstUndated_ = lines_;
+                }
+            }
+        }
+        void WindowClosed(const WindowAverage& window) override
+        {
+            if (const std::optional<Average> average = place_.PlaceWindow(clock_, window)) {
+                ending_.averages.push_back(*average);
+            }
+        }
+        void Done()
+        {
+            ending_.lines = lines_;
+            ending_.undatedLines = undated_;
+            ending_.firstUndatedLine = firstUndated_;
+        }
+
+    private:
+        LocalClock clock_;
+        StampReader stamps_;
+        Placement place_;
+        Ending& ending_;
+        uint64_t lines_;
+        uint64_t undated_;
+        uint64_t firstUndated_;
+    };
+    Ending ending;
+    Finish finish(*this, ending);
+    TenMinuteAverager open(FirstLastAccepted, &finish);
+    open.Restore(averager_.Saved());
+    if (problem_) {
+        open.Finish();
+    } else {
+        if (afterCr_ && !rest.empty() && rest.front() == '\n') {
+            rest.remove_prefix(1);
+        }
+        auto parser = std::make_unique<LogParser>(open, &finish);
+        if (!parser->Feed(rest) || !parser->Finish()) {
+            finish.Done();
+            ending.problem = Problem{ending.lines + 1, parser->Error()->text};
+            open.Finish();
+        }
+    }
+    finish.Done();
+    return ending;
 }
 
 size_t ChartSummary::BlockAt(int64_t time) const

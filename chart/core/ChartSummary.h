@@ -88,6 +88,17 @@ public:
         bool operator==(const Problem&) const = default;
     };
 
+    // The log's end as a chart shows it beyond the whole lines summed up: a
+    // last line still being written, the windows still open, a bad last line.
+    struct Ending {
+        std::vector<Reading> readings;
+        std::vector<Average> averages;  // after Averages()
+        std::optional<Problem> problem;
+        uint64_t lines = 0;  // with the last line
+        uint64_t undatedLines = 0;
+        uint64_t firstUndatedLine = 0;
+    };
+
     explicit ChartSummary(LocalClock clock = LocalClock());
     // The averager reports to this summary.
     ChartSummary(const ChartSummary&) = delete;
@@ -121,6 +132,10 @@ public:
     // file. Fewer when the bytes are not the log the summary was made from.
     std::vector<Reading> ReadingsOf(size_t first, size_t end, std::string_view bytes) const;
 
+    // The end, given the log's bytes after Covered(): a line with no line
+    // break yet, if any.
+    Ending EndingWith(std::string_view rest) const;
+
     size_t MemoryBytes() const;
 
 private:
@@ -137,6 +152,8 @@ private:
 
         // A reading's time, and whether it starts a stroke.
         std::pair<int64_t, bool> Place(LocalClock& clock, int64_t local);
+        // A window's, when it has a date.
+        std::optional<Average> PlaceWindow(LocalClock& clock, const WindowAverage& window);
     };
 
     void Records(std::span<const LogRecord> records) override;

@@ -109,17 +109,21 @@ ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) cons
     return opened;
 }
 
-void ChartSummaryCache::Update(Opened& opened) const
+void ChartSummaryCache::Update(Opened& opened, bool keep) const
 {
     const std::optional<LogState> log = StateOfLog();
     opened.rebuilt = false;
     opened.bytesRead = 0;
+    if (!log && opened.summary->Covered() == 0) {
+        ReadOn(opened, 0, {});  // still missing: the error only
+        return;
+    }
     if (!log || !(log->key == opened.key) || log->size < opened.summary->Covered()) {
         opened = Open();
         return;
     }
     ReadOn(opened, log->size, {});
-    if (opened.bytesRead > 0) {
+    if (keep && opened.bytesRead > 0) {
         Keep(opened);
     }
 }
@@ -144,6 +148,7 @@ void ChartSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& p
         }
         return true;
     });
+    opened.rest = std::move(pending);
     if (const auto* error = std::get_if<SummaryError>(&read)) {
         opened.error = QString::fromStdString(ShownErrorText(error->text));
     } else {
@@ -151,6 +156,8 @@ void ChartSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& p
     }
 }
 
+// A cache that cannot be written costs only a full read next time: the
+// chart goes on without it.
 void ChartSummaryCache::Keep(const Opened& opened) const
 {
     const std::optional<uint64_t> tail = TailChecksum(opened.summary->Covered());

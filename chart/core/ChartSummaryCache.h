@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // A log's chart summary kept in the user's cache folder
@@ -40,6 +41,7 @@ public:
         uint64_t bytesRead = 0;                 // of the log
         std::optional<QString> error;           // the log could not be read (to its end)
         ChartSummaryFile::Key key;              // the log the summary was made from
+        std::string rest;                       // the log's bytes after the summary's end
     };
 
     // The kept summary, checked and brought up to date with the log, or one
@@ -48,7 +50,10 @@ public:
     // Reads what the log gained since summary was brought up to date, and
     // keeps it. rebuilt when the log is no longer the one summed up: then
     // summary is another, made from the whole log.
-    void Update(Opened& opened) const;
+    // keep: write it to the cache folder too, when it grew.
+    void Update(Opened& opened, bool keep = true) const;
+    // Writes it to the cache folder.
+    void Keep(const Opened& opened) const;
 
     // Every reading of blocks [first, end), read from the log at the first
     // block's byte; fewer if the log changed there meanwhile.
@@ -63,9 +68,6 @@ private:
     std::optional<uint64_t> TailChecksum(uint64_t covered) const;
     // Brings summary up to date from its covered end; the bytes read.
     void ReadOn(Opened& opened, uint64_t total, const Progress& progress) const;
-    // A cache that cannot be written costs only a full read next time: the
-    // chart goes on without it.
-    void Keep(const Opened& opened) const;
 
     QString logPath_;
     QString summaryPath_;

@@ -8,6 +8,7 @@
 #include "ChartSummaryCache.h"
 #include "ChartSummaryFile.h"
 #include "LogBuilder.h"
+#include "SummaryChartLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,8 +156,7 @@ TEST_P(ChartSummaryTest, SameAsTheChartsFullRead)
     ASSERT_EQ(readings.size(), series.Size());
     ASSERT_EQ(summary->ReadingCount(), series.Size());
     for (size_t i = 0; i < readings.size(); ++i) {
-        const int64_t time = std::min<int64_t>(readings[i].time, UINT32_MAX);  // the chart's offsets stop there
-        ASSERT_EQ(time, series.Time(i)) << i;
+        ASSERT_EQ(readings[i].time, series.Time(i)) << i;
         ASSERT_EQ(readings[i].value, series.At(i)) << i;
         ASSERT_EQ(readings[i].startsStroke, series.StartsStroke(i)) << i;
     }
@@ -195,7 +195,7 @@ TEST_P(ChartSummaryTest, SameAsTheChartsFullRead)
     EXPECT_GE(summary->Averages().size() + 2, averages.Size());
     for (size_t i = 0; i < summary->Averages().size(); ++i) {
         const ChartSummary::Average& average = summary->Averages()[i];
-        EXPECT_EQ(std::min<int64_t>(average.time, UINT32_MAX), averages.Time(i)) << i;
+        EXPECT_EQ(average.time, averages.Time(i)) << i;
         EXPECT_EQ(average.value, averages.At(i)) << i;
         EXPECT_EQ(average.startsStroke, averages.StartsStroke(i)) << i;
     }
@@ -261,6 +261,44 @@ TEST_P(ChartSummaryTest, SpanReadFromItsOffset)
             }
         }
         before += summary->Blocks()[first].count;
+    }
+}
+
+// Filled from the summary for the whole log, with the log's last line still
+// being written, the chart's log is the chart's full read: every reading,
+// every average (the windows still open too), the bad line, the counts.
+TEST_P(ChartSummaryTest, FilledForTheWholeLogSameAsTheFullRead)
+{
+    const std::string log = GetParam().log();
+    ChartSummary summary(Utc());
+    const uint64_t taken = summary.Append(log);
+    const ChartSummary::Ending ending = summary.EndingWith(std::string_view(log).substr(taken));
+    ChartLog filled(Utc());
+    const auto coverage = SummaryChartLog::Fill(filled, summary, ending, std::nullopt, [&](size_t first, size_t end) {
+        return summary.ReadingsOf(first, end, std::string_view(log).substr(summary.Blocks()[first].offset));
+    });
+    EXPECT_FALSE(coverage.fromBlocks);
+    ChartLog full(Utc());
+    full.Append(log);
+    full.Commit();
+
+    const auto same = [](const auto& got, const auto& expected) {
+        ASSERT_EQ(got.Size(), expected.Size());
+        for (size_t i = 0; i < got.Size(); ++i) {
+            ASSERT_EQ(got.Time(i), expected.Time(i)) << i;
+            ASSERT_EQ(got.At(i), expected.At(i)) << i;
+            ASSERT_EQ(got.StartsStroke(i), expected.StartsStroke(i)) << i;
+        }
+    };
+    same(filled.ReadingSeries(), full.ReadingSeries());
+    same(filled.AverageSeries(), full.AverageSeries());
+    EXPECT_EQ(filled.Problem(), full.Problem());
+    EXPECT_EQ(filled.Lines(), full.Lines());
+    EXPECT_EQ(filled.UndatedLines(), full.UndatedLines());
+    EXPECT_EQ(filled.FirstUndatedLine(), full.FirstUndatedLine());
+    EXPECT_EQ(filled.AveragesEnd(), full.AveragesEnd());
+    if (full.Extent()) {
+        EXPECT_EQ(filled.Base(), full.Base());
     }
 }
 

@@ -69,6 +69,8 @@ Run RunChart(const QStringList& arguments, const QString& directory)
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    // The logs' summaries go with the test's files.
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), directory + QStringLiteral("/cache"));
     chart.setProcessEnvironment(environment);
     chart.start(Program, arguments);
     chart.waitForFinished();

@@ -84,7 +84,7 @@ void ChartWindowTest::init()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(fixture::FixtureLog.data(), static_cast<qint64>(fixture::FixtureLog.size()));
     file.close();
-    window_ = std::make_unique<ChartWindow>(LocalClock(QTimeZone::utc()));
+    window_ = std::make_unique<ChartWindow>(LocalClock(QTimeZone::utc()), directory_.filePath(QStringLiteral("cache")));
     window_->resize(1100, 600);
     window_->show();
     QSignalSpy shown(window_.get(), &ChartWindow::LogShown);
@@ -162,7 +162,7 @@ void ChartWindowTest::lineBeingWrittenAndBadLine()
 
 void ChartWindowTest::replacedLogIsReadAgain()
 {
-    QSignalSpy reloaded(window_->Follower(), &ChartLogFollower::Reloaded);
+    QSignalSpy reloaded(window_->Follower(), &SummaryLogFollower::Reloaded);
     const QString replacement = directory_.filePath(QStringLiteral("new.txt"));
     QFile file(replacement);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -181,7 +181,7 @@ void ChartWindowTest::replacedLogIsReadAgain()
 void ChartWindowTest::logThatAppearsLaterIsShown()
 {
     const QString later = directory_.filePath(QStringLiteral("later.txt"));
-    ChartWindow window(LocalClock(QTimeZone::utc()));
+    ChartWindow window(LocalClock(QTimeZone::utc()), directory_.filePath(QStringLiteral("cache")));
     QSignalSpy shown(&window, &ChartWindow::LogShown);
     window.OpenLog(later);
     QVERIFY(shown.wait(5000));
@@ -192,7 +192,7 @@ void ChartWindowTest::logThatAppearsLaterIsShown()
     file.write(fixture::FixtureLog.data(), static_cast<qint64>(fixture::FixtureLog.size()));
     file.close();
     QTRY_COMPARE_WITH_TIMEOUT(window.Follower()->Log()->ReadingSeries().Size(), fixture::ReadingCount,
-                              2 * static_cast<int>(ChartLogFollower::PollInterval.count()) + 1000);
+                              2 * static_cast<int>(SummaryLogFollower::PollInterval.count()) + 1000);
     QVERIFY(!window.Follower()->Error().has_value());
     QCOMPARE(window.Chart()->View().Time(), (TimeSpan{0, fixture::End}));
 }

@@ -1,0 +1,124 @@
+#include "SummaryChartLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int64_t Seconds(double time)
+{
+    return static_cast<int64_t>(std::clamp(std::floor(time), -9e15, 9e15));
+}
+
+}  // namespace
+
+SummaryChartLog::Coverage SummaryChartLog::Plan(const ChartSummary& summary, std::optional<TimeSpan> span,
+                                                bool withMargin)
+{
+    const auto& blocks = summary.Blocks();
+    Coverage plan{false, 0, blocks.size()};
+    if (span) {
+        // A span's worth on either side, and a block beyond that, whose
+        // readings carry the lines on to the plot's edges.
+        const double margin = withMargin ? span->Length() : 0.0;
+        plan.first = summary.BlockAt(Seconds(span->begin - margin));
+        plan.first -= std::min<size_t>(plan.first, 1);
+        plan.end = std::min(blocks.size(), summary.BlockAt(Seconds(span->end + margin) + 1) + 2);
+    }
+    uint64_t readings = 0;
+    for (size_t b = plan.first; b < plan.end && readings <= MostReadings; ++b) {
+        readings += blocks[b].count;
+    }
+    plan.fromBlocks = readings > MostReadings;
+    if (plan.fromBlocks) {
+        plan.first = 0;
+        plan.end = blocks.size();
+    }
+    return plan;
+}
+
+bool SummaryChartLog::Serves(const Coverage& coverage, const ChartSummary& summary, TimeSpan span)
+{
+    const Coverage needed = Plan(summary, span, false);
+    if (needed.fromBlocks != coverage.fromBlocks) {
+        return false;
+    }
+    return coverage.fromBlocks || (coverage.first <= needed.first && needed.end <= coverage.end);
+}
+
+SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummary& summary,
+                                                const ChartSummary::Ending& ending, std::optional<TimeSpan> span,
+                                                const ReadBlocks& read)
+{
+    const auto& blocks = summary.Blocks();
+    const Coverage plan = Plan(summary, span, true);
+    ChartLog::Readings& readings = log.readings_;
+    readings.Truncate(0);
+    const auto add = [&readings](int64_t time, int16_t value, bool startsStroke) {
+        readings.Append(time, value, startsStroke);
+    };
+    if (plan.fromBlocks) {
+        for (const ChartSummary::Block& block : blocks) {
+            add(block.firstTime, block.first, block.startsStroke);
+            if (block.count > 2) {
+                const int64_t middle = block.firstTime + (block.lastTime - block.firstTime) / 2;
+                add(middle, block.min, false);
+                add(middle, block.max, false);
+            }
+            if (block.count > 1) {
+                add(block.lastTime, block.last, false);
+            }
+        }
+    } else {
+        // The log's first and last readings stay, away from the rest, so
+        // that the whole log's extent is known.
+        if (plan.first > 0) {
+            add(blocks[0].firstTime, blocks[0].first, true);
+        }
+        bool first = plan.first > 0;
+        const std::vector<ChartSummary::Reading> span =
+            plan.first < plan.end ? read(plan.first, plan.end) : std::vector<ChartSummary::Reading>();
+        for (const ChartSummary::Reading& reading : span) {
+            add(reading.time, reading.value, reading.startsStroke || first);
+            first = false;
+        }
+    }
+    const bool atEnd = plan.end == blocks.size();
+    if (atEnd) {
+        for (const ChartSummary::Reading& reading : ending.readings) {
+            add(reading.time, reading.value, reading.startsStroke);
+        }
+    } else if (!ending.readings.empty()) {
+        add(ending.readings.back().time, ending.readings.back().value, true);
+    } else {
+        add(blocks.back().lastTime, blocks.back().last, true);
+    }
+    readings.Commit();
+
+    ChartLog::Averages& averages = log.averages_;
+    averages.Truncate(0);
+    for (const auto* list : {&summary.Averages(), &ending.averages}) {
+        for (const ChartSummary::Average& average : *list) {
+            averages.Append(average.time, average.value, average.startsStroke);
+        }
+    }
+    averages.Commit();
+
+    ChartLog::FeedState& state = log.state_;
+    state.haveBase = !readings.Empty();
+    state.base = summary.Base();
+    state.lines = ending.lines;
+    state.undated = ending.undatedLines;
+    state.firstUndated = ending.firstUndatedLine;
+    log.problem_.reset();
+    log.provisionalProblem_.reset();
+    if (summary.BadLine()) {
+        log.problem_ = LogProblem{summary.BadLine()->line, summary.BadLine()->text};
+    } else if (ending.problem) {
+        log.provisionalProblem_ = LogProblem{ending.problem->line, ending.problem->text};
+    }
+    log.committedReadings_ = readings.Size();
+    log.committedAverages_ = averages.Size();
+    log.committedState_ = state;
+    return plan;
+}

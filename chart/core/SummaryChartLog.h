@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ChartLog.h"
+#include "ChartSummary.h"
+#include "TimeSpan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Fills a chart's log from a log's summary for the stretch a view shows, so
+// that the chart holds what it draws and no more:
+// - a view of at most MostReadings readings (with a span's worth on either
+//   side, for panning) gets those very readings, read from the log at their
+//   first block's byte: drawn exactly as from a full read;
+// - a wider one gets four points a block (first, lowest, highest, last), at
+//   most some 700,000 for ten years. A pixel column then spans several
+//   blocks, and draws the same run from lowest to highest as from the
+//   readings, except where a block straddles two columns: its lowest and
+//   highest are drawn at its middle, so a run's end can move to the column
+//   beside it (and fill a column the full picture leaves blank). That is
+//   the tolerance of a picture drawn from blocks: every pixel of it has its
+//   colour in the picture from every reading at most one column aside in
+//   the same row, and every pixel of a series there has its colour in it the
+//   same way (tst_SummaryPicture); the fitted temperature axis and the
+//   figures of what is shown count whole blocks at a view's edges.
+// Either way the log's first and last readings, the ten-minute averages,
+// the bad line and the counts of lines are the log's own, so the whole log's
+// extent and the notes are the same as from a full read.
+class SummaryChartLog {
+public:
+    static constexpr uint64_t MostReadings = 500'000;
+
+    // Every reading of blocks [first, end), read from the log.
+    using ReadBlocks = std::function<std::vector<ChartSummary::Reading>(size_t first, size_t end)>;
+
+    // What a filled log holds.
+    struct Coverage {
+        bool fromBlocks = false;
+        size_t first = 0;  // the blocks whose readings it holds, when not from blocks
+        size_t end = 0;
+    };
+
+    // Fills log for a view of span (the whole log when none).
+    static Coverage Fill(ChartLog& log, const ChartSummary& summary, const ChartSummary::Ending& ending,
+                         std::optional<TimeSpan> span, const ReadBlocks& read);
+    // Whether a log filled as coverage says still draws span as Fill would.
+    static bool Serves(const Coverage& coverage, const ChartSummary& summary, TimeSpan span);
+
+private:
+    static Coverage Plan(const ChartSummary& summary, std::optional<TimeSpan> span, bool withMargin);
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ChartLog.h"
+#include "ChartSummaryCache.h"
+#include "LocalClock.h"
+#include "LogWatch.h"
+#include "SummaryChartLog.h"
+#include "TimeSpan.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// A log summed up, and the chart's log filled from the summary for the view.
+struct LoadedSummary {
+    ChartSummaryCache::Opened opened;
+    ChartSummary::Ending ending;
+    std::unique_ptr<ChartLog> log;
+    SummaryChartLog::Coverage coverage;
+};
+
+// Keeps a chart up to date with its log through the log's summary: at the
+// start the kept summary and the lines added since (or, the first time, the
+// whole log); then the lines added, when the file system reports a change or
+// at a slow poll. The chart's log holds what the view shows (see
+// SummaryChartLog) and is filled again when the view moves beyond it. A log
+// that was cut or replaced is summed up again whole.
+class SummaryLogFollower : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds PollInterval = LogWatch::PollInterval;
+    // While followed, the summary is written to the cache folder again once
+    // it grew by this much (some four days of log), and when following ends.
+    static constexpr uint64_t KeepAfter = uint64_t{1} << 20;
+
+    SummaryLogFollower(QString fileName, LocalClock clock, QString cacheFolder = ChartSummaryCache::DefaultFolder(),
+                       QObject* parent = nullptr);
+    ~SummaryLogFollower() override;
+
+    // The summary brought up to date and the chart's log for the whole log;
+    // safe on any thread.
+    static LoadedSummary Load(const QString& fileName, const LocalClock& clock, const QString& cacheFolder,
+                              const ChartSummaryCache::Progress& progress = {});
+
+    // Takes over what was loaded beforehand, and starts following the file.
+    void Adopt(LoadedSummary loaded);
+    const ChartLog* Log() const { return loaded_.log.get(); }
+    const ChartSummary* Summary() const { return loaded_.opened.summary.get(); }
+    const QString& FileName() const { return fileName_; }
+    // Why the file could not be read last time, if it could not.
+    const std::optional<QString>& Error() const { return error_; }
+
+    // Reads what the log gained since the last read.
+    void ReadNew();
+    // The view shows span now: the chart's log is filled again if it does
+    // not hold what that needs.
+    void Focus(TimeSpan span);
+
+signals:
+    // New lines were added at the end of Log().
+    void Grew();
+    // Log() was read again from the start.
+    void Reloaded();
+    // Log() holds another stretch of the log, for the view.
+    void Refilled();
+    // Error() changed.
+    void ErrorChanged();
+
+private:
+    void ReadNewLines();
+    void Refill();
+    void SetError(std::optional<QString> error);
+
+    QString fileName_;
+    LocalClock clock_;
+    ChartSummaryCache cache_;
+    LoadedSummary loaded_;
+    std::optional<TimeSpan> focus_;
+    uint64_t keptAt_ = 0;
+    std::optional<QString> error_;
+    LogWatch watch_;
+};

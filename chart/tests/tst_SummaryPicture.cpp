@@ -1,0 +1,165 @@
+// The chart drawn from a log's summary beside the chart drawn from every
+// reading, pixel for pixel: the same picture where the view's readings are
+// read in full (a close view, a log of a few months), and within the stated
+// tolerance where they are drawn from the blocks (a long view of a long log):
+// a block's lowest and highest are drawn at its middle, so a reading's run
+// may be drawn one column aside, and may fill a column the full picture left
+// blank. So every pixel of the picture from blocks has its colour in the
+// full picture in the same row at most one column aside, and every pixel of
+// a series in the full picture has its colour in the picture from blocks
+// the same way.
+
+#include "ChartLog.h"
+#include "ChartOptions.h"
+#include "ChartPainter.h"
+#include "ChartSummary.h"
+#include "LogBuilder.h"
+#include "SummaryChartLog.h"
+#include "Viewport.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr QSize PictureSize(1200, 600);
+
+int Wander(size_t i)
+{
+    return 18 + static_cast<int>(std::lround(6 * std::sin(static_cast<double>(i) / 40.0))) + (i % 997 == 0 ? 9 : 0);
+}
+
+LocalClock Utc()
+{
+    return LocalClock(QTimeZone::utc());
+}
+
+QImage Picture(const ChartLog& log, const Viewport& view)
+{
+    QImage image(PictureSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter device(&image);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    ChartPainter painter(log, Utc(), QLocale::c(), font);
+    painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(PictureSize)), view, ChartOptions());
+    return image;
+}
+
+// Pixels of a (of the series only, if asked) that differ from b with no
+// pixel of their colour in b's row within one column.
+int Unmatched(const QImage& a, const QImage& b, bool seriesOnly)
+{
+    const QRgb readings = ChartPainter::ReadingsColor().rgb();
+    const QRgb averages = ChartPainter::AveragesColor().rgb();
+    int unmatched = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb pixel = a.pixel(x, y);
+            if (seriesOnly && pixel != readings && pixel != averages) {
+                continue;
+            }
+            if (pixel == b.pixel(x, y) || (x > 0 && pixel == b.pixel(x - 1, y))
+                || (x + 1 < a.width() && pixel == b.pixel(x + 1, y))) {
+                continue;
+            }
+            ++unmatched;
+        }
+    }
+    return unmatched;
+}
+
+}  // namespace
+
+class SummaryPictureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameAsFromEveryReading_data();
+    void sameAsFromEveryReading();
+};
+
+void SummaryPictureTest::sameAsFromEveryReading_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<double>("from");  // share of the log's extent
+    QTest::addColumn<double>("to");
+    QTest::addColumn<bool>("exact");
+
+    const std::string small = LogBuilder()
+                                  .Readings(3000, Wander)
+                                  .Wait(7200)
+                                  .Readings(2000, Wander)
+                                  .Wait(-1800)
+                                  .Readings(2000, Wander)
+                                  .Line("14.03.2005 13:")
+                                  .Text("\r\n", false);
+    const QByteArray smallLog = QByteArray::fromStdString(small);
+    QTest::newRow("small, whole") << smallLog << 0.0 << 1.0 << true;
+    QTest::newRow("small, an hour") << smallLog << 0.4 << 0.45 << true;
+    QTest::newRow("small, across the gap") << smallLog << 0.3 << 0.7 << true;
+
+    // Some 70 days: more readings than a view reads in full.
+    const QByteArray longLog = QByteArray::fromStdString(LogBuilder()
+                                                             .Readings(SummaryChartLog::MostReadings + 80'000, Wander)
+                                                             .Wait(90'000)
+                                                             .Readings(5000, Wander)
+                                                             .Text());
+    QTest::newRow("long, whole") << longLog << 0.0 << 1.0 << false;
+    QTest::newRow("long, a day") << longLog << 0.5 << 0.515 << true;
+    QTest::newRow("long, the end") << longLog << 0.98 << 1.0 << true;
+}
+
+void SummaryPictureTest::sameAsFromEveryReading()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(bool, exact);
+    const std::string bytes = log.toStdString();
+
+    ChartLog full(Utc());
+    full.Append(bytes);
+    full.Commit();
+    QVERIFY(full.Extent());
+    Viewport view;
+    view.SetData(full.Extent());
+    const double length = full.Extent()->Length();
+    view.ZoomTo({full.Extent()->begin + from * length, full.Extent()->begin + to * length}, std::nullopt);
+
+    ChartSummary summary(Utc());
+    const uint64_t taken = summary.Append(bytes);
+    const ChartSummary::Ending ending = summary.EndingWith(std::string_view(bytes).substr(taken));
+    ChartLog drawn(Utc());
+    const auto coverage = SummaryChartLog::Fill(drawn, summary, ending, view.Time(), [&](size_t first, size_t end) {
+        const uint64_t offset = summary.Blocks()[first].offset;
+        return summary.ReadingsOf(first, end, std::string_view(bytes).substr(offset, summary.EndOffset(end) - offset));
+    });
+    QCOMPARE(coverage.fromBlocks, !exact);
+    QCOMPARE(drawn.Extent()->begin, full.Extent()->begin);
+    QCOMPARE(drawn.Extent()->end, full.Extent()->end);
+    QCOMPARE(drawn.Problem().has_value(), full.Problem().has_value());
+
+    const QImage expected = Picture(full, view);
+    const QImage got = Picture(drawn, view);
+    if (exact) {
+        QVERIFY(got == expected);
+    } else {
+        if (qEnvironmentVariableIsSet("SUMMARY_PICTURE_DUMP")) {
+            expected.save(QStringLiteral("/tmp/cs/expected.png"));
+            got.save(QStringLiteral("/tmp/cs/got.png"));
+        }
+        QCOMPARE(Unmatched(got, expected, false), 0);
+        QCOMPARE(Unmatched(expected, got, true), 0);
+        QVERIFY(got != expected);  // drawn from the blocks indeed
+    }
+}
+
+QTEST_MAIN(SummaryPictureTest)
+#include "tst_SummaryPicture.moc"
