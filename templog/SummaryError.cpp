@@ -32,6 +32,43 @@ std::string FileMessage(std::string_view head, std::string_view fileName, int er
     return FileMessage(head, fileName, std::generic_category().message(errorNumber));
 }
 
+// A control byte shown as an escape, so that a NUL does not cut the message
+// short and a tab or an escape sequence does not act on the terminal;
+// everything else is the log's Windows-1251 text, as it was.
+std::string VisibleField(std::string_view field)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    constexpr unsigned char FirstPrintable = 0x20;
+    constexpr unsigned char Delete = 0x7F;
+    std::string shown;
+    for (const char c : field) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= FirstPrintable && byte != Delete) {
+            shown += Cp1251ToUtf8(std::string_view(&c, 1));
+            continue;
+        }
+        switch (c) {
+        case '\0':
+            shown += "\\0";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        default:
+            shown += "\\x";
+            shown += Hex[byte >> 4];
+            shown += Hex[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 SummaryError SummaryError::LogUnreadable(std::string_view fileName, int errorNumber)
@@ -46,7 +83,7 @@ SummaryError SummaryError::LogUnreadable(std::string_view fileName, std::string_
 
 SummaryError SummaryError::NotAnInteger(std::string_view field)
 {
-    return {Kind::NotAnInteger, "'" + Cp1251ToUtf8(field) + "' is not a valid integer value"};
+    return {Kind::NotAnInteger, "'" + VisibleField(field) + "' is not a valid integer value"};
 }
 
 SummaryError SummaryError::ReportUnwritable(std::string_view fileName, int errorNumber)

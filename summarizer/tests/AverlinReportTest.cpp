@@ -206,6 +206,28 @@ TEST_F(AverlinReportTest, BadFieldLeavesThePreviousReport)
     EXPECT_EQ(Read(ReportName), OldReport);
 }
 
+// The bad field is echoed to standard error with its control bytes escaped,
+// and its other bytes as UTF-8 text, as before.
+TEST_F(AverlinReportTest, BadFieldIsEchoedWithItsControlBytesVisible)
+{
+    const struct {
+        std::string field;
+        std::string shown;
+    } cases[] = {
+        {std::string("2\0 1", 4), "2\\0 "},
+        {"\t5", "\\t5"},
+        {"\x1B[2", "\\x1B[2"},
+        {"\xC0\xFF", "Ая"},
+    };
+    for (const auto& c : cases) {
+        Write(LogName, SampleLog + Line("12:30:20", c.field) + "\r\n");
+        const Outcome outcome = Run();
+        EXPECT_EQ(outcome.exitStatus, 1) << c.shown;
+        EXPECT_EQ(outcome.standardError,
+                  "'" + c.shown + "' is not a valid integer value.\nLine 4 of \"" + LogPath() + "\".\n");
+    }
+}
+
 // Another program keeps the log's lock: after asking for it for a while, the
 // run fails as for a missing log.
 TEST_F(AverlinReportTest, LogHeldByAnotherProcessFailsTheRun)

@@ -26,6 +26,33 @@ TEST(SummaryErrorTest, NotAnIntegerQuotesTheFieldDecodedFromWindows1251)
     EXPECT_EQ(SummaryError::NotAnInteger("\x88\x98").text, "'\xE2\x82\xAC\xEF\xBF\xBD' is not a valid integer value");
 }
 
+// A control byte of the field is echoed as an escape (a NUL would cut the
+// text short, a tab or an escape sequence act on the terminal); every other
+// byte is the field's Windows-1251 text, unchanged.
+TEST(SummaryErrorTest, NotAnIntegerShowsControlBytesAsEscapes)
+{
+    const struct {
+        std::string field;
+        std::string shown;
+    } cases[] = {
+        {std::string("2\0 ", 3), "2\\0 "},
+        {std::string("\0\0\0", 3), "\\0\\0\\0"},
+        {"\t5", "\\t5"},
+        {"\r\n", "\\r\\n"},
+        {"\x01\x1B\x1F", "\\x01\\x1B\\x1F"},
+        {"5\x7F", "5\\x7F"},
+        // Printable bytes as they were, a backslash and a space among them.
+        {" -5", " -5"},
+        {"\\0", "\\0"},
+        {"~\xC0\xFF", "~Ая"},
+        {"\xA0\xAD\x98", "\xC2\xA0\xC2\xAD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SummaryError::NotAnInteger(c.field).text, "'" + c.shown + "' is not a valid integer value")
+            << c.shown;
+    }
+}
+
 TEST(SummaryErrorTest, ShownTextEndsInAFullStopAfterCharactersAboveIt)
 {
     EXPECT_EQ(ShownErrorText("No such file or directory"), "No such file or directory.");
