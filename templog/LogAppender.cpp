@@ -24,9 +24,9 @@ Outcome OpenFailure(int error)
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
         return {Status::AccessDenied};
-    case ENXIO:  // a FIFO with no reader
+    case EISDIR:  // a folder in the log's place
+    case ENXIO:   // a FIFO with no reader
         return {Status::NotAFile};
     default:
         return {Status::IoError, error};

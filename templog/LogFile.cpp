@@ -66,7 +66,8 @@ std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int fi
     int errorNumber = 0;
     while (offset < end) {
         if (!pieces.Next(piece, lineEnds, errorNumber)) {
-            return SummaryError::LogUnreadable(fileName, errorNumber);
+            return errorNumber == 0 ? SummaryError::LogChanged(fileName)
+                                    : SummaryError::LogUnreadable(fileName, errorNumber);
         }
         offset += piece.size();
         if (!feed(piece, lineEnds)) {
@@ -91,7 +92,7 @@ std::variant<uint64_t, SummaryError> ReadHere(std::string_view fileName, int fil
         }
         if (got == 0) {
             // Cut below the noted length by a writer that ignores the lock.
-            return SummaryError::LogUnreadable(fileName, EIO);
+            return SummaryError::LogChanged(fileName);
         }
         offset += static_cast<uint64_t>(got);
         if (!consume({piece.data(), static_cast<size_t>(got)})) {
@@ -113,9 +114,7 @@ std::optional<SummaryError> OpenNoted(std::string_view fileName, NotedLog& log)
     if (::fstat(log.file.get(), &status) != 0) {
         return SummaryError::LogUnreadable(fileName, errno);
     }
-    if (S_ISDIR(status.st_mode)) {
-        return SummaryError::LogUnreadable(fileName, EISDIR);
-    }
+    // A folder too: it opens for reading, and its bytes are no text.
     if (!S_ISREG(status.st_mode)) {
         return SummaryError::LogUnreadable(fileName, NotAFile);
     }

@@ -29,10 +29,12 @@ using LogConsumer = std::function<bool(std::string_view)>;
 // A long log is copied on a second thread while the pieces before it are
 // consumed; consume is called on the caller's thread only.
 //
-// Only a regular file is read: a FIFO or a device in the log's place fails at
-// once, without waiting for a writer.
+// Only a regular file is read: a FIFO, a device or a folder in the log's place
+// fails at once ("Not a regular file"), without waiting for a writer.
 //
-// Errors name the file with the open error's text ("Cannot open file ...").
+// Errors name the file with the open error's text ("Cannot open file ..."),
+// or say that the log changed while it was read ("Cannot read file ...") when
+// it comes to an end before the length noted: something cut it meanwhile.
 std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogConsumer& consume);
 
 // The same from byte offset on, for following a growing log: reads the bytes

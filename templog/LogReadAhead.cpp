@@ -51,11 +51,12 @@ bool LogReadAhead::Next(std::string_view& piece, std::optional<std::span<const u
     piece = {};
     lineEnds.reset();
     errorNumber = error_;
-    return error_ == 0;
+    return !failed_;
 }
 
 void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
 {
+    bool failed = false;
     int error = 0;
     bool afterCr = false;
     while (offset < end) {
@@ -82,13 +83,14 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
                 continue;
             }
             if (got <= 0) {
-                // Cut below the noted length by a writer that ignores the lock.
-                error = got == 0 ? EIO : errno;
+                // At 0, cut below the noted length by a writer that ignores the lock.
+                failed = true;
+                error = got == 0 ? 0 : errno;
                 break;
             }
             length += static_cast<size_t>(got);
         }
-        if (error != 0) {
+        if (failed) {
             break;
         }
         offset += length;
@@ -108,6 +110,7 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
     }
     const std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;
+    failed_ = failed;
     error_ = error;
     if (scanWaiting_) {
         scanWaiting_ = false;

@@ -33,9 +33,9 @@ public:
     LogReadAhead& operator=(const LogReadAhead&) = delete;
 
     // The next piece and, when found, its line ends as LogParser::Feed takes
-    // them; valid until the next call; an empty piece once all is read. False,
-    // with errorNumber set, when the read failed (EIO when the file came to an
-    // end before end).
+    // them; valid until the next call; an empty piece once all is read. False
+    // when the read failed, with errorNumber the system's error, or 0 when the
+    // file came to an end before end (it was cut meanwhile).
     bool Next(std::string_view& piece, std::optional<std::span<const uint16_t>>& lineEnds, int& errorNumber);
 
 private:
@@ -66,8 +66,9 @@ private:
     uint64_t releasedCount_ = 0;        // pieces the scan is done with
     bool scanWaiting_ = false;
     bool readerWaiting_ = false;
-    bool finished_ = false;  // all read, or failed with error_
-    int error_ = 0;
+    bool finished_ = false;  // all read, or failed
+    bool failed_ = false;
+    int error_ = 0;  // of a failure: the system's, or 0 for a file cut short
     bool stopping_ = false;
     std::thread reader_;
 };

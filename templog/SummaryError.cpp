@@ -81,6 +81,11 @@ SummaryError SummaryError::LogUnreadable(std::string_view fileName, std::string_
     return {Kind::LogUnreadable, FileMessage("Cannot open file ", fileName, reason)};
 }
 
+SummaryError SummaryError::LogChanged(std::string_view fileName)
+{
+    return {Kind::LogUnreadable, FileMessage("Cannot read file ", fileName, "The log changed while it was read")};
+}
+
 SummaryError SummaryError::NotAnInteger(std::string_view field)
 {
     return {Kind::NotAnInteger, "'" + VisibleField(field) + "' is not a valid integer value"};

@@ -7,7 +7,7 @@
 // Why a run stopped, with the text the user is shown (UTF-8).
 struct SummaryError {
     enum class Kind {
-        LogUnreadable,     // missing, unreadable, or held by the logging program
+        LogUnreadable,     // missing, unreadable, cut while read, or held by the logging program
         NotAnInteger,      // a temperature field that is not an integer
         ReportUnwritable,  // the report could not be created, written or put in place
     };
@@ -21,6 +21,9 @@ struct SummaryError {
     static SummaryError LogUnreadable(std::string_view fileName, int errorNumber);
     // For a reason the system has no error number for.
     static SummaryError LogUnreadable(std::string_view fileName, std::string_view reason);
+    // The log came to an end before the length noted for it: something cut it
+    // while it was read.
+    static SummaryError LogChanged(std::string_view fileName);
     // field holds the log's own bytes, which are Windows-1251 text.
     static SummaryError NotAnInteger(std::string_view field);
     static SummaryError ReportUnwritable(std::string_view fileName, int errorNumber);

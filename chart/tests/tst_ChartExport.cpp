@@ -126,6 +126,7 @@ private slots:
     void exitStatus();
     void badLineIsReportedAfterThePicture();
     void farDatesAreDrawnWhereTheyAre();
+    void folderInPlaceOfTheLogIsNotAFile();
 
 private:
     QTemporaryDir directory_;
@@ -305,6 +306,17 @@ void ChartExportTest::farDatesAreDrawnWhereTheyAre()
     // Nothing in the half hour before them.
     QVERIFY(!ColourInColumn(image, mapping.X(hour - 900), mapping.plot, readings));
     QVERIFY(!ColourInColumn(image, mapping.X(hour - 900), mapping.plot, averages));
+}
+
+void ChartExportTest::folderInPlaceOfTheLogIsNotAFile()
+{
+    QTemporaryDir directory;
+    QVERIFY(QDir(directory.path()).mkdir(QStringLiteral("История.txt")));
+    const Run run = RunChart({"--export", "a.png"}, directory.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.standardError, QStringLiteral("tervalo-chart: Cannot open file \"%1\". Not a regular file.\n")
+                                    .arg(directory.filePath(QStringLiteral("История.txt"))));
+    QVERIFY(!QFile::exists(directory.filePath(QStringLiteral("a.png"))));
 }
 
 QTEST_MAIN(ChartExportTest)

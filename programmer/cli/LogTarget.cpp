@@ -29,8 +29,8 @@ std::optional<QString> CheckWritable(const QString& path, bool create, bool& pre
         present = false;
         if (!create && error == ENOENT)
             return std::nullopt;
-        // A FIFO with no reader.
-        if (error == ENXIO)
+        // A FIFO with no reader, or a folder.
+        if (error == ENXIO || error == EISDIR)
             return QStringLiteral("the log \"%1\" is not a regular file").arg(path);
         return QStringLiteral("cannot write the log \"%1\": %2").arg(path, SystemText(error));
     }

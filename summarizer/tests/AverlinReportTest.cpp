@@ -349,7 +349,7 @@ TEST_F(AverlinReportTest, LogThatIsNotAFileFailsTheRun)
     } cases[] = {
         {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "Not a regular file"},
         {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, "Not a regular file"},
-        {"directory", [](const std::string& path) { fs::create_directory(path); }, std::strerror(EISDIR)},
+        {"directory", [](const std::string& path) { fs::create_directory(path); }, "Not a regular file"},
     };
     Write(ReportName, OldReport);
     for (const auto& kind : cases) {

@@ -66,7 +66,7 @@ TEST_F(LogAppenderTest, AMissingLogIsCreatedOnlyWhenAsked)
         Status::FileNotFound);
     fs::create_directory(directory_ / "folder");
     EXPECT_EQ(LogAppender((directory_ / "folder").string(), WhenMissing::Create).Append(Line, NeverWait).status,
-              Status::AccessDenied);
+              Status::NotAFile);
     const std::string fifo = (directory_ / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(LogAppender(fifo, WhenMissing::Create).Append(Line, NeverWait).status, Status::NotAFile);

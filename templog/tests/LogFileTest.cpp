@@ -1,5 +1,9 @@
 #include "LogFile.h"
 
+#include "LogParser.h"
+#include "RecordSink.h"
+#include "TenMinuteAverager.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -95,26 +100,68 @@ TEST_F(LogFileTest, ReadsFromAnOffsetToTheEnd)
     EXPECT_EQ(std::get<uint64_t>(cut), 100u);
 }
 
-// A writer that ignores the lock cuts the log short while it is read: the
-// run fails as on a read error, and the process lives on.
-TEST_F(LogFileTest, ALogCutShortWhileReadIsAnError)
+// A writer that ignores the lock cuts the log short while it is read (here:
+// as the first piece is taken): the run fails saying so, and the process lives
+// on. Whether the log is copied beside the scan (a long one) or piece by piece
+// here, and whether into a consumer or a parser.
+TEST_F(LogFileTest, ALogCutShortWhileReadSaysItChanged)
 {
-    Write(RandomLog(size_t{3} * 1024 * 1024));
-    bool cut = false;
-    const auto error = ReadLogFile(path_, [&](std::string_view piece) {
-        if (!cut) {
-            cut = ::truncate(path_.c_str(), 0) == 0;
+    class CutOnFirstRecords : public RecordSink {
+    public:
+        explicit CutOnFirstRecords(std::function<void()> cut) : cut_(std::move(cut)) {}
+        void Records(std::span<const LogRecord>) override { cut_(); }
+
+    private:
+        std::function<void()> cut_;
+    };
+
+    const struct {
+        const char* name;
+        size_t size;
+        bool parsed;
+    } cases[] = {
+        {"long log, read ahead", size_t{3} * 1024 * 1024, false},
+        {"short log, read here", size_t{200} * 1024, false},
+        {"long log, parsed", size_t{3} * 1024 * 1024, true},
+        {"short log, parsed", size_t{200} * 1024, true},
+    };
+    const std::string Line = "14.03.2005 12:30:05 23\r\n";
+    for (const auto& c : cases) {
+        std::string log;
+        while (log.size() < c.size) {
+            log += Line;
         }
-        unsigned sum = 0;
-        for (const char byte : piece) {
-            sum += static_cast<unsigned char>(byte);
+        Write(log);
+        bool cut = false;
+        const auto cutOnce = [&] {
+            if (!cut) {
+                cut = ::truncate(path_.c_str(), 0) == 0;
+            }
+        };
+        std::optional<SummaryError> error;
+        if (c.parsed) {
+            TenMinuteAverager averager(0);
+            CutOnFirstRecords records(cutOnce);
+            LogParser parser(averager, &records);
+            auto read = ParseLogFileFrom(path_, 0, parser);
+            if (auto* failed = std::get_if<SummaryError>(&read)) {
+                error = std::move(*failed);
+            }
+        } else {
+            error = ReadLogFile(path_, [&](std::string_view piece) {
+                cutOnce();
+                unsigned sum = 0;
+                for (const char byte : piece) {
+                    sum += static_cast<unsigned char>(byte);
+                }
+                return sum != 1;  // every byte is read
+            });
         }
-        return sum != 1;  // every byte is read
-    });
-    ASSERT_TRUE(cut);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind, SummaryError::Kind::LogUnreadable);
-    EXPECT_NE(error->text.find(std::strerror(EIO)), std::string::npos) << error->text;
+        ASSERT_TRUE(cut) << c.name;
+        ASSERT_TRUE(error.has_value()) << c.name;
+        EXPECT_EQ(error->kind, SummaryError::Kind::LogUnreadable) << c.name;
+        EXPECT_EQ(error->text, "Cannot read file \"" + path_ + "\". The log changed while it was read") << c.name;
+    }
 }
 
 // Something other than a file in the log's place fails at once with the reason
@@ -128,7 +175,7 @@ TEST_F(LogFileTest, OnlyARegularFileIsRead)
         std::string reason;
     } cases[] = {
         {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, NotAFile},
-        {"directory", [](const std::string& path) { fs::create_directory(path); }, std::strerror(EISDIR)},
+        {"directory", [](const std::string& path) { fs::create_directory(path); }, NotAFile},
         {"/dev/null", [](const std::string& path) { fs::create_symlink("/dev/null", path); }, NotAFile},
         {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, NotAFile},
     };

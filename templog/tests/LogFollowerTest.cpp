@@ -151,7 +151,7 @@ TEST_F(LogFollowerTest, ErrorsAreReportedAndTheLogIsReadWholeWhenItComesBack)
 
     // A folder or a FIFO in its place is refused at once.
     fs::create_directory(path_);
-    EXPECT_NE(follower.ReadNew().error.value_or("").find("Is a directory"), std::string::npos);
+    EXPECT_NE(follower.ReadNew().error.value_or("").find("Not a regular file"), std::string::npos);
     fs::remove(path_);
     ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
     EXPECT_NE(follower.ReadNew().error.value_or("").find("Not a regular file"), std::string::npos);

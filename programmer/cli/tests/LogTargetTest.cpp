@@ -112,7 +112,7 @@ TEST(LogTarget, ALogThatCannotBeWrittenIsRefusedBeforeTheRun)
     const QString missingFolder = dir.filePath("nowhere/room.txt");
     EXPECT_EQ(ErrorOf(missingFolder),
               "cannot write the log \"" + missingFolder.toStdString() + "\": No such file or directory");
-    EXPECT_EQ(ErrorOf(dir.path()), "cannot write the log \"" + dir.path().toStdString() + "\": Is a directory");
+    EXPECT_EQ(ErrorOf(dir.path()), "the log \"" + dir.path().toStdString() + "\" is not a regular file");
 
     const QString fifo = dir.filePath("fifo");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -147,7 +147,7 @@ TEST(LogTarget, WithoutOptionOnlyAnExistingLogInTheWorkingDirectory)
 
     ASSERT_TRUE(QFile::remove(name));
     ASSERT_TRUE(QDir().mkdir(name));
-    EXPECT_EQ(ErrorOf(std::nullopt), "cannot write the log \"" + name.toStdString() + "\": Is a directory");
+    EXPECT_EQ(ErrorOf(std::nullopt), "the log \"" + name.toStdString() + "\" is not a regular file");
     EXPECT_TRUE(QDir::setCurrent(previous));
 }
 

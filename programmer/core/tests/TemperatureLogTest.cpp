@@ -155,12 +155,14 @@ TEST_F(LogFixture, LockHeldBeyondTheRetryTimeIsReportedAndNothingIsWritten)
     EXPECT_EQ(ReadAll(log.Path()), earlier);
 }
 
+// A folder is not a file (it was once "Access denied", which sent the user
+// looking at permissions).
 TEST_F(LogFixture, DirectoryInPlaceOfTheLogIsRefused)
 {
     ASSERT_EQ(::mkdir(log.Path().c_str(), 0700), 0);
     const LogAppendResult result = log.Append(Line);
-    EXPECT_EQ(result.status, Status::AccessDenied);
-    EXPECT_EQ(result.errorText, "Access denied");
+    EXPECT_EQ(result.status, Status::NotAFile);
+    EXPECT_EQ(result.errorText, "The temperature log is not a regular file");
 }
 
 TEST_F(LogFixture, ReadOnlyLogIsRefused)
