@@ -18,6 +18,9 @@ std::string TemperatureLog::PathIn(const std::string& directory)
 
 LogAppendResult TemperatureLog::Claim(LogClaim::Program program, int port)
 {
+    // A claim names its writer: on another port, it is taken anew.
+    if (writer_ && (writer_->program != program || writer_->port != port))
+        claim_.Release();
     writer_ = Writer{program, port};
     return KeepClaim();
 }

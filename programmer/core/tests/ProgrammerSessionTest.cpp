@@ -762,6 +762,11 @@ TEST(ProgrammerSessionLogClaim, StartIsRefusedWhileAnotherLoggerWritesTheLog)
     EXPECT_EQ(refused.status, LogClaim::Status::HeldElsewhere);
     EXPECT_EQ(refused.holder.program, LogClaim::Program::Tervalo);
     EXPECT_EQ(refused.holder.port, 2);
+
+    // Claimed again on another port (readings of the last one still
+    // waiting, say): the claim names the new one.
+    EXPECT_TRUE(f.session.ClaimLog(3));
+    EXPECT_EQ(second.Take(path, LogClaim::Program::TervaloCli, 1).holder.port, 3);
 }
 
 // A window that stopped measuring is no longer a writer once its waiting
