@@ -376,5 +376,7 @@ void ChartWindow::UpdateStatus()
 
 void ChartWindow::UpdateStatistics()
 {
-    statistics_->Show(follower_ ? follower_->Log() : nullptr, chart_->View().Time());
+    const TimeSpan span = chart_->View().Time();
+    statistics_->Show(follower_ ? follower_->Log() : nullptr, span,
+                      follower_ ? follower_->ReadingStatistics(span) : std::nullopt);
 }

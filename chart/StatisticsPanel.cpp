@@ -69,7 +69,7 @@ QString StatisticsPanel::Text(const QString& name) const
     return label ? label->text() : QString();
 }
 
-void StatisticsPanel::Show(const ChartLog* log, TimeSpan span)
+void StatisticsPanel::Show(const ChartLog* log, TimeSpan span, std::optional<SpanStatistics> readings)
 {
     const QLocale locale = this->locale();
     const auto degrees = [&locale](double value, int decimals) {
@@ -98,8 +98,8 @@ void StatisticsPanel::Show(const ChartLog* log, TimeSpan span)
     from_->setText(local(span.begin));
     to_->setText(local(span.end));
     // Readings are whole degrees; averages carry the report's one decimal.
-    fill(SpanStatistics::Of(log->ReadingSeries(), span), readingsCount_, readingsMinimum_, readingsMaximum_,
-         readingsMean_, 0);
+    fill(readings ? *readings : SpanStatistics::Of(log->ReadingSeries(), span), readingsCount_, readingsMinimum_,
+         readingsMaximum_, readingsMean_, 0);
     fill(SpanStatistics::Of(log->AverageSeries(), span), averagesCount_, averagesMinimum_, averagesMaximum_,
          averagesMean_, MeanDecimals);
 }

@@ -2,9 +2,12 @@
 
 #include "ChartLog.h"
 #include "LocalClock.h"
+#include "SpanStatistics.h"
 #include "TimeSpan.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
@@ -17,7 +20,9 @@ public:
     StatisticsPanel(LocalClock clock, QWidget* parent = nullptr);
 
     // Nothing shown without a log.
-    void Show(const ChartLog* log, TimeSpan span);
+    // readings: the readings' figures when the log does not hold every
+    // reading of the span (a long view drawn from a summary's blocks).
+    void Show(const ChartLog* log, TimeSpan span, std::optional<SpanStatistics> readings = std::nullopt);
 
     // The figures as shown, for tests: "from", "to", then for each series
     // "count", "minimum", "maximum", "mean".

@@ -34,6 +34,7 @@
 #include "ChartLog.h"
 #include "ChartLogFollower.h"
 #include "ChartPainter.h"
+#include "ChartSummaryCache.h"
 #include "ChartWidget.h"
 #include "ChartWindow.h"
 #include "LogGenerator.h"
@@ -44,6 +45,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +53,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -188,6 +191,13 @@ QFont ChartFont()
     return font;
 }
 
+long PeakResidentKilobytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 long ResidentKilobytes()
 {
     std::ifstream status("/proc/self/statm");
@@ -262,24 +272,42 @@ void BM_ExportCommand(benchmark::State& state)
 }
 BENCHMARK(BM_ExportCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The window built and shown, the log read beside it, the first full picture
-// painted.
+// The window built and shown, the log read beside it through its summary,
+// the first full picture painted: with no summary kept (arg 0, the first
+// open: the whole log is read and summed up), and with the summary kept
+// (arg 1, the second open). shown_ms: until the window was shown.
 void BM_WindowFirstPicture(benchmark::State& state)
 {
     const QString path = LogPath();
+    QTemporaryDir cache;
+    const bool kept = state.range(0) == 1;
+    if (kept) {
+        ChartSummaryCache(path, cache.path()).Open();
+    }
+    std::vector<double> shownTimes;
     for (auto _ : state) {
+        if (!kept) {
+            QDir(cache.path()).removeRecursively();
+        }
         const auto start = Clock::now();
-        ChartWindow window;
+        ChartWindow window(LocalClock(), cache.path());
         window.resize(FirstPictureSize);
-        window.show();
         QSignalSpy shown(&window, &ChartWindow::LogShown);
         window.OpenLog(path);
-        shown.wait(10000);
+        window.show();
+        QTest::qWaitForWindowExposed(&window);
+        shownTimes.push_back(Milliseconds(Clock::now() - start));
+        if (!window.Loaded()) {
+            shown.wait(60000);
+        }
         window.Chart()->repaint();
         state.SetIterationTime(Milliseconds(Clock::now() - start) / 1000);
     }
+    std::sort(shownTimes.begin(), shownTimes.end());
+    state.counters["shown_ms"] = shownTimes[shownTimes.size() / 2];
+    state.counters["peak_rss_mb"] = static_cast<double>(PeakResidentKilobytes()) / 1024;
 }
-BENCHMARK(BM_WindowFirstPicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WindowFirstPicture)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 const ChartLog& YearOfLog()
 {

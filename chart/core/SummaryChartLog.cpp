@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -58,6 +59,9 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
         readings.Append(time, value, startsStroke);
     };
     if (plan.fromBlocks) {
+        // Room for all at once: grown step by step, the series would briefly
+        // hold its old and new room together, a third more at the peak.
+        readings.Reserve(4 * blocks.size() + ending.readings.size());
         for (const ChartSummary::Block& block : blocks) {
             add(block.firstTime, block.first, block.startsStroke);
             if (block.count > 2) {
@@ -97,6 +101,7 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
 
     ChartLog::Averages& averages = log.averages_;
     averages.Truncate(0);
+    averages.Reserve(summary.Averages().size() + ending.averages.size());
     for (const auto* list : {&summary.Averages(), &ending.averages}) {
         for (const ChartSummary::Average& average : *list) {
             averages.Append(average.time, average.value, average.startsStroke);
@@ -121,4 +126,38 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
     log.committedAverages_ = averages.Size();
     log.committedState_ = state;
     return plan;
+}
+
+SpanStatistics SummaryChartLog::Statistics(const ChartSummary& summary, const ChartSummary::Ending& ending,
+                                           TimeSpan span)
+{
+    int64_t sum = 0;
+    size_t count = 0;
+    int minimum = std::numeric_limits<int>::max();
+    int maximum = std::numeric_limits<int>::min();
+    const auto& blocks = summary.Blocks();
+    for (size_t b = summary.BlockAt(Seconds(span.begin)); b < blocks.size(); ++b) {
+        const ChartSummary::Block& block = blocks[b];
+        if (static_cast<double>(block.firstTime) > span.end) {
+            break;
+        }
+        sum += block.sum;
+        count += block.count;
+        minimum = std::min<int>(minimum, block.min);
+        maximum = std::max<int>(maximum, block.max);
+    }
+    for (const ChartSummary::Reading& reading : ending.readings) {
+        const auto time = static_cast<double>(reading.time);
+        if (time >= span.begin && time <= span.end) {
+            sum += reading.value;
+            ++count;
+            minimum = std::min<int>(minimum, reading.value);
+            maximum = std::max<int>(maximum, reading.value);
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    return {count, static_cast<double>(minimum), static_cast<double>(maximum),
+            static_cast<double>(sum) / static_cast<double>(count)};
 }

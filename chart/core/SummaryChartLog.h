@@ -2,6 +2,7 @@
 
 #include "ChartLog.h"
 #include "ChartSummary.h"
+#include "SpanStatistics.h"
 #include "TimeSpan.h"
 
 #include <cstddef>
@@ -46,6 +47,10 @@ public:
     // Fills log for a view of span (the whole log when none).
     static Coverage Fill(ChartLog& log, const ChartSummary& summary, const ChartSummary::Ending& ending,
                          std::optional<TimeSpan> span, const ReadBlocks& read);
+    // The readings' figures over span from the blocks, for a log filled from
+    // blocks, whose series holds four points a block: every block that
+    // reaches into span counts whole, and the end beyond the blocks too.
+    static SpanStatistics Statistics(const ChartSummary& summary, const ChartSummary::Ending& ending, TimeSpan span);
     // Whether a log filled as coverage says still draws span as Fill would.
     static bool Serves(const Coverage& coverage, const ChartSummary& summary, TimeSpan span);
 

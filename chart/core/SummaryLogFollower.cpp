@@ -123,3 +123,11 @@ void SummaryLogFollower::SetError(std::optional<QString> error)
         emit ErrorChanged();
     }
 }
+
+std::optional<SpanStatistics> SummaryLogFollower::ReadingStatistics(TimeSpan span) const
+{
+    if (!loaded_.opened.summary || !loaded_.coverage.fromBlocks) {
+        return std::nullopt;
+    }
+    return SummaryChartLog::Statistics(*loaded_.opened.summary, loaded_.ending, span);
+}

@@ -54,6 +54,11 @@ public:
     // Why the file could not be read last time, if it could not.
     const std::optional<QString>& Error() const { return error_; }
 
+    // The readings' figures over span when Log() holds them drawn from
+    // blocks (SummaryChartLog::Statistics); nothing when it holds every
+    // reading of the view.
+    std::optional<SpanStatistics> ReadingStatistics(TimeSpan span) const;
+
     // Reads what the log gained since the last read.
     void ReadNew();
     // The view shows span now: the chart's log is filled again if it does

@@ -14,6 +14,7 @@
 #include "ChartPainter.h"
 #include "ChartSummary.h"
 #include "LogBuilder.h"
+#include "SpanStatistics.h"
 #include "SummaryChartLog.h"
 #include "Viewport.h"
 
@@ -158,6 +159,13 @@ void SummaryPictureTest::sameAsFromEveryReading()
         QCOMPARE(Unmatched(got, expected, false), 0);
         QCOMPARE(Unmatched(expected, got, true), 0);
         QVERIFY(got != expected);  // drawn from the blocks indeed
+        // The figures of the whole log, from the blocks, are the readings' own.
+        const SpanStatistics figures = SummaryChartLog::Statistics(summary, ending, view.Time());
+        const SpanStatistics own = SpanStatistics::Of(full.ReadingSeries(), view.Time());
+        QCOMPARE(figures.count, own.count);
+        QCOMPARE(figures.minimum, own.minimum);
+        QCOMPARE(figures.maximum, own.maximum);
+        QCOMPARE(figures.mean, own.mean);
     }
 }
 
