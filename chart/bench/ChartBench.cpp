@@ -17,7 +17,8 @@
 // load average near 5 (wall times then run 1.5-2 times the processor time):
 //   first picture (1280x720)   best 126-179 ms; averlin-report best 58-84 ms in
 //                              the same runs: ratio 1.5-2.2
-//   first picture in a window  124-150 ms (window built, log read beside it)
+//   first picture in a window  124-150 ms before the summary (window built,
+//                              log read whole beside it); see below
 //   tervalo-chart --export     270-460 ms, process start and PNG included
 //   redraw at 1920x1080        processor time per frame at most 11 ms at any
 //                              scale (whole year 7-8 ms typical, a day 7.5,
@@ -30,6 +31,15 @@
 //                              8.0 and 11.0 while a reading's time took 4
 //                              bytes instead of 8 (it could not reach the
 //                              year 9999)
+//
+// The window through the log's summary (BM_WindowFirstPicture, offscreen,
+// load average 5-12 from other builds), medians of five, wall time:
+//   a year       shown in 5-10 ms; first full picture 160 ms with no
+//                summary kept (the log summed up), 17 ms with it kept
+//   ten years    shown in 8-11 ms; 1.78 s and 53 ms
+// (TERVALO_CHART_BENCH_LINES=30000000). peak_rss_mb is the bench process's
+// whole peak, the log's generation and earlier runs included: the peak of
+// one open is what chart/bench/run_summary_bench.sh measures.
 
 #include "ChartLog.h"
 #include "ChartLogFollower.h"
@@ -69,6 +79,14 @@ extern char** environ;
 namespace {
 
 constexpr size_t LinesInAYear = 3'000'000;
+
+// A year, or as many lines as TERVALO_CHART_BENCH_LINES says (30000000 for
+// ten years).
+size_t LogLines()
+{
+    const QByteArray lines = qgetenv("TERVALO_CHART_BENCH_LINES");
+    return lines.isEmpty() ? LinesInAYear : static_cast<size_t>(lines.toULongLong());
+}
 constexpr QSize FirstPictureSize(1280, 720);
 constexpr QSize RedrawSize(1920, 1080);
 constexpr int FontPixels = 13;
@@ -126,7 +144,7 @@ const QString& LogFolder()
         std::ofstream file(QDir(folder.path()).filePath(QStringLiteral("История.txt")).toStdString(), std::ios::binary);
         LogGenerator generator;
         std::string text;
-        for (size_t i = 0; i < LinesInAYear; ++i) {
+        for (size_t i = 0, lines = LogLines(); i < lines; ++i) {
             generator.AppendLine(text);
             if (text.size() > (1 << 20)) {
                 file << text;

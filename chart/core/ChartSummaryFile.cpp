@@ -283,7 +283,9 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::Decode(std::string_vi
             return std::nullopt;
         }
     }
-    if (!in.AtEnd()) {
+    // The blocks end where the placement stands.
+    if (!in.AtEnd()
+        || (!summary.blocks_.empty() && (!place.haveBase || place.lastTime != summary.blocks_.back().lastTime))) {
         return std::nullopt;
     }
     return decoded;
