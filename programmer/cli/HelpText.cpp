@@ -85,10 +85,13 @@ const char* const Measure = R"(Usage: tervalo-cli measure --port COMn [--log FIL
 
 Measures as the window's Start does, about one reading every 10.5 s. Each
 reading is printed on standard output and appended to the log as one line
-("14.03.2005 12:30:05 23") under the lock Averlin and the window take, so all
-three can share the log; a reading that meets it held by a report waits and
-goes in before the next one. Ctrl-C (SIGINT) or SIGTERM stops the run between
-two bus operations, never half-way through a line, with exit status 0.
+("14.03.2005 12:30:05 23") under the lock Averlin takes to read it; a reading
+that meets it held by a report waits and goes in before the next one. A log
+has one writer at a time: while the window or another measure writes it,
+measure is refused at once with exit status 1. Ctrl-C (SIGINT) or SIGTERM
+stops the run between two bus operations, never half-way through a line, with
+exit status 0, after writing the readings still waiting (it waits up to 20 s
+for the log).
 
   --port COMn   COM1, COM2, COM3 or COM4
   --log FILE    append to FILE, which is created when it does not exist
