@@ -37,6 +37,14 @@ const TimeCase TimeCases[] = {
     {"FarYears",
      "Europe/Moscow",
      {{"01.01.2100 00:00:05", "2100-01-01T00:00:05+03:00"}, {"31.12.9999 23:59:50", "9999-12-31T23:59:50+03:00"}}},
+    // Summer time goes on past 2037, to the last year a stamp can hold.
+    {"BerlinFarSummers",
+     "Europe/Berlin",
+     {{"15.07.2040 12:00:00", "2040-07-15T12:00:00+02:00"},
+      {"28.10.2040 02:30:00", "2040-10-28T02:30:00+02:00"},
+      {"28.10.2040 02:10:00", "2040-10-28T02:10:00+01:00"},
+      {"15.07.9999 12:00:00", "9999-07-15T12:00:00+02:00"},
+      {"31.12.9999 23:59:59", "9999-12-31T23:59:59+01:00"}}},
     // The hour that comes twice: the second pass is read after the first.
     {"BerlinAutumn",
      "Europe/Berlin",

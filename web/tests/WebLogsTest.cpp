@@ -133,4 +133,27 @@ TEST(WebLogsTest, FarDatesKeepTheirInstants)
     }
 }
 
+// Summer time after 2037 is served with the zone's summer offset, in the
+// text and in the instant alike.
+TEST(WebLogsTest, SummerAfter2037KeepsItsOffset)
+{
+    const LocalClock berlin(QTimeZone("Europe/Berlin"));
+    std::vector<std::unique_ptr<LogSource>> sources;
+    sources.push_back(std::make_unique<TextLog>("summer.txt",
+                                                "15.01.2040 12:00:00 20\r\n"
+                                                "15.07.2040 12:00:00 25\r\n",
+                                                std::nullopt, berlin));
+    const WebLogs logs(std::move(sources), berlin, [] { return Midnight; });
+    const WebAnswer readings = logs.Readings(std::vector<WebQueryParser::Parameter>{
+        {"format", "csv"}, {"points", "2"}, {"from", "2040-01-01T00:00:00"}, {"to", "2040-12-31T23:59:59"}});
+    EXPECT_EQ(readings.body,
+              "time,min,max,mean\n"
+              "2040-01-15T12:00:00+01:00,20,20,20\n"
+              "2040-07-15T12:00:00+02:00,25,25,25\n");
+    // 15.07.2040 10:00:00 UTC.
+    const WebAnswer chart = logs.Chart(std::vector<WebQueryParser::Parameter>{
+        {"points", "1"}, {"from", "2040-07-15T00:00:00"}, {"to", "2040-07-15T23:59:59"}});
+    EXPECT_NE(chart.body.find("[2225959200,25,25,25,"), std::string::npos) << chart.body;
+}
+
 }  // namespace
