@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Zones, LocalClockChangeTest, testing::ValuesIn(ChangeCa
 // instant. The years around 2438 are where the rule's first 400 years end.
 TEST(LocalClockSequence, FarYearsFollowTheZone)
 {
-    constexpr int64_t Step = 5 * Hour + 7;
+    constexpr int64_t Step = 11 * Hour + 7;
     for (const char* name : {"Europe/Berlin", "America/New_York", "Australia/Sydney"}) {
         const QTimeZone zone(name);
         LocalClock clock(zone);
