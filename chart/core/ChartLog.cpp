@@ -46,16 +46,18 @@ std::optional<TimeSpan> ChartLog::Extent() const
 
 double ChartLog::AveragesEnd() const
 {
-    if (averages_.Empty()) {
+    const Averages& averages = AverageSeries();
+    if (averages.Empty()) {
         return 0.0;
     }
-    const int64_t start = averages_.Time(averages_.Size() - 1);
+    const int64_t start = averages.Time(averages.Size() - 1);
     const int64_t lastReading = readings_.Empty() ? start : readings_.Time(readings_.Size() - 1);
     return static_cast<double>(std::clamp<int64_t>(lastReading, start, start + WindowLength));
 }
 
 size_t ChartLog::MemoryBytes() const
 {
+    // A summary's averages are the summary's.
     return sizeof(*this) + readings_.MemoryBytes() + averages_.MemoryBytes() + tail_.capacity();
 }
 

@@ -10,6 +10,7 @@
 #include "WindowSink.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +64,7 @@ public:
     void Commit();
 
     const Readings& ReadingSeries() const { return readings_; }
-    const Averages& AverageSeries() const { return averages_; }
+    const Averages& AverageSeries() const { return sharedAverages_ ? *sharedAverages_ : averages_; }
     // The first reading's instant, seconds since the epoch (UTC).
     int64_t Base() const { return state_.base; }
     // From the first reading to the last; nothing without readings.
@@ -111,6 +112,8 @@ private:
     LogParser parser_;
     Readings readings_;
     Averages averages_;
+    // A log filled from a summary draws the summary's own series instead.
+    std::shared_ptr<const Averages> sharedAverages_;
     FeedState state_;
     FeedState committedState_;
     size_t committedReadings_ = 0;

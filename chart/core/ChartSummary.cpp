@@ -57,6 +57,7 @@ uint64_t ChartSummary::Append(std::string_view bytes)
         pieceOffset_ = start + taken;
         const bool read = parser->Feed(bytes.substr(0, whole));
         pieceStart_ = nullptr;
+        averages_->Commit();
         if (!read) {
             problem_ = Problem{lines_ + 1, parser->Error()->text};
             covered_ = start + given;
@@ -121,8 +122,11 @@ void ChartSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefo
 
 void ChartSummary::WindowClosed(const WindowAverage& window)
 {
+    // An ending's averages, shown for the lines after these, end here.
+    averages_->Truncate(averageCount_);
     if (const std::optional<Average> average = place_.PlaceWindow(clock_, window)) {
-        averages_.push_back(*average);
+        averages_->Append(average->time, average->value, average->startsStroke);
+        ++averageCount_;
     }
 }
 
@@ -280,5 +284,25 @@ std::vector<ChartSummary::Reading> ChartSummary::ReadingsOf(size_t first, size_t
 
 size_t ChartSummary::MemoryBytes() const
 {
-    return sizeof(*this) + blocks_.capacity() * sizeof(Block) + averages_.capacity() * sizeof(Average);
+    return sizeof(*this) + blocks_.capacity() * sizeof(Block) + averages_->MemoryBytes();
+}
+
+std::vector<ChartSummary::Average> ChartSummary::Averages() const
+{
+    std::vector<Average> averages;
+    averages.reserve(averageCount_);
+    for (size_t i = 0; i < averageCount_; ++i) {
+        averages.push_back({averages_->Time(i), averages_->At(i), averages_->StartsStroke(i)});
+    }
+    return averages;
+}
+
+std::shared_ptr<const ChartSummary::AverageSeries> ChartSummary::AveragesWith(const Ending& ending) const
+{
+    averages_->Truncate(averageCount_);
+    for (const Average& average : ending.averages) {
+        averages_->Append(average.time, average.value, average.startsStroke);
+    }
+    averages_->Commit();
+    return averages_;
 }

@@ -4,10 +4,12 @@
 #include "RecordSink.h"
 #include "StampReader.h"
 #include "TenMinuteAverager.h"
+#include "TimeSeries.h"
 #include "WindowSink.h"
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +49,9 @@ public:
     static constexpr uint32_t LargestBlock = 4096;
     // Marks a block that holds the log's first reading: none came before it.
     static constexpr int64_t NoInstant = std::numeric_limits<int64_t>::min();
+
+    // The averages as a chart draws them (a ChartLog's AverageSeries).
+    using AverageSeries = TimeSeries<double, double>;
 
     struct Block {
         uint64_t offset = 0;                // the byte its first line starts at
@@ -112,7 +117,15 @@ public:
     uint64_t Covered() const { return covered_; }
 
     const std::vector<Block>& Blocks() const { return blocks_; }
-    const std::vector<Average>& Averages() const { return averages_; }
+    // Every ten-minute average of the whole lines, copied out.
+    std::vector<Average> Averages() const;
+    size_t AverageCount() const { return averageCount_; }
+    // The summary's averages followed by those of ending, as the one series
+    // a chart draws: held once, by the summary and every chart's log that
+    // shares it. The summary's next Append takes ending's averages back
+    // before it adds its own, so a shared series always holds the summary's
+    // averages, and ending's until then.
+    std::shared_ptr<const AverageSeries> AveragesWith(const Ending& ending) const;
     // The first reading's instant, seconds since the epoch (UTC).
     int64_t Base() const { return place_.base; }
     bool Empty() const { return blocks_.empty(); }
@@ -165,7 +178,10 @@ private:
     StampReader stamps_;
     Placement place_;
     std::vector<Block> blocks_;
-    std::vector<Average> averages_;
+    // The summary's averageCount_ averages, then those of the last
+    // AveragesWith; the series' summary always brought up to date.
+    std::shared_ptr<AverageSeries> averages_ = std::make_shared<AverageSeries>();
+    size_t averageCount_ = 0;
     uint64_t readingCount_ = 0;
     uint64_t covered_ = 0;
     // The last line taken ended in CR: an LF that follows is its line end.

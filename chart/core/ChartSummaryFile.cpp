@@ -186,11 +186,12 @@ std::string ChartSummaryFile::Encode(const ChartSummary& summary, const Key& key
         out.Put(block.max);
         PutBool(out, block.startsStroke);
     }
-    out.Put(static_cast<uint64_t>(summary.averages_.size()));
-    for (const ChartSummary::Average& average : summary.averages_) {
-        out.Put(average.time);
-        out.Put(average.value);
-        PutBool(out, average.startsStroke);
+    const ChartSummary::AverageSeries& averages = *summary.averages_;
+    out.Put(static_cast<uint64_t>(summary.averageCount_));
+    for (size_t i = 0; i < summary.averageCount_; ++i) {
+        out.Put(averages.Time(i));
+        out.Put(averages.At(i));
+        PutBool(out, averages.StartsStroke(i));
     }
     out.Put(Checksum(out.bytes));
     return std::move(out.bytes);
@@ -276,13 +277,18 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::Decode(std::string_vi
     if (!in.GetCount(count, AverageBytes)) {
         return std::nullopt;
     }
-    summary.averages_.resize(static_cast<size_t>(count));
-    for (ChartSummary::Average& average : summary.averages_) {
+    ChartSummary::AverageSeries& averages = *summary.averages_;
+    averages.Reserve(static_cast<size_t>(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        ChartSummary::Average average;
         if (!in.Get(average.time) || !in.Get(average.value) || !in.GetBool(average.startsStroke)
             || !Plausible(average.time)) {
             return std::nullopt;
         }
+        averages.Append(average.time, average.value, average.startsStroke);
     }
+    averages.Commit();
+    summary.averageCount_ = averages.Size();
     // The blocks end where the placement stands.
     if (!in.AtEnd()
         || (!summary.blocks_.empty() && (!place.haveBase || place.lastTime != summary.blocks_.back().lastTime))) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/mman.h>
+#include <unistd.h>
 #include <cstddef>
 #include <new>
 
@@ -9,6 +10,9 @@
 // pages. A first touch of each ordinary 4 kB page costs a fault, which on a
 // virtual machine takes microseconds; a year's readings would take thousands
 // of them, a huge page one for every 512. Small arrays come from the heap.
+// A stretch ends at the page after its last byte, not at the next huge page:
+// the system backs only whole huge pages with huge pages, so the ragged end
+// stays in small ones rather than holding up to 2 MB that is never used.
 template <typename T>
 class LargeArrayAllocator {
 public:
@@ -63,5 +67,9 @@ public:
     }
 
 private:
-    static size_t Rounded(size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
+    static size_t Rounded(size_t bytes)
+    {
+        static const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        return (bytes + page - 1) / page * page;
+    }
 };

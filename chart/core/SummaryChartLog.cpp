@@ -99,15 +99,11 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
     }
     readings.Commit();
 
+    // The summary's averages are drawn from the summary's own series, not
+    // a copy: ten years of them are 8 MB.
     ChartLog::Averages& averages = log.averages_;
     averages.Truncate(0);
-    averages.Reserve(summary.Averages().size() + ending.averages.size());
-    for (const auto* list : {&summary.Averages(), &ending.averages}) {
-        for (const ChartSummary::Average& average : *list) {
-            averages.Append(average.time, average.value, average.startsStroke);
-        }
-    }
-    averages.Commit();
+    log.sharedAverages_ = summary.AveragesWith(ending);
 
     ChartLog::FeedState& state = log.state_;
     state.haveBase = !readings.Empty();

@@ -190,11 +190,12 @@ TEST_P(ChartSummaryTest, SameAsTheChartsFullRead)
     }
 
     const ChartLog::Averages& averages = chart.AverageSeries();
-    ASSERT_LE(summary->Averages().size(), averages.Size());
+    const std::vector<ChartSummary::Average> kept = summary->Averages();
+    ASSERT_LE(kept.size(), averages.Size());
     // The chart also shows the windows still open; the summary holds final ones.
-    EXPECT_GE(summary->Averages().size() + 2, averages.Size());
-    for (size_t i = 0; i < summary->Averages().size(); ++i) {
-        const ChartSummary::Average& average = summary->Averages()[i];
+    EXPECT_GE(kept.size() + 2, averages.Size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const ChartSummary::Average& average = kept[i];
         EXPECT_EQ(average.time, averages.Time(i)) << i;
         EXPECT_EQ(average.value, averages.At(i)) << i;
         EXPECT_EQ(average.startsStroke, averages.StartsStroke(i)) << i;
