@@ -30,10 +30,15 @@ public:
 
 ChartSummary::ChartSummary(LocalClock clock) : clock_(std::move(clock)), averager_(FirstLastAccepted, this) {}
 
+static_assert(sizeof(ChartSummary::Block) == 48, "a block's fields packed: ten years hold 175,000 of them");
+
 uint64_t ChartSummary::Append(std::string_view bytes)
 {
     const uint64_t start = covered_;
     const uint64_t given = bytes.size();
+    // An ending's averages, shown for the lines after these, end here.
+    averages_->Truncate(averageCount_);
+    averages_->Commit();
     if (problem_) {
         covered_ += given;
         return given;
@@ -122,8 +127,6 @@ void ChartSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefo
 
 void ChartSummary::WindowClosed(const WindowAverage& window)
 {
-    // An ending's averages, shown for the lines after these, end here.
-    averages_->Truncate(averageCount_);
     if (const std::optional<Average> average = place_.PlaceWindow(clock_, window)) {
         averages_->Append(average->time, average->value, average->startsStroke);
         ++averageCount_;

@@ -46,7 +46,7 @@ public:
     // ten years of log.
     static constexpr int64_t BlockSeconds = 30 * 60;
     // And at most this many readings, for a clock that stands still.
-    static constexpr uint32_t LargestBlock = 4096;
+    static constexpr uint16_t LargestBlock = 4096;
     // Marks a block that holds the log's first reading: none came before it.
     static constexpr int64_t NoInstant = std::numeric_limits<int64_t>::min();
 
@@ -59,7 +59,7 @@ public:
         int64_t lastTime = 0;               // its last reading's time
         int64_t instantBefore = NoInstant;  // the instant of the reading before it, the clock not held
         int32_t sum = 0;
-        uint32_t count = 0;
+        uint16_t count = 0;  // at most LargestBlock: 48 bytes a block, not 56
         int16_t first = 0;
         int16_t last = 0;
         int16_t min = 0;

@@ -179,7 +179,7 @@ std::string ChartSummaryFile::Encode(const ChartSummary& summary, const Key& key
         out.Put(block.lastTime);
         out.Put(block.instantBefore);
         out.Put(block.sum);
-        out.Put(block.count);
+        out.Put(uint32_t{block.count});
         out.Put(block.first);
         out.Put(block.last);
         out.Put(block.min);
@@ -258,15 +258,19 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::Decode(std::string_vi
     summary.blocks_.resize(static_cast<size_t>(count));
     for (size_t b = 0; b < summary.blocks_.size(); ++b) {
         ChartSummary::Block& block = summary.blocks_[b];
+        uint32_t count32 = 0;  // four bytes in the file, two in memory
         if (!in.Get(block.offset) || !in.Get(block.firstTime) || !in.Get(block.lastTime) || !in.Get(block.instantBefore)
-            || !in.Get(block.sum) || !in.Get(block.count) || !in.Get(block.first) || !in.Get(block.last)
+            || !in.Get(block.sum) || !in.Get(count32) || !in.Get(block.first) || !in.Get(block.last)
             || !in.Get(block.min) || !in.Get(block.max) || !in.GetBool(block.startsStroke)) {
             return std::nullopt;
         }
+        if (count32 == 0 || count32 > ChartSummary::LargestBlock) {
+            return std::nullopt;
+        }
+        block.count = static_cast<uint16_t>(count32);
         const ChartSummary::Block* before = b > 0 ? &summary.blocks_[b - 1] : nullptr;
-        if (block.count == 0 || block.count > ChartSummary::LargestBlock || block.offset >= summary.covered_
-            || block.firstTime > block.lastTime || block.min > block.max || !Plausible(block.firstTime)
-            || !Plausible(block.lastTime)
+        if (block.offset >= summary.covered_ || block.firstTime > block.lastTime || block.min > block.max
+            || !Plausible(block.firstTime) || !Plausible(block.lastTime)
             || !(block.instantBefore == ChartSummary::NoInstant || Plausible(block.instantBefore))
             || std::abs(int64_t{block.sum}) > int64_t{block.count} * (INT16_MAX + 1)
             || (before && (block.offset <= before->offset || block.firstTime < before->lastTime))) {

@@ -303,6 +303,51 @@ TEST_P(ChartSummaryTest, FilledForTheWholeLogSameAsTheFullRead)
     }
 }
 
+// The chart's log draws the summary's own averages, not a copy: as the
+// summary grows under it (a line at a time, a last line not yet ended), and
+// after the summary is gone (a log made again), what it draws stays whole,
+// and a fill brings it to what a full read of the log so far shows.
+TEST_P(ChartSummaryTest, SharedAveragesStayWholeAsTheSummaryGrows)
+{
+    const std::string log = GetParam().log();
+    const auto averagesOf = [](const ChartLog& chart) {
+        std::vector<ChartSummary::Average> averages;
+        const ChartLog::Averages& series = chart.AverageSeries();
+        for (size_t i = 0; i < series.Size(); ++i) {
+            averages.push_back({series.Time(i), series.At(i), series.StartsStroke(i)});
+        }
+        return averages;
+    };
+    auto summary = std::make_unique<ChartSummary>(Utc());
+    ChartLog chart(Utc());
+    const auto fill = [&](size_t end) {
+        const std::string_view shown = std::string_view(log).substr(0, end);
+        const ChartSummary::Ending ending = summary->EndingWith(shown.substr(summary->Covered()));
+        SummaryChartLog::Fill(chart, *summary, ending, std::nullopt, [&](size_t first, size_t last) {
+            return summary->ReadingsOf(first, last, shown.substr(summary->Blocks()[first].offset));
+        });
+        ChartLog full(Utc());
+        full.Append(shown);
+        full.Commit();
+        EXPECT_EQ(averagesOf(chart), averagesOf(full)) << "at " << end;
+    };
+    // Steps that end mid-line too, so that an ending's averages are shown.
+    for (size_t end = 0; end < log.size();) {
+        end = std::min(log.size(), end + 997);
+        summary->Append(std::string_view(log).substr(summary->Covered(), end - summary->Covered()));
+        if (end > 997) {
+            // Grown under the chart's log: the ending's averages taken back.
+            EXPECT_EQ(averagesOf(chart), summary->Averages()) << "grown to " << end;
+        }
+        fill(end);
+    }
+    const std::vector<ChartSummary::Average> drawn = averagesOf(chart);
+    summary = std::make_unique<ChartSummary>(Utc());
+    EXPECT_EQ(averagesOf(chart), drawn);
+    summary->Append(log);
+    fill(log.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Logs, ChartSummaryTest, testing::ValuesIn(LogCases),
                          [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
