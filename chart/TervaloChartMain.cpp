@@ -81,6 +81,10 @@ int Export(const ChartRequest& request, const char* program)
         SummaryChartLog::Fill(log, summary, loaded.ending, view.Time(),
                               [&](size_t first, size_t end) { return cache.ReadingsOf(summary, first, end); });
     }
+    // The picture is drawn from the chart's log alone, which keeps the
+    // averages it shares with the summary: the summary's blocks (8 MB for
+    // ten years of log) are let go before the picture takes its room.
+    loaded.opened.summary.reset();
     QFont font = QGuiApplication::font();
     font.setPixelSize(FontPixels);
     ChartPainter painter(log, clock, QLocale(), font);
