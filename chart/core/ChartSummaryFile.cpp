@@ -286,8 +286,8 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::Decode(std::string_vi
     for (uint64_t i = 0; i < count; ++i) {
         ChartSummary::Average average;
         if (!in.Get(average.time) || !in.Get(average.value) || !in.GetBool(average.startsStroke)
-            || !Plausible(average.time)) {
-            return std::nullopt;
+            || !Plausible(average.time) || (i == 0 && !average.startsStroke)) {
+            return std::nullopt;  // the first average starts the first stroke
         }
         averages.Append(average.time, average.value, average.startsStroke);
     }
