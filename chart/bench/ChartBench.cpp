@@ -37,6 +37,9 @@
 //   a year       shown in 5-10 ms; first full picture 160 ms with no
 //                summary kept (the log summed up), 17 ms with it kept
 //   ten years    shown in 8-11 ms; 1.78 s and 53 ms
+// With the averages held once (load average 1-4): ten years' second open
+// 140-160 ms, and 131-153 ms for the build before, measured in the same
+// minutes: the same within the noise.
 // (TERVALO_CHART_BENCH_LINES=30000000). peak_rss_mb is the bench process's
 // whole peak, the log's generation and earlier runs included: the peak of
 // one open is what chart/bench/run_summary_bench.sh measures.
