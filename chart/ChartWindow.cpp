@@ -359,8 +359,7 @@ void ChartWindow::UpdateStatus()
     QStringList parts;
     parts << follower_->FileName();
     if (log) {
-        parts << QStringLiteral("%1 readings")
-                     .arg(locale().toString(static_cast<qulonglong>(log->ReadingSeries().Size())));
+        parts << QStringLiteral("%1 readings").arg(locale().toString(qulonglong{follower_->ReadingCount()}));
         if (log->Problem()) {
             parts << QStringLiteral("stopped at line %1: %2")
                          .arg(log->Problem()->line)

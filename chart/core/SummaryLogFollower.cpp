@@ -124,6 +124,12 @@ void SummaryLogFollower::SetError(std::optional<QString> error)
     }
 }
 
+uint64_t SummaryLogFollower::ReadingCount() const
+{
+    const ChartSummary* summary = Summary();
+    return summary ? summary->ReadingCount() + loaded_.ending.readings.size() : 0;
+}
+
 std::optional<SpanStatistics> SummaryLogFollower::ReadingStatistics(TimeSpan span) const
 {
     if (!loaded_.opened.summary || !loaded_.coverage.fromBlocks) {

@@ -50,6 +50,9 @@ public:
     void Adopt(LoadedSummary loaded);
     const ChartLog* Log() const { return loaded_.log.get(); }
     const ChartSummary* Summary() const { return loaded_.opened.summary.get(); }
+    // Every reading of the log, the line still being written among them; the
+    // chart's log may hold only the view's, or the blocks' points.
+    uint64_t ReadingCount() const;
     const QString& FileName() const { return fileName_; }
     // Why the file could not be read last time, if it could not.
     const std::optional<QString>& Error() const { return error_; }

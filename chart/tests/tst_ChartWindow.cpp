@@ -4,6 +4,7 @@
 #include "ChartFixture.h"
 #include "ChartWidget.h"
 #include "ChartWindow.h"
+#include "LogBuilder.h"
 #include "StatisticsPanel.h"
 
 #include <QAction>
@@ -67,6 +68,7 @@ private slots:
     void keysAndButtons();
     void statisticsOfTheSpanShown();
     void thresholdsAndSeries();
+    void statusCountsEveryReadingOfALongLog();
 
 private:
     QAction* Action(const QString& text) const;
@@ -323,6 +325,30 @@ void ChartWindowTest::thresholdsAndSeries()
     QVERIFY(options.averages);
     Action(QStringLiteral("Ten-minute averages"))->trigger();
     QVERIFY(!options.averages);
+}
+
+void ChartWindowTest::statusCountsEveryReadingOfALongLog()
+{
+    // More readings than a view reads in full: the whole log is drawn from
+    // the blocks' points, which are not the readings.
+    const size_t readings = SummaryChartLog::MostReadings + 80'000;
+    const std::string text =
+        LogBuilder().Readings(readings, [](size_t i) { return 15 + static_cast<int>(i % 7); }).Text();
+    const QString longLog = directory_.filePath(QStringLiteral("long.txt"));
+    QFile file(longLog);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    file.close();
+    QSignalSpy shown(window_.get(), &ChartWindow::LogShown);
+    window_->OpenLog(longLog);
+    QVERIFY(shown.wait(20000));
+    QVERIFY(window_->Follower()->Log()->ReadingSeries().Size() < readings);
+
+    const QString count = window_->locale().toString(qulonglong{readings}) + QStringLiteral(" readings");
+    const auto labels = window_->statusBar()->findChildren<QLabel*>();
+    const bool told =
+        std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) { return label->text().contains(count); });
+    QVERIFY2(told, qPrintable(count));
 }
 
 QTEST_MAIN(ChartWindowTest)
