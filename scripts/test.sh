@@ -58,15 +58,26 @@ fi
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j2 --timeout 300) || status=1
 
-echo "== fuzz targets, 20 s each"
-for fuzzer in build-fuzz/bin/*_fuzz; do
-  [ -x "$fuzzer" ] || continue
+echo "== fuzz targets, 20 s each, two at a time"
+# Each target's outcome is printed whole, so two running at once do not mix.
+run_fuzzer() {
+  local fuzzer=$1 corpus outcome ok=0
   corpus=$(mktemp -d)
-  "$fuzzer" -max_total_time=20 -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1 \
-    && echo "$(basename "$fuzzer"): no crash" \
-    || { echo "$(basename "$fuzzer"): FAILED"; tail -n 40 "$corpus.log"; status=1; }
+  if "$fuzzer" -max_total_time=20 -print_final_stats=0 "$corpus" >"$corpus.log" 2>&1; then
+    outcome="$(basename "$fuzzer"): no crash"
+  else
+    outcome="$(basename "$fuzzer"): FAILED"$'\n'"$(tail -n 40 "$corpus.log")"
+    ok=1
+  fi
   rm -rf "$corpus" "$corpus.log"
-done
+  printf '%s\n' "$outcome"
+  return $ok
+}
+export -f run_fuzzer
+if [ -d build-fuzz/bin ]; then
+  find build-fuzz/bin -maxdepth 1 -name '*_fuzz' -type f -perm -u+x -print0 | sort -z \
+    | xargs -0 -r -P 2 -n 1 bash -c 'run_fuzzer "$1"' _ || status=1
+fi
 
 echo "== tests"
 (cd build && TERVALO_PACKAGES_OUT=$root/build/packages ctest --output-on-failure -j2 --timeout 300) || status=1
