@@ -9,6 +9,7 @@
 #include "VirtualComPort.h"
 #include "VirtualSerialAdapter.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -30,6 +31,24 @@ protected:
         notifier_ = std::make_unique<RecordingNotifier>();
         alert_ = std::make_unique<CountingAlert>();
         return exeDir_->isValid();
+    }
+
+    // An empty log in a folder of its own (the window's log folder once the
+    // test says so) and saved settings on COM1; false when either could not
+    // be made.
+    bool SetUpLogOnCom1()
+    {
+        logDir_ = std::make_unique<QTemporaryDir>();
+        QFile log(LogPath());
+        QFile ini(exeDir_->filePath(QStringLiteral("Tervalo.INI")));
+        return logDir_->isValid() && log.open(QIODevice::WriteOnly) && ini.open(QIODevice::WriteOnly)
+               && ini.write("[General]\nCOM port=1\n") > 0;
+    }
+    QString LogPath() const { return logDir_->filePath(QString::fromUtf8("История.txt")); }
+    QByteArray LogBytes() const
+    {
+        QFile file(LogPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
 
     // The window goes before the adapter and ports it holds.
@@ -57,4 +76,5 @@ protected:
     std::unique_ptr<RecordingNotifier> notifier_;
     std::unique_ptr<CountingAlert> alert_;
     std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<QTemporaryDir> logDir_;
 };

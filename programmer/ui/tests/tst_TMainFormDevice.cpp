@@ -39,7 +39,6 @@ struct ShownBox {
     friend bool operator==(const ShownBox&, const ShownBox&) = default;
 };
 
-const QString LogName = QString::fromUtf8("История.txt");
 const QDateTime ReadingTime(QDate(2005, 3, 14), QTime(12, 30, 5));
 const QString OutOfRange = QStringLiteral("Value must be between -128 and +127");
 const QString InvalidHex = QStringLiteral("Invalid HEX value !");
@@ -100,15 +99,12 @@ private:
     void TickUntilPause();
     // The single-shot pause timer fires.
     void EndPause();
-    QByteArray LogBytes() const;
-    QString LogPath() const { return logDir_->filePath(LogName); }
     QStringList Fields() const;  // ETh, EUsr1, ETl, EUsr2
     // Types text over the whole of a field, as a user who selected it.
     static void TypeOver(QLineEdit* edit, const QString& text);
     QStringList Digits() const;  // TEd0, TEd1, TEd2
     bool Sent(std::initializer_list<TrafficKind> kinds) const;
 
-    std::unique_ptr<QTemporaryDir> logDir_;
     QList<ShownBox> boxes_;
     Answer confirmAnswer_ = Answer::Yes;
     std::function<void()> whileBoxOpen_;
@@ -122,15 +118,7 @@ void tst_TMainFormDevice::initTestCase()
 void tst_TMainFormDevice::init()
 {
     QVERIFY(SetUpRig());
-    logDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(logDir_->isValid());
-    QFile log(LogPath());
-    QVERIFY(log.open(QIODevice::WriteOnly));
-    log.close();
-    QFile ini(exeDir_->filePath(QStringLiteral("Tervalo.INI")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[General]\nCOM port=1\n");
-    ini.close();
+    QVERIFY(SetUpLogOnCom1());
 
     boxes_.clear();
     confirmAnswer_ = Answer::Yes;
@@ -171,12 +159,6 @@ void tst_TMainFormDevice::EndPause()
     QVERIFY(form_->PauseTimer->isActive());
     form_->PauseTimer->stop();
     form_->PauseTimerTimer();
-}
-
-QByteArray tst_TMainFormDevice::LogBytes() const
-{
-    QFile file(LogPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
 QStringList tst_TMainFormDevice::Fields() const

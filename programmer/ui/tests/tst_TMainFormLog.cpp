@@ -35,7 +35,6 @@ struct ShownBox {
     friend bool operator==(const ShownBox&, const ShownBox&) = default;
 };
 
-const QString LogName = QString::fromUtf8("История.txt");
 const QDateTime ReadingTime(QDate(2005, 3, 14), QTime(12, 30, 5));
 const QByteArray Reading = "14.03.2005 12:30:05 21\r\n";
 constexpr int Celsius = 21;
@@ -98,10 +97,7 @@ private:
     // Shows the window on COM1, starts measuring, and takes count readings
     // while another program holds the log.
     void MeasureWhileHeld(int count);
-    QByteArray LogBytes() const;
-    QString LogPath() const { return logDir_->filePath(LogName); }
 
-    std::unique_ptr<QTemporaryDir> logDir_;
     std::optional<OtherProgramsLock> lock_;
     QList<ShownBox> boxes_;
 };
@@ -114,15 +110,7 @@ void tst_TMainFormLog::initTestCase()
 void tst_TMainFormLog::init()
 {
     QVERIFY(SetUpRig());
-    logDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(logDir_->isValid());
-    QFile log(LogPath());
-    QVERIFY(log.open(QIODevice::WriteOnly));
-    log.close();
-    QFile ini(exeDir_->filePath(QStringLiteral("Tervalo.INI")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[General]\nCOM port=1\n");
-    ini.close();
+    QVERIFY(SetUpLogOnCom1());
 
     boxes_.clear();
     MessageBoxes::SetResponder([this](const MessageBoxes::Request& r) {
@@ -162,12 +150,6 @@ void tst_TMainFormLog::MeasureWhileHeld(int count)
     }
     QCOMPARE(f.Session.LogWaiting(), static_cast<size_t>(count));
     QCOMPARE(LogBytes(), QByteArray());
-}
-
-QByteArray tst_TMainFormLog::LogBytes() const
-{
-    QFile file(LogPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
 void tst_TMainFormLog::waitingReadingLandsWithoutTicks_data()
