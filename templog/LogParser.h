@@ -41,6 +41,11 @@ public:
     bool Finish();
 
     const std::optional<SummaryError>& Error() const { return error_; }
+    // The bytes fed after the last complete line: a line still being written.
+    uint64_t PendingBytes() const { return partialLength_; }
+    // Before the first piece, for a parser that takes up a log after bytes
+    // another read: they ended in CR, so a LF first belongs to that line end.
+    void GoOnAfterCr() { afterCr_ = true; }
     // The records handed to the averager so far.
     uint64_t LinesRead() const { return linesRead_; }
 

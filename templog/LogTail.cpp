@@ -26,6 +26,15 @@ std::optional<Identity> IdentityOf(const std::string& path)
 
 LogTail::LogTail(std::string path) : path_(std::move(path)) {}
 
+void LogTail::GoOnFrom(uint64_t offset, uint64_t device, uint64_t inode)
+{
+    started_ = true;
+    offset_ = offset;
+    device_ = device;
+    inode_ = inode;
+    error_.reset();
+}
+
 LogTail::Outcome LogTail::ReadNew(const LogConsumer& consume, const std::function<void(uint64_t size)>& restarting)
 {
     const std::optional<Identity> identity = IdentityOf(path_);

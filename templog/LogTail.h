@@ -34,7 +34,15 @@ public:
     // log with an error; while it stays missing, nothing more is said.
     Outcome ReadNew(const LogConsumer& consume, const std::function<void(uint64_t size)>& restarting = {});
 
+    // Before the first call: goes on from offset of the file noted (device,
+    // inode), as if the bytes before it had been read; a file that is not that
+    // one by the first call is read from its start, restarted.
+    void GoOnFrom(uint64_t offset, uint64_t device, uint64_t inode);
+
     const std::string& Path() const { return path_; }
+    // The file being read, once a call found it.
+    uint64_t Device() const { return device_; }
+    uint64_t Inode() const { return inode_; }
     // The bytes read so far, from the log's start.
     uint64_t Offset() const { return offset_; }
 

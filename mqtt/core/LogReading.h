@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogFollower.h"
+#include "FollowSink.h"
 
 // One reading of the log as the follower hands it over: its line, counted
 // from 1, its stamp as the line carries it (the local clock) and its

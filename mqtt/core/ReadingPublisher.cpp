@@ -9,24 +9,65 @@ ReadingPublisher::ReadingPublisher(TopicNames topics, LocalClock clock, MessageS
 {
 }
 
+void ReadingPublisher::Restarted()
+{
+    restarted_ = true;
+    // A history is no news: only the latest of it.
+    firstRead_ = !published_;
+    latestReading_.reset();
+    windows_.clear();
+    pendingWindowLocal_ = lastWindowLocal_;
+}
+
+void ReadingPublisher::Record(const LogReading& reading)
+{
+    if (firstRead_) {
+        latestReading_ = reading;
+    } else if (!restarted_ || IsNew(reading.stamp, lastReadingLocal_)) {
+        PublishReading(reading);
+    }
+}
+
+void ReadingPublisher::Window(const WindowAverage& window)
+{
+    if (firstRead_) {
+        windows_.assign(1, window);
+    } else if (!restarted_ || IsNew(window.start, pendingWindowLocal_)) {
+        windows_.push_back(window);
+        if (window.start.local) {
+            pendingWindowLocal_ = window.start.local;
+        }
+    }
+}
+
+void ReadingPublisher::EndRead()
+{
+    if (latestReading_) {
+        PublishReading(*latestReading_);
+    }
+    for (const WindowAverage& window : windows_) {
+        PublishWindow(window);
+    }
+    restarted_ = false;
+    firstRead_ = false;
+    latestReading_.reset();
+    windows_.clear();
+    pendingWindowLocal_ = lastWindowLocal_;
+}
+
 void ReadingPublisher::Read(bool restarted, std::span<const LogReading> readings,
                             std::span<const WindowAverage> windows)
 {
-    if (restarted && !published_) {
-        // A history is no news: only the latest of it.
-        readings = readings.empty() ? readings : readings.last(1);
-        windows = windows.empty() ? windows : windows.last(1);
+    if (restarted) {
+        Restarted();
     }
     for (const LogReading& reading : readings) {
-        if (!restarted || IsNew(reading.stamp, lastReadingLocal_)) {
-            PublishReading(reading);
-        }
+        Record(reading);
     }
     for (const WindowAverage& window : windows) {
-        if (!restarted || IsNew(window.start, lastWindowLocal_)) {
-            PublishWindow(window);
-        }
+        Window(window);
     }
+    EndRead();
 }
 
 bool ReadingPublisher::IsNew(const LogStamp& stamp, const std::optional<int64_t>& lastPublished)

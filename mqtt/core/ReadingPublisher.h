@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FollowSink.h"
 #include "LocalTimeText.h"
 #include "LogReading.h"
 #include "MessageSink.h"
@@ -20,11 +21,21 @@
 // latest reading and window, not the history; a read from the start again
 // (the log cut or replaced) publishes only what is newer than what was
 // published, by the log's clock.
-class ReadingPublisher {
+//
+// A read comes as the follower hands it over, one reading and window at a
+// time, then EndRead: the readings go out as they come, the windows after
+// them at EndRead, and of a first read only the latest of each is held.
+class ReadingPublisher : public FollowSink {
 public:
     ReadingPublisher(TopicNames topics, LocalClock clock, MessageSink& sink);
 
-    // One read of the log; restarted: read from the log's start.
+    // The read is from the log's start.
+    void Restarted() override;
+    void Record(const LogReading& reading) override;
+    void Window(const WindowAverage& window) override;
+    // After the last reading and window of a read.
+    void EndRead();
+    // One read at once; restarted: read from the log's start.
     void Read(bool restarted, std::span<const LogReading> readings, std::span<const WindowAverage> windows);
 
     // What goes out at every connect, before the readings waiting: online,
@@ -48,6 +59,14 @@ private:
     LocalTimeText windowTimes_;
     MessageSink& sink_;
     bool published_ = false;
+    // The read going on is from the log's start, and the first to publish.
+    bool restarted_ = false;
+    bool firstRead_ = false;
+    std::optional<LogReading> latestReading_;
+    // The windows of the read to go out, after its readings; what the last
+    // of them will set lastWindowLocal_ to.
+    std::vector<WindowAverage> windows_;
+    std::optional<int64_t> pendingWindowLocal_;
     std::optional<int64_t> lastReadingLocal_;
     std::optional<int64_t> lastWindowLocal_;
 };

@@ -40,6 +40,9 @@ protected:
         std::filesystem::remove_all(directory_);
         std::filesystem::create_directories(directory_);
         log_ = directory_ / "История.txt";
+        // The kept state goes here, not into the user's home; children inherit it.
+        state_ = directory_ / "state";
+        ::setenv("STATE_DIRECTORY", state_.c_str(), 1);
     }
     void TearDown() override
     {
@@ -72,6 +75,7 @@ protected:
 
     std::filesystem::path directory_;
     std::filesystem::path log_;
+    std::filesystem::path state_;
 };
 
 TEST_F(TervaloMqttTest, LatestReadingThenEachNewOneWithinASecond)
