@@ -1,6 +1,7 @@
 // tervalo-mqtt run as a program against a real broker (Debian's mosquitto,
 // started here), following a log that the test writes as a logger would.
 
+#include "FollowState.h"
 #include "MosquittoBroker.h"
 #include "ProgramProcess.h"
 #include "TestSubscriber.h"
@@ -11,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -309,5 +313,169 @@ INSTANTIATE_TEST_SUITE_P(Refusals, TervaloMqttRefusal,
                                          RefusalCase{"UnknownCertificateAuthority", true, "right", false,
                                                      "certificate verify failed"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A log of days, a line a minute from 01.01.2003 (a year is 13 MB), the
+// temperature walking a degree at a time.
+std::string GeneratedLog(int days)
+{
+    std::string log;
+    log.reserve(static_cast<size_t>(days) * 24 * 60 * 25);
+    const std::chrono::sys_days first = std::chrono::year{2003} / 1 / 1;
+    int temperature = 20;
+    uint32_t random = 20030101;
+    char line[32];
+    for (int day = 0; day < days; ++day) {
+        const std::chrono::year_month_day date(first + std::chrono::days(day));
+        for (int minute = 0; minute < 24 * 60; ++minute) {
+            random = random * 1664525 + 1013904223;
+            temperature = std::clamp(temperature + static_cast<int>(random >> 30) - 1, -30, 40);
+            const int written =
+                std::snprintf(line, sizeof line, "%02u.%02u.%04d %02d:%02d:%02u %s%02d\r\n", unsigned{date.day()},
+                              unsigned{date.month()}, int{date.year()}, minute / 60, minute % 60, (random >> 8) % 60,
+                              temperature < 0 ? "-" : "", std::abs(temperature));
+            log.append(line, static_cast<size_t>(written));
+        }
+    }
+    return log;
+}
+
+// The bytes a process read so far, from /proc/PID/io.
+uint64_t BytesRead(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// A start of the program until its first read is published: what it published
+// and the bytes it read to get there.
+struct FirstPublish {
+    std::vector<std::string> messages;  // "topic payload", in order
+    uint64_t bytesRead = 0;
+};
+
+class TervaloMqttRestartTest : public TervaloMqttTest {
+protected:
+    // Starts the program on a broker of its own, so that nothing retained
+    // from another start comes in, and stops it once the latest average is out.
+    FirstPublish StartAndStop()
+    {
+        MosquittoBroker broker(directory_ / ("broker" + std::to_string(++starts_)), {});
+        TestSubscriber subscriber(broker.Port(), "#");
+        const auto program = Start(broker.Port());
+        FirstPublish publish;
+        subscriber.WaitForCount(Base + "average", 1, 20s);
+        publish.bytesRead = BytesRead(program->Pid());
+        for (const Received& message : subscriber.WaitFor([](const auto&) { return false; }, 200ms)) {
+            publish.messages.push_back(message.topic + " " + message.payload);
+        }
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->Wait(5s), 0);
+        return publish;
+    }
+
+    std::filesystem::path StateFile() const { return FollowState::File(state_, Name); }
+
+    int starts_ = 0;
+};
+
+// A second start goes on from the state the first kept: it reads a few
+// kilobytes of the two years of log, not the whole, and publishes what a
+// start without any kept state does.
+TEST_F(TervaloMqttRestartTest, ASecondStartReadsOnlyTheNewLines)
+{
+    const std::string log = GeneratedLog(2 * 365);
+    Append(log);
+    const FirstPublish first = StartAndStop();
+    EXPECT_GE(first.bytesRead, log.size());
+    ASSERT_TRUE(FollowState::Load(StateFile()));
+
+    // Lines added while it was stopped, closing a window.
+    Append(
+        "01.01.2005 00:00:05 21\r\n01.01.2005 00:00:15 22\r\n01.01.2005 00:10:00 22\r\n"
+        "01.01.2005 00:10:10 23\r\n");
+    const FirstPublish second = StartAndStop();
+    EXPECT_LT(second.bytesRead, 1024 * 1024u);
+    std::filesystem::remove(StateFile());
+    const FirstPublish whole = StartAndStop();
+    EXPECT_GE(whole.bytesRead, log.size());
+    EXPECT_EQ(second.messages, whole.messages);
+    EXPECT_NE(second.messages, first.messages);  // the new lines are in it
+}
+
+// A kept state that does not fit is not gone on from: the log is read whole,
+// and what goes out is what a start without it publishes.
+TEST_F(TervaloMqttRestartTest, AStateThatDoesNotFitMeansAWholeRead)
+{
+    const std::string log = GeneratedLog(120);
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& log, const std::filesystem::path& state)> change;
+    };
+    const auto rewritten = [](const std::filesystem::path& state, const std::function<void(FollowState&)>& edit) {
+        auto kept = FollowState::Load(state);
+        ASSERT_TRUE(kept);
+        edit(*kept);
+        ASSERT_TRUE(kept->Save(state));
+    };
+    const Case cases[] = {
+        {"another log",
+         [&log](const std::filesystem::path& path, const std::filesystem::path&) {
+             const std::filesystem::path other = path.string() + ".new";
+             std::ofstream(other, std::ios::binary) << "31.12.2002 23:59:00 20\r\n" << log;
+             std::filesystem::rename(other, path);
+         }},
+        {"cut", [&log](const std::filesystem::path& path,
+                       const std::filesystem::path&) { std::filesystem::resize_file(path, log.size() - 2500); }},
+        {"edited near the resume point",
+         [&log](const std::filesystem::path& path, const std::filesystem::path&) {
+             std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+             const auto at = static_cast<std::streamoff>(log.size() - 3);
+             file.seekg(at);
+             const char digit = static_cast<char>(file.get());
+             file.seekp(at);
+             file << (digit == '9' ? '8' : '9');
+         }},
+        {"another version",
+         [&rewritten](const std::filesystem::path&, const std::filesystem::path& state) {
+             rewritten(state, [](FollowState& kept) { kept.version += "~old"; });
+         }},
+        {"another time zone", {}},
+        {"garbage",
+         [](const std::filesystem::path&, const std::filesystem::path& state) {
+             std::ofstream(state, std::ios::binary) << "tervalo-mqtt follow state 1\nversion \xff\n";
+         }},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove(log_);
+        Append(log);
+        std::filesystem::remove_all(state_);
+        StartAndStop();
+        ASSERT_TRUE(FollowState::Load(StateFile()));
+        const bool otherZone = testCase.change == nullptr;
+        if (otherZone) {
+            ::setenv("TZ", "America/New_York", 1);
+        } else {
+            testCase.change(log_, StateFile());
+        }
+        const FirstPublish kept = StartAndStop();
+        EXPECT_GE(kept.bytesRead, log.size() - 2500);
+        // Rebuilt for the next start.
+        EXPECT_TRUE(FollowState::Load(StateFile()));
+        std::filesystem::remove(StateFile());
+        const FirstPublish whole = StartAndStop();
+        EXPECT_EQ(kept.messages, whole.messages);
+        if (otherZone) {
+            ::unsetenv("TZ");
+        }
+    }
+}
 
 }  // namespace
