@@ -6,6 +6,7 @@
 #include "ChartPainter.h"
 #include "ChartWindow.h"
 #include "ExitStatus.h"
+#include "LogLayout.h"
 #include "ProgramVersion.h"
 #include "SummaryChartLog.h"
 #include "SummaryLogFollower.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int FontPixels = 13;
 
-const QString DefaultLog = QStringLiteral("История.txt");
+const QString DefaultLog = QString::fromUtf8(LogLayout::FileName.data(), LogLayout::FileName.size());
 
 void Print(std::FILE* stream, const QString& text)
 {

@@ -4,6 +4,7 @@
 #include "EventHub.h"
 #include "ExitStatus.h"
 #include "FollowedLog.h"
+#include "LogLayout.h"
 #include "ProgramCommandLine.h"
 #include "ThreadDispatch.h"
 #include "WebCommandLine.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr char DefaultLog[] = "История.txt";
 constexpr std::array PassedOptions = {
     ProgramCommandLine::PassedOption{"listen", true},
     ProgramCommandLine::PassedOption{"log", true},
@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
     }
     WebRequest request = std::get<WebRequest>(parsed);
     if (request.logs.empty()) {
-        request.logs.emplace_back(DefaultLog);
+        request.logs.emplace_back(LogLayout::FileName);
     }
 
     // SIGINT and SIGTERM are taken by a thread of their own, on every thread

@@ -176,13 +176,14 @@ std::variant<ChartRequest, QString> ChartCommandLine::Parse(const QStringList& a
     }
     if (from) {
         request.from = DateArgument::Parse(*from);
-        if (!request.from) {
+        // The local clock's dates and times, as the log has them.
+        if (!request.from || request.from->offset) {
             return QStringLiteral("--from: \"%1\" is no date").arg(*from);
         }
     }
     if (to) {
         request.to = DateArgument::Parse(*to);
-        if (!request.to) {
+        if (!request.to || request.to->offset) {
             return QStringLiteral("--to: \"%1\" is no date").arg(*to);
         }
     }

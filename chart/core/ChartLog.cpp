@@ -174,7 +174,7 @@ void ChartLog::Records(std::span<const LogRecord> records)
             continue;
         }
         const int64_t instant = clock_.Instant(*local, state_.lastInstant);
-        const bool startsStroke = instant - state_.lastInstant > LongestStep || instant < state_.lastInstant;
+        const bool startsStroke = ReadingGap::BetweenReadings(state_.lastInstant, instant);
         state_.lastOffset = OffsetOf(instant, state_.lastOffset);
         state_.lastInstant = instant;
         readings_.Append(state_.lastOffset, temperature, startsStroke);
@@ -191,7 +191,7 @@ void ChartLog::WindowClosed(const WindowAverage& window)
     const int64_t previous = state_.base + state_.lastWindowOffset;
     const int64_t instant = clock_.Instant(*local, first ? std::numeric_limits<int64_t>::min() : previous);
     const int64_t offset = OffsetOf(instant, first ? 0 : state_.lastWindowOffset);
-    const bool startsStroke = first || instant < previous || instant - previous > WindowLength + LongestStep;
+    const bool startsStroke = first || ReadingGap::BetweenWindows(previous, instant);
     state_.lastWindowOffset = offset;
     averages_.Append(offset, window.average, startsStroke);
 }

@@ -2,6 +2,7 @@
 
 #include "LocalClock.h"
 #include "LogParser.h"
+#include "ReadingGap.h"
 #include "RecordSink.h"
 #include "StampReader.h"
 #include "TenMinuteAverager.h"
@@ -40,14 +41,9 @@ public:
     using Readings = TimeSeries<int16_t, int64_t>;
     using Averages = TimeSeries<double, double>;
 
-    // The logging program writes a reading about every 10.5 s; an append
-    // that finds the log held by another program is retried for up to 0.3 s,
-    // and one that fails loses a reading. Three cycles without one mean the
-    // logger stopped, not a late or lost line: the next reading starts a new
-    // stroke. In whole seconds, as the stamps have them: more than 31.5 s.
-    static constexpr int64_t LongestStep = 31;
-    // A window normally starts ten minutes after the one before.
-    static constexpr int64_t WindowLength = 10 * 60;
+    // Where the readings break off (ReadingGap).
+    static constexpr int64_t LongestStep = ReadingGap::LongestStep;
+    static constexpr int64_t WindowLength = ReadingGap::WindowLength;
 
     explicit ChartLog(LocalClock clock = LocalClock());
     // The parser and the averager hold on to this log and to each other.

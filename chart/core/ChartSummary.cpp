@@ -100,7 +100,7 @@ std::pair<int64_t, bool> ChartSummary::Placement::Place(LocalClock& clock, int64
         haveBase = true;
         base = instant;
     }
-    const bool startsStroke = lastInstant == NoInstant || instant < lastInstant || instant - lastInstant > LongestStep;
+    const bool startsStroke = lastInstant == NoInstant || ReadingGap::BetweenReadings(lastInstant, instant);
     lastTime = std::max(instant - base, lastTime);
     lastInstant = instant;
     return {lastTime, startsStroke};
@@ -144,7 +144,7 @@ std::optional<ChartSummary::Average> ChartSummary::Placement::PlaceWindow(LocalC
     const int64_t previous = base + lastWindowTime;
     const int64_t instant = clock.Instant(*local, first ? NoInstant : previous);
     const int64_t time = std::max(instant - base, first ? int64_t{0} : lastWindowTime);
-    const bool startsStroke = first || instant < previous || instant - previous > WindowLength + LongestStep;
+    const bool startsStroke = first || ReadingGap::BetweenWindows(previous, instant);
     haveWindow = true;
     lastWindowTime = time;
     return Average{time, window.average, startsStroke};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalClock.h"
+#include "ReadingGap.h"
 #include "RecordSink.h"
 #include "StampReader.h"
 #include "TenMinuteAverager.h"
@@ -37,10 +38,9 @@ class ChartSummaryFile;
 // they are.
 class ChartSummary : private RecordSink, private WindowSink {
 public:
-    // As the chart draws the readings: three cycles without one (31.5 s, in
-    // the stamps' whole seconds) mean the logger stopped.
-    static constexpr int64_t LongestStep = 31;
-    static constexpr int64_t WindowLength = 10 * 60;
+    // As the chart draws the readings (ReadingGap).
+    static constexpr int64_t LongestStep = ReadingGap::LongestStep;
+    static constexpr int64_t WindowLength = ReadingGap::WindowLength;
     // A block covers at most this stretch: half an hour is about 170 readings
     // to parse when a span is read close up, and 48 bytes in memory, 9 MB for
     // ten years of log.

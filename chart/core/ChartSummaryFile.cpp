@@ -1,5 +1,6 @@
 #include "ChartSummaryFile.h"
 
+#include "ContentHash.h"
 #include "ProgramVersion.h"
 
 #include <cstdlib>
@@ -9,8 +10,6 @@
 namespace {
 
 constexpr std::string_view Magic = "tervalo chart summary\n";
-constexpr uint64_t FnvOffset = 14695981039346656037ull;
-constexpr uint64_t FnvPrime = 1099511628211ull;
 // A problem's text is a line of the report's own: far shorter than this.
 constexpr uint64_t LongestText = 4096;
 
@@ -122,11 +121,7 @@ constexpr size_t AverageBytes = 8 + 8 + 1;
 
 uint64_t ChartSummaryFile::Checksum(std::string_view bytes)
 {
-    uint64_t hash = FnvOffset;
-    for (const char c : bytes) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * FnvPrime;
-    }
-    return hash;
+    return ContentHash(bytes);
 }
 
 std::string ChartSummaryFile::Encode(const ChartSummary& summary, const Key& key, uint64_t tailChecksum)

@@ -10,49 +10,6 @@ namespace {
 
 constexpr int64_t k14March2005 = 12856 * civil::SecondsPerDay;
 
-struct DateCase {
-    const char* name;
-    const char* text;
-    std::optional<int64_t> localSeconds;
-    bool hasTime;
-};
-
-const DateCase DateCases[] = {
-    {"LogDate", "14.03.2005", k14March2005, false},
-    {"LogDateAndMinutes", "14.03.2005 12:30", k14March2005 + 45000, true},
-    {"LogDateAndSeconds", "14.03.2005 12:30:05", k14March2005 + 45005, true},
-    {"IsoDate", "2005-03-14", k14March2005, false},
-    {"IsoWithT", "2005-03-14T12:30:05", k14March2005 + 45005, true},
-    {"IsoWithSpace", "2005-03-14 12:30", k14March2005 + 45000, true},
-    {"SpacesAround", "  14.03.2005 ", k14March2005, false},
-    {"NoLeapDay", "29.02.2005", std::nullopt, false},
-    {"OneDigitDay", "4.03.2005", std::nullopt, false},
-    {"TwoDigitYear", "14.03.05", std::nullopt, false},
-    {"Hour24", "14.03.2005 24:00", std::nullopt, false},
-    {"HourAlone", "14.03.2005 12", std::nullopt, false},
-    {"TrailingColon", "14.03.2005 12:30:", std::nullopt, false},
-    {"TrailingText", "2005-03-14x", std::nullopt, false},
-    {"Empty", "", std::nullopt, false},
-    {"Words", "yesterday", std::nullopt, false},
-    {"ArabicDigits", "١٤.٠٣.٢٠٠٥", std::nullopt, false},
-};
-
-class DateArgumentTest : public testing::TestWithParam<DateCase> {};
-
-TEST_P(DateArgumentTest, ReadsLocalTime)
-{
-    const std::optional<DateArgument> parsed = DateArgument::Parse(QString::fromUtf8(GetParam().text));
-    ASSERT_EQ(parsed.has_value(), GetParam().localSeconds.has_value());
-    if (parsed) {
-        EXPECT_EQ(parsed->localSeconds, *GetParam().localSeconds);
-        EXPECT_EQ(parsed->hasTime, GetParam().hasTime);
-        EXPECT_EQ(parsed->EndSeconds(), *GetParam().localSeconds + (GetParam().hasTime ? 0 : civil::SecondsPerDay));
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Dates, DateArgumentTest, testing::ValuesIn(DateCases),
-                         [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
-
 struct CommandCase {
     const char* name;
     QStringList arguments;

@@ -80,8 +80,8 @@ void MeasureRun::TakeReading(const CycleTickResult& result)
     const Logged logged = Appended(result, error);
     if (settings_.json) {
         const QString port = QString::fromStdString(PortName::Of(session_.State().CurrentPort));
-        out_ << ReadingFormatter::Json(port, result.logLine, result.display.value_or(TemperatureDisplay{}),
-                                       NameOf(logged), error);
+        out_ << formatter_.Json(port, result.logLine, result.display.value_or(TemperatureDisplay{}), NameOf(logged),
+                                error);
     } else {
         out_ << ReadingFormatter::Text(result.logLine);
     }

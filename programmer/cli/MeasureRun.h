@@ -2,6 +2,7 @@
 
 #include "MeasurementCycle.h"
 #include "ProgrammerSession.h"
+#include "ReadingFormatter.h"
 
 #include <QString>
 
@@ -74,6 +75,7 @@ private:
     MessagePrinter& errors_;
     Settings settings_;
     const LogTarget& log_;
+    ReadingFormatter formatter_;
     uint32_t readings_ = 0;
     bool chipMissing_ = false;
     bool failed_ = false;

@@ -3,10 +3,13 @@
 #include "LogLineFormatter.h"
 #include "TemperatureDisplay.h"
 
-#include <QDateTime>
+#include "LogLayout.h"
+#include "StampReader.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,15 +22,16 @@ QByteArray Bare(const QByteArray& logLine)
     return line;
 }
 
-// The stamp at the head of the line, read back in the formats it was
-// written in, with the offset from UTC the local clock had then.
-QString IsoTime(const QByteArray& line)
+// The stamp at the head of the line, as the log's readers take it.
+LogStamp StampOf(const QByteArray& line)
 {
-    const QString format = LogLineFormatter::DateFormat + u' ' + LogLineFormatter::TimeFormat;
-    const QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(line.left(format.size())), format);
-    if (!when.isValid())
-        return {};
-    return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
+    LogStamp stamp;
+    if (line.size() < static_cast<qsizetype>(LogLayout::StampLength))
+        return stamp;
+    std::copy_n(line.constData() + LogLayout::DateColumn, LogLayout::DateLength, stamp.date.begin());
+    std::copy_n(line.constData() + LogLayout::TimeColumn, LogLayout::TimeLength, stamp.time.begin());
+    stamp.local = StampReader().Read(line.constData());
+    return stamp;
 }
 
 }  // namespace
@@ -41,9 +45,10 @@ std::string ReadingFormatter::Json(const QString& port, const QByteArray& logLin
                                    const char* log, const QString& logError)
 {
     const QByteArray line = Bare(logLine);
+    const std::optional<std::string> time = times_.Text(StampOf(line));
     QJsonObject object{
         {QStringLiteral("port"), port},
-        {QStringLiteral("time"), IsoTime(line)},
+        {QStringLiteral("time"), time ? QString::fromStdString(*time) : QString()},
         {QStringLiteral("temperature"), display.Joined().toInt()},
         {QStringLiteral("line"), QString::fromLatin1(line)},
         {QStringLiteral("log"), QLatin1String(log)},

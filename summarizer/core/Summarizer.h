@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogFile.h"
+#include "LogLayout.h"
 #include "RunStep.h"
 #include "SummaryError.h"
 #include "WindowAverage.h"
@@ -28,7 +29,7 @@ class Summarizer {
 public:
     using Outcome = std::variant<std::vector<WindowAverage>, SummaryError>;
 
-    static constexpr std::string_view LogFileName = "История.txt";
+    static constexpr std::string_view LogFileName = LogLayout::FileName;
     static constexpr std::string_view ReportFileName = "t.txt";
     static constexpr std::string_view StateFileName = ".t.txt.state";
 

@@ -2,9 +2,9 @@
 
 #include "AverageText.h"
 #include "CivilCalendar.h"
-#include "IsoTime.h"
 #include "JsonText.h"
 #include "LogSeries.h"
+#include "TimeText.h"
 
 #include <filesystem>
 #include <limits>
@@ -90,9 +90,9 @@ std::string WebLogs::LogStatus(size_t index, int64_t now) const
     if (const auto& problem = log->Problem()) {
         text += ",\"problem\":" + json::Quote("line " + std::to_string(problem->line) + ": " + problem->text);
     }
-    const std::string stamp = IsoTime::LogStyle(clock_, lastTime);
+    const std::string stamp = TimeText::LogStyle(clock_, lastTime);
     text += ",\"first\":" + std::to_string(log->Base()) + ",\"last\":{\"time\":" + std::to_string(lastTime)
-            + ",\"iso\":" + json::Quote(IsoTime::Format(clock_, lastTime))
+            + ",\"iso\":" + json::Quote(TimeText::Iso(clock_, lastTime))
             + ",\"clock\":" + json::Quote(stamp.substr(stamp.size() - 8)) + ",\"celsius\":" + std::to_string(last)
             + ",\"stale\":" + (static_cast<double>(now - lastTime) > StaleAfterSeconds ? "true" : "false") + "}";
     // Today: from the local clock's last midnight on.
@@ -146,16 +146,16 @@ WebAnswer WebLogs::Readings(std::span<const WebQueryParser::Parameter> parameter
     if (a.query.format == WebQuery::Format::Csv) {
         body = "time,min,max,mean\n";
         for (const auto& c : columns) {
-            body += IsoTime::Format(clock_, c.time) + ',' + json::Number(c.min, 0) + ',' + json::Number(c.max, 0) + ','
+            body += TimeText::Iso(clock_, c.time) + ',' + json::Number(c.min, 0) + ',' + json::Number(c.max, 0) + ','
                     + json::Number(c.mean, MeanDecimals) + '\n';
         }
         return {WebAnswer::Ok, std::string(CsvType), body};
     }
-    body = "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + json::Quote(IsoTime::Format(clock_, a.from))
-           + ",\"to\":" + json::Quote(IsoTime::Format(clock_, a.to)) + ",\"points\":[";
+    body = "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + json::Quote(TimeText::Iso(clock_, a.from))
+           + ",\"to\":" + json::Quote(TimeText::Iso(clock_, a.to)) + ",\"points\":[";
     bool first = true;
     for (const auto& c : columns) {
-        body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(IsoTime::Format(clock_, c.time))
+        body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(TimeText::Iso(clock_, c.time))
                 + ",\"min\":" + json::Number(c.min, 0) + ",\"max\":" + json::Number(c.max, 0) + ",\"mean\":"
                 + json::Number(c.mean, MeanDecimals) + (c.startsStroke && !first ? ",\"gap\":true}" : "}");
         first = false;
@@ -173,15 +173,15 @@ WebAnswer WebLogs::Averages(std::span<const WebQueryParser::Parameter> parameter
     std::string body;
     const bool csv = a.query.format == WebQuery::Format::Csv;
     body = csv ? "time,celsius\n"
-               : "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + json::Quote(IsoTime::Format(clock_, a.from))
-                     + ",\"to\":" + json::Quote(IsoTime::Format(clock_, a.to)) + ",\"averages\":[";
+               : "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + json::Quote(TimeText::Iso(clock_, a.from))
+                     + ",\"to\":" + json::Quote(TimeText::Iso(clock_, a.to)) + ",\"averages\":[";
     bool first = true;
     LogSeries::Each(
         a.log->AverageSeries(), a.log->Base(), a.from, a.to, [&](int64_t time, double value, bool startsStroke) {
             if (csv) {
-                body += IsoTime::Format(clock_, time) + ',' + ReportAverage(value) + '\n';
+                body += TimeText::Iso(clock_, time) + ',' + ReportAverage(value) + '\n';
             } else {
-                body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(IsoTime::Format(clock_, time))
+                body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(TimeText::Iso(clock_, time))
                         + ",\"celsius\":" + ReportAverage(value) + (startsStroke && !first ? ",\"gap\":true}" : "}");
             }
             first = false;

@@ -1,6 +1,6 @@
 #include "WebQuery.h"
 
-#include "CivilCalendar.h"
+#include "DateArgument.h"
 
 #include <array>
 #include <charconv>
@@ -14,28 +14,10 @@ constexpr std::string_view Format = "format";
 constexpr std::string_view Log = "log";
 constexpr std::string_view Json = "json";
 constexpr std::string_view Csv = "csv";
-// No reading lies outside these years; epoch seconds beyond them are a mistake.
-constexpr int FirstYear = 1900;
-constexpr int LastYear = 9999;
-constexpr int64_t MostEpochSeconds = 253402300799;  // 9999-12-31T23:59:59Z
-constexpr int LongestOffsetHours = 14;
+// No reading lies outside these years (local times as written).
+constexpr int64_t FirstSecond = -2208988800;  // 1900-01-01T00:00:00
+constexpr int64_t LastSecond = 253402300799;  // 9999-12-31T23:59:59
 constexpr size_t MostLogs = 64;
-
-// Exactly count digits from text's start, read as a number.
-std::optional<int> Digits(std::string_view text, size_t at, size_t count)
-{
-    if (text.size() < at + count) {
-        return std::nullopt;
-    }
-    int value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
 
 std::optional<int64_t> WholeNumber(std::string_view text)
 {
@@ -66,59 +48,19 @@ std::string Shown(std::string_view name)
 
 }  // namespace
 
-std::optional<WebQueryParser::Time> WebQueryParser::ParseTime(std::string_view text)
+std::optional<WebQueryParser::Time> WebQueryParser::ParseTime(std::string_view text, bool asEnd)
 {
-    if (const std::optional<int64_t> epoch = WholeNumber(text)) {
-        if (*epoch > MostEpochSeconds) {
-            return std::nullopt;
-        }
-        return Time{*epoch, true};
-    }
-    // yyyy-MM-dd
-    const auto year = Digits(text, 0, 4);
-    const auto month = Digits(text, 5, 2);
-    const auto day = Digits(text, 8, 2);
-    if (!year || !month || !day || text[4] != '-' || text[7] != '-' || *year < FirstYear || *year > LastYear
-        || !civil::IsValidDate(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day))) {
+    const std::optional<DateArgument> date = DateArgument::Parse(text);
+    // The ISO forms and epoch seconds: the log's own form is the chart's.
+    if (!date || date->form == DateArgument::Form::Log || date->localSeconds < FirstSecond
+        || date->localSeconds > LastSecond) {
         return std::nullopt;
     }
-    int64_t seconds =
-        civil::DaysFromDate({*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)}) * civil::SecondsPerDay;
-    size_t at = 10;
-    if (at < text.size() && (text[at] == 'T' || text[at] == ' ')) {
-        const auto hour = Digits(text, at + 1, 2);
-        const auto minute = Digits(text, at + 4, 2);
-        if (!hour || !minute || text[at + 3] != ':' || *hour > 23 || *minute > 59) {
-            return std::nullopt;
-        }
-        seconds += *hour * civil::SecondsPerHour + *minute * civil::SecondsPerMinute;
-        at += 6;
-        if (at < text.size() && text[at] == ':') {
-            const auto second = Digits(text, at + 1, 2);
-            if (!second || *second > 59) {
-                return std::nullopt;
-            }
-            seconds += *second;
-            at += 3;
-        }
+    const int64_t local = asEnd ? date->LastSecond() : date->localSeconds;
+    if (date->offset) {
+        return Time{local - *date->offset, true};
     }
-    if (at == text.size()) {
-        return Time{seconds, false};
-    }
-    if (text.substr(at) == "Z") {
-        return Time{seconds, true};
-    }
-    if (text[at] != '+' && text[at] != '-') {
-        return std::nullopt;
-    }
-    const auto hours = Digits(text, at + 1, 2);
-    const auto minutes = Digits(text, at + 4, 2);
-    if (!hours || !minutes || text[at + 3] != ':' || text.size() != at + 6 || *hours > LongestOffsetHours
-        || *minutes > 59) {
-        return std::nullopt;
-    }
-    const int64_t offset = *hours * civil::SecondsPerHour + *minutes * civil::SecondsPerMinute;
-    return Time{text[at] == '+' ? seconds - offset : seconds + offset, true};
+    return Time{local, false};
 }
 
 std::variant<WebQuery, std::string> WebQueryParser::Parse(std::span<const Parameter> parameters,
@@ -148,7 +90,7 @@ std::variant<WebQuery, std::string> WebQueryParser::Parse(std::span<const Parame
             return "parameter '" + Shown(name) + "' is too long";
         }
         if (name == From || name == To) {
-            const std::optional<Time> time = ParseTime(value);
+            const std::optional<Time> time = ParseTime(value, name == To);
             if (!time) {
                 return "parameter '" + Shown(name)
                        + "' is no time (2005-03-14T12:30:05, with or without an offset, or epoch seconds)";

@@ -23,7 +23,8 @@ struct WebQuery {
 
 // Reads the decoded parameters of a query, each name at most once: from and
 // to (ISO 8601, local time when without an offset, or seconds since the
-// epoch), points, format (json, csv) and log (0, 1, ...). Anything else is
+// epoch; a date alone as to takes in that whole day, as tervalo-chart's --to
+// does), points, format (json, csv) and log (0, 1, ...). Anything else is
 // refused with a one-line reason.
 class WebQueryParser {
 public:
@@ -46,6 +47,7 @@ public:
         bool hasOffset = false;
     };
     // "2005-03-14T12:30:05", "2005-03-14 12:30", "2005-03-14", each with
-    // "Z" or "+03:00" after the time or nothing; or digits alone (epoch seconds).
-    static std::optional<Time> ParseTime(std::string_view text);
+    // "Z" or "+03:00" after the time or nothing; or digits alone (epoch
+    // seconds), read by DateArgument. asEnd: a date alone is its last second.
+    static std::optional<Time> ParseTime(std::string_view text, bool asEnd);
 };

@@ -1,5 +1,7 @@
 #include "LocalClock.h"
 
+#include "ContentHash.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -155,12 +157,14 @@ size_t LocalClock::PeriodAt(int64_t instant) const
 
 uint64_t LocalClock::Fingerprint() const
 {
-    // 64-bit FNV-1a over each change's instant and offset.
-    uint64_t hash = 14695981039346656037ull;
+    // Each change's instant and offset, least significant byte first.
+    uint64_t hash = ContentHashStart;
     const auto add = [&hash](int64_t value) {
-        for (int shift = 0; shift < 64; shift += 8) {
-            hash = (hash ^ ((static_cast<uint64_t>(value) >> shift) & 0xFF)) * 1099511628211ull;
+        char bytes[sizeof value];
+        for (size_t i = 0; i < sizeof value; ++i) {
+            bytes[i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
         }
+        hash = ContentHash(std::string_view(bytes, sizeof bytes), hash);
     };
     for (const Period& period : changes_->periods) {
         add(period.start);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 // A log stamp in ISO 8601 with the local offset in force then:
 // "14.03.2005 12:30:05" in Moscow is "2005-03-14T12:30:05+03:00". The offset
@@ -14,7 +15,7 @@
 // lies before the stamp read last.
 class LocalTimeText {
 public:
-    explicit LocalTimeText(LocalClock clock) : clock_(std::move(clock)) {}
+    explicit LocalTimeText(LocalClock clock = LocalClock()) : clock_(std::move(clock)) {}
 
     // Nothing when the stamp's characters are no date and time (no local).
     std::optional<std::string> Text(const LogStamp& stamp);

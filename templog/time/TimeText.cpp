@@ -1,4 +1,4 @@
-#include "IsoTime.h"
+#include "TimeText.h"
 
 #include "CivilCalendar.h"
 
@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr int64_t MinutesPerHour = 60;
 
 struct Clock {
     CivilDate date;
@@ -24,21 +26,26 @@ Clock Split(int64_t local)
 
 }  // namespace
 
-std::string IsoTime::Format(const LocalClock& clock, int64_t instant)
+std::string TimeText::Iso(int64_t localSeconds, int64_t instant)
 {
-    const int64_t local = clock.LocalSeconds(instant);
-    const Clock c = Split(local);
-    const int64_t offset = local - instant;
+    const Clock c = Split(localSeconds);
+    const int64_t offset = localSeconds - instant;
     const int64_t offsetMinutes = std::llabs(offset) / civil::SecondsPerMinute;
     char text[80];
     std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld%c%02lld:%02lld", c.date.year, c.date.month,
                   c.date.day, static_cast<long long>(c.hour), static_cast<long long>(c.minute),
-                  static_cast<long long>(c.second), offset < 0 ? '-' : '+', static_cast<long long>(offsetMinutes / 60),
-                  static_cast<long long>(offsetMinutes % 60));
+                  static_cast<long long>(c.second), offset < 0 ? '-' : '+',
+                  static_cast<long long>(offsetMinutes / MinutesPerHour),
+                  static_cast<long long>(offsetMinutes % MinutesPerHour));
     return text;
 }
 
-std::string IsoTime::LogStyle(const LocalClock& clock, int64_t instant)
+std::string TimeText::Iso(const LocalClock& clock, int64_t instant)
+{
+    return Iso(clock.LocalSeconds(instant), instant);
+}
+
+std::string TimeText::LogStyle(const LocalClock& clock, int64_t instant)
 {
     const Clock c = Split(clock.LocalSeconds(instant));
     char text[64];
