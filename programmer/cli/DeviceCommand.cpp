@@ -21,13 +21,6 @@ bool HasError(const std::vector<Message>& messages)
                        [](const Message& m) { return m.kind == Message::Kind::Error; });
 }
 
-bool SaysThresholdsNowShown(const std::vector<Message>& messages)
-{
-    return std::any_of(messages.begin(), messages.end(), [](const Message& m) {
-        return m.kind == Message::Kind::Information && m.text == ProgrammerSession::ThresholdsNowShownText;
-    });
-}
-
 QString Threshold(uint8_t byte)
 {
     return QStringLiteral("%1 \u00B0C (%2)").arg(ByteDisplay::Decimal(byte), ByteDisplay::Hex(byte));
@@ -62,22 +55,14 @@ int DeviceCommand::Program(int port, uint8_t th, uint8_t tl)
         output_.errors.Line(QStringLiteral("to be written on %1: TH %2, TL %3.")
                                 .arg(QString::fromStdString(PortName::Of(port)), Threshold(th), Threshold(tl)));
 
-    // When the chip's thresholds were not read at the open, the window's
-    // Thermostat only shows them; the user then types the values and chooses
-    // it again. Here the values given are typed in, and it is chosen again.
-    constexpr int MostRounds = 2;
-    for (int round = 0; round < MostRounds; ++round) {
-        session_.State().TH = th;
-        session_.State().TL = tl;
-        session_.Thermostat();
-        if (view_.Declined())
-            return Declined();
-        const std::vector<Message> messages = view_.TakeMessages();
-        if (HasError(messages))
-            return Fail(messages);
-        if (!SaysThresholdsNowShown(messages))
-            return Succeed();
-    }
+    const ProgrammerSession::Programming programmed = session_.ProgramThresholds(th, tl);
+    if (view_.Declined())
+        return Declined();
+    const std::vector<Message> messages = view_.TakeMessages();
+    if (HasError(messages))
+        return Fail(messages);
+    if (programmed != ProgrammerSession::Programming::Unread)
+        return Succeed();
     return Fail(
         {{Message::Kind::Error, QStringLiteral("the chip's thresholds could not be read: nothing was written."), {}}});
 }

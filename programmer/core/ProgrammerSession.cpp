@@ -263,11 +263,36 @@ void ProgrammerSession::CheckReadBack(BusWorkScope& busy, const ChipRegisters& w
 
 void ProgrammerSession::Thermostat()
 {
-    if (!view_.Confirm(ThermostatQuestion) || PortLostDuringQuestion())
-        return;
+    if (RunThermostat() == ThermostatStep::ThresholdsRead)
+        view_.Information(ThresholdsNowShownText);
+}
+
+ProgrammerSession::Programming ProgrammerSession::ProgramThresholds(uint8_t th, uint8_t tl)
+{
+    // The first round may only read the chip's thresholds; the second writes.
+    constexpr int MostRounds = 2;
+    for (int round = 0; round < MostRounds; ++round) {
+        state_.TH = th;
+        state_.TL = tl;
+        switch (RunThermostat(round > 0)) {
+        case ThermostatStep::Written:
+            return Programming::Written;
+        case ThermostatStep::Stopped:
+            return Programming::NotWritten;
+        case ThermostatStep::ThresholdsRead:
+            break;
+        }
+    }
+    return Programming::Unread;
+}
+
+ProgrammerSession::ThermostatStep ProgrammerSession::RunThermostat(bool asked)
+{
+    if ((!asked && !view_.Confirm(ThermostatQuestion)) || PortLostDuringQuestion())
+        return ThermostatStep::Stopped;
     BusWorkScope busy(view_);
     if (!Recover(busy))
-        return;
+        return ThermostatStep::Stopped;
     if (!thresholdsShown_) {
         // Nothing read on this port: writing now would store values nobody
         // has seen over the chip's own. Show the chip's instead.
@@ -275,10 +300,10 @@ void ProgrammerSession::Thermostat()
         cycle_.Restart();
         busy.End();
         if (read)
-            view_.Information(ThresholdsNowShownText);
-        else if (!CheckPortLost())
+            return ThermostatStep::ThresholdsRead;
+        if (!CheckPortLost())
             ReportMissingChip();
-        return;
+        return ThermostatStep::Stopped;
     }
     const ChipRegisters written = chip_.ProgramThermostat({state_.TH, state_.TL});
     // Until the read-back replaces them, the thresholds are the registers as
@@ -287,6 +312,7 @@ void ProgrammerSession::Thermostat()
     state_.TH = written.th;
     state_.TL = written.tl;
     CheckReadBack(busy, written, true);
+    return ThermostatStep::Written;
 }
 
 void ProgrammerSession::OneWire()

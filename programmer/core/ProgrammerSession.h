@@ -100,6 +100,19 @@ public:
     void Thermostat();
     void OneWire();
 
+    // What ProgramThresholds did.
+    enum class Programming {
+        Written,     // written and read back (a read-back that differs is said as an error)
+        NotWritten,  // declined, or why said through the view
+        Unread,      // the chip's thresholds could not be read first; nothing said
+    };
+    // Thermostat with the thresholds given in place of the fields, for a front
+    // end without fields (the command line): asked once. When nothing was read
+    // on this port, the chip's thresholds are read first (what Thermostat
+    // would show), then the given ones written, as typing them in and
+    // choosing Thermostat again does.
+    Programming ProgramThresholds(uint8_t th, uint8_t tl);
+
     // The measurement cycle on the front end's timers. Start first makes this
     // program the log's one writer, on the open port: while another logger
     // writes the log, that is said (the standard error display) and measuring
@@ -191,6 +204,11 @@ private:
     // Why the chip did not answer, when the link can tell: a second line for
     // the box, or empty.
     QString MissingChipDetail() const;
+    // Thermostat's work: whether it wrote the fields, showed the chip's
+    // thresholds instead, or neither.
+    enum class ThermostatStep { Written, ThresholdsRead, Stopped };
+    // asked: the question was answered before (the second round of ProgramThresholds).
+    ThermostatStep RunThermostat(bool asked = false);
     // Thermostat and 1-Wire, once confirmed: the mode recovery and a reset
     // that must find the chip; false (reported) when it does not.
     bool Recover(BusWorkScope& busy);

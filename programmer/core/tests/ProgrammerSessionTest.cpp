@@ -322,6 +322,82 @@ TEST(ProgrammerSessionUnseenThresholds, AfterAFailedRecallThermostatWritesNothin
 constexpr std::size_t ThermostatWriteCharacters = 1 + 1 + 16 + 17 + 17;
 constexpr std::size_t RegisterReadCharacters = 17;
 
+// The port's traffic, one event a line, to compare two ways to the same command.
+std::vector<std::string> TrafficLines(const comvirt::VirtualComPort& ports)
+{
+    std::vector<std::string> lines;
+    for (const TrafficEvent& e : ports.Traffic()) {
+        lines.push_back(std::to_string(static_cast<int>(e.kind)) + " " + std::to_string(e.baud) + " "
+                        + std::to_string(e.dtr) + std::to_string(e.rts) + " " + std::to_string(e.byte));
+    }
+    return lines;
+}
+
+// ProgramThresholds asks once and writes the values given, with the very
+// traffic of typing them into the fields and choosing Thermostat until it
+// writes (twice when the chip's thresholds were not read at the open).
+TEST(ProgrammerSessionProgramThresholds, WritesTheValuesGivenAsThermostatDoes)
+{
+    for (const ChipMemory start : {ActiveHigh, ThermostatMode}) {
+        SessionFixture f;
+        f.ports.Chip(1).Memory() = start;
+        f.Open(1);
+        EXPECT_EQ(f.session.ProgramThresholds(27, 19), ProgrammerSession::Programming::Written);
+        EXPECT_EQ(f.ports.Chip(1).Memory().th, 27);
+        EXPECT_EQ(f.ports.Chip(1).Memory().tl, 19);
+        EXPECT_EQ(f.session.State().TH, 27);
+        EXPECT_EQ(f.session.State().TL, 19);
+        const QStringList calls = f.view.Take();
+        EXPECT_EQ(calls.filter("confirm").size(), 1);
+        EXPECT_TRUE(calls.filter("error").isEmpty());
+        EXPECT_TRUE(calls.filter("information").isEmpty());
+
+        SessionFixture byHand;
+        byHand.ports.Chip(1).Memory() = start;
+        byHand.Open(1);
+        for (int round = 0; round < (start == ThermostatMode ? 2 : 1); ++round) {
+            byHand.session.State().TH = 27;
+            byHand.session.State().TL = 19;
+            byHand.session.Thermostat();
+        }
+        EXPECT_EQ(f.ports.Chip(1).Memory(), byHand.ports.Chip(1).Memory());
+        EXPECT_EQ(TrafficLines(f.ports), TrafficLines(byHand.ports));
+    }
+}
+
+TEST(ProgrammerSessionProgramThresholds, DeclinedOrWithoutAChipWritesNothing)
+{
+    SessionFixture declined;
+    declined.Open(1);
+    declined.view.answerYes = false;
+    EXPECT_EQ(declined.session.ProgramThresholds(27, 19), ProgrammerSession::Programming::NotWritten);
+    EXPECT_EQ(declined.ports.Chip(1).Memory(), ActiveHigh);
+    EXPECT_FALSE(declined.SentAnything());
+
+    SessionFixture noChip;
+    noChip.Open(3);
+    EXPECT_EQ(noChip.session.ProgramThresholds(27, 19), ProgrammerSession::Programming::NotWritten);
+    EXPECT_EQ(noChip.view.Filtered("error"), QStringList{"error Device is not found on COM3."});
+
+    // The chip's thresholds read, then it is gone before the write.
+    SessionFixture gone;
+    gone.ports.Chip(1).Memory() = ThermostatMode;
+    gone.Open(1);
+    gone.ports.Setup(1).chipPresent = false;
+    EXPECT_EQ(gone.session.ProgramThresholds(27, 19), ProgrammerSession::Programming::NotWritten);
+    EXPECT_EQ(gone.ports.Chip(1).Memory(), ThermostatMode);
+    EXPECT_FALSE(gone.view.Filtered("error").isEmpty());
+}
+
+TEST(ProgrammerSessionProgramThresholds, ALostReadBackIsWrittenAndSaid)
+{
+    SessionFixture f;
+    f.Open(1);
+    f.ports.DropEchoAt(ThermostatWriteCharacters + 1);
+    EXPECT_EQ(f.session.ProgramThresholds(27, 19), ProgrammerSession::Programming::Written);
+    EXPECT_EQ(f.view.Filtered("error"), QStringList{"error The chip on COM1 did not keep the new settings."});
+}
+
 struct ReadBackCase {
     const char* name;
     std::size_t drop;  // character whose echo is lost, counted from the command's start
