@@ -10,7 +10,6 @@
 #include "LogWatch.h"
 #include "MqttCommandLine.h"
 #include "PasswordSource.h"
-#include "ProgramCommandLine.h"
 #include "ProgramVersion.h"
 #include "ReadingPublisher.h"
 #include "TopicNames.h"
@@ -90,19 +89,6 @@ broker refused the user or the password, its certificate did not verify, or
 the password file could not be read; 2 the command line is wrong.
 )";
 
-constexpr std::array PassedOptions = {
-    ProgramCommandLine::PassedOption{"log", true},
-    ProgramCommandLine::PassedOption{"broker", true},
-    ProgramCommandLine::PassedOption{"name", true},
-    ProgramCommandLine::PassedOption{"username", true},
-    ProgramCommandLine::PassedOption{"password-file", true},
-    ProgramCommandLine::PassedOption{"cafile", true},
-    ProgramCommandLine::PassedOption{"topic-prefix", true},
-    ProgramCommandLine::PassedOption{"discovery-prefix", true},
-    ProgramCommandLine::PassedOption{"no-discovery", false},
-    ProgramCommandLine::PassedOption{"remove-discovery", false},
-};
-
 void PrintLine(const std::string& line)
 {
     const std::string text = line + "\n";
@@ -114,7 +100,7 @@ int WrongUsage(const std::string& problem)
 {
     PrintLine(std::string(Program) + ": " + problem + "\nusage: " + Program + " "
               + std::string(MqttCommandLine::Synopsis) + "\nTry '" + Program + " --help' for more information.");
-    return ProgramCommandLine::WrongUsage;
+    return ExitStatus::Usage;
 }
 
 // SIGTERM and SIGINT end the event loop, through a pipe a handler may write.
@@ -315,17 +301,26 @@ int Run(const MqttRequest& request, int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    const ProgramCommandLine commandLine(Program, std::string(MqttCommandLine::Synopsis), Help, PassedOptions);
-    if (const auto status = commandLine.Answer(argc, argv, stdout, stderr)) {
-        return *status;
+    // Read once, before any application object, so that --help needs nothing.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     }
-    std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = MqttCommandLine::Parse(arguments);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
         return WrongUsage(*problem);
     }
+    const MqttRequest& request = std::get<MqttRequest>(parsed);
+    if (request.mode != MqttRequest::Mode::Run) {
+        const std::string text = request.mode == MqttRequest::Mode::Help
+                                     ? std::string(Help)
+                                     : std::string(Program) + ' ' + ProgramVersion + '\n';
+        // A full disk or a closed pipe is a failure, not a help text shown.
+        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        return written && std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
+    }
     try {
-        return Run(std::get<MqttRequest>(parsed), argc, argv);
+        return Run(request, argc, argv);
     } catch (const std::exception& exception) {
         PrintLine(std::string(Program) + ": " + exception.what());
         return RunFailed;

@@ -42,6 +42,32 @@ TEST(MqttCommandLine, Defaults)
     EXPECT_FALSE(request.name || request.username || request.caFile);
 }
 
+// Either way of giving a value, as tervalo-cli and tervalo-chart take them,
+// with a log's name in any script.
+TEST(MqttCommandLine, ValuesJoinedOrApart)
+{
+    const auto joined = Parse({"--log=/var/lib/tervalo/История.txt", "--broker=mqtt://b", "--name=room"});
+    const auto apart = Parse({"--log", "/var/lib/tervalo/История.txt", "--broker", "mqtt://b", "--name", "room"});
+    ASSERT_TRUE(std::holds_alternative<MqttRequest>(joined)) << std::get<std::string>(joined);
+    ASSERT_TRUE(std::holds_alternative<MqttRequest>(apart));
+    EXPECT_EQ(std::get<MqttRequest>(joined).logFile, "/var/lib/tervalo/История.txt");
+    EXPECT_EQ(std::get<MqttRequest>(apart).logFile, "/var/lib/tervalo/История.txt");
+    EXPECT_EQ(std::get<MqttRequest>(joined).name, "room");
+    EXPECT_EQ(std::get<MqttRequest>(joined).mode, MqttRequest::Mode::Run);
+}
+
+TEST(MqttCommandLine, HelpAndVersionWhateverElseIsMissing)
+{
+    for (const std::string_view help : {"--help", "-h"}) {
+        const auto parsed = Parse({"--name", "a/b", help});
+        ASSERT_TRUE(std::holds_alternative<MqttRequest>(parsed));
+        EXPECT_EQ(std::get<MqttRequest>(parsed).mode, MqttRequest::Mode::Help);
+    }
+    const auto version = Parse({"--version"});
+    ASSERT_TRUE(std::holds_alternative<MqttRequest>(version));
+    EXPECT_EQ(std::get<MqttRequest>(version).mode, MqttRequest::Mode::Version);
+}
+
 struct WrongCase {
     std::vector<std::string_view> arguments;
     const char* complaint;
@@ -61,6 +87,11 @@ const WrongCase WrongCases[] = {
     {{"--log", "l", "--broker", "mqtt://b", "--cafile", "c"}, "not mqtts://"},
     {{"--log", "l", "--broker", "mqtt://b", "--no-discovery=1"}, "takes no value"},
     {{"--log", "l", "--broker", "mqtt://b", "--no-discovery", "--remove-discovery"}, "with --no-discovery"},
+    {{"--log", "l", "--broker", "mqtt://b", "--bogus=1"}, "unknown option '--bogus=1'"},
+    {{"--log", "l", "--broker", "mqtt://b", "-x"}, "unknown option '-x'"},
+    {{"--log", "l", "--broker", "mqtt://b", "--help=1"}, "option '--help' takes no value"},
+    {{"--log", "l", "--broker", "mqtt://b", "--", "--name"}, "unexpected argument '--name'"},
+    {{"--log", "l", "--broker", "mqtt://b", "-"}, "unexpected argument '-'"},
 };
 
 class MqttCommandLineWrong : public testing::TestWithParam<WrongCase> {};

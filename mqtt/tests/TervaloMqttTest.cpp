@@ -127,6 +127,20 @@ TEST_F(TervaloMqttTest, LatestReadingThenEachNewOneWithinASecond)
               (std::vector<std::string>{"online", "offline"}));
 }
 
+// Values joined to their options, as the other programs take them.
+TEST_F(TervaloMqttTest, OptionsWithJoinedValues)
+{
+    MosquittoBroker broker(directory_ / "broker", {});
+    Append("14.03.2005 12:30:05 21\r\n");
+    TestSubscriber subscriber(broker.Port(), Base + "temperature");
+    const ProgramProcess program(
+        TERVALO_MQTT_PATH,
+        {"--log=" + log_.string(), "--broker=mqtt://127.0.0.1:" + std::to_string(broker.Port()),
+         "--name=" + std::string(Name)},
+        directory_ / "stderr.txt");
+    EXPECT_EQ(Payloads(subscriber.WaitForCount(Base + "temperature", 1)), std::vector<std::string>{"21"});
+}
+
 // A bad line is named with its number; the readings before it go out.
 TEST_F(TervaloMqttTest, BadLineIsNamed)
 {
