@@ -12,14 +12,12 @@
 #include "PasswordSource.h"
 #include "ProgramVersion.h"
 #include "ReadingPublisher.h"
+#include "StopSignals.h"
 #include "TopicNames.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTimer>
-
-#include <fcntl.h>
 
 #include <array>
 #include <cerrno>
@@ -33,8 +31,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -101,15 +97,6 @@ int WrongUsage(const std::string& problem)
     PrintLine(std::string(Program) + ": " + problem + "\nusage: " + Program + " "
               + std::string(MqttCommandLine::Synopsis) + "\nTry '" + Program + " --help' for more information.");
     return ExitStatus::Usage;
-}
-
-// SIGTERM and SIGINT end the event loop, through a pipe a handler may write.
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int)
-{
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(stopPipe[1], &byte, 1);
 }
 
 // Hands each read of the log to the publisher, keeps where it stands for the
@@ -275,16 +262,12 @@ int Run(const MqttRequest& request, int argc, char* argv[])
     LogWatch watch(QString::fromStdString(request.logFile));
     QObject::connect(&watch, &LogWatch::Changed, [&forwarder] { forwarder.ReadNew(); });
 
-    if (pipe2(stopPipe, O_CLOEXEC) != 0) {
-        throw std::system_error(errno, std::generic_category(), "pipe");
+    // SIGTERM and SIGINT end the event loop.
+    const StopSignals stops({SIGTERM, SIGINT});
+    if (!stops.Ready()) {
+        throw std::system_error(errno, std::generic_category(), "stop signals");
     }
-    QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    QObject::connect(&stops, &StopSignals::Received, [] { QCoreApplication::exit(0); });
 
     session.Start();
     // Watched before the first read: a line that comes while the log is read

@@ -1,5 +1,5 @@
-// The tests' own main: the measurement's timers and the stop signals' notifier
-// need an application object, as in the program.
+// The tests' own main: the measurement's timers need an application object,
+// as in the program.
 
 #include <QCoreApplication>
 

@@ -45,6 +45,22 @@ TEST(StopSignals, EachStopSignalReachesTheLoopAsOneEvent)
     }
 }
 
+TEST(StopSignals, OnlyTheSignalsGiven)
+{
+    const auto previous = std::signal(SIGHUP, &EarlierHandler);
+    earlierHandlerRuns = 0;
+    {
+        StopSignals stops({SIGINT, SIGTERM});
+        ASSERT_TRUE(stops.Ready());
+        std::raise(SIGHUP);
+        EXPECT_EQ(earlierHandlerRuns, 1);
+        std::raise(SIGTERM);
+        EXPECT_EQ(Heard(stops), std::vector<int>{SIGTERM});
+    }
+    std::signal(SIGHUP, previous);
+    earlierHandlerRuns = 0;
+}
+
 TEST(StopSignals, TheHandlersBeforeComeBack)
 {
     const auto previous = std::signal(SIGTERM, &EarlierHandler);
@@ -60,3 +76,11 @@ TEST(StopSignals, TheHandlersBeforeComeBack)
 }
 
 }  // namespace
+
+// The notifier needs an application object, as in the programs.
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

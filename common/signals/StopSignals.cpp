@@ -7,9 +7,10 @@
 
 #include <cerrno>
 
-StopSignals::StopSignals(QObject* parent) : QObject(parent)
+StopSignals::StopSignals(std::initializer_list<int> stopping, QObject* parent)
+    : QObject(parent), signals_(stopping), previous_(stopping.size())
 {
-    if (::pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     writeEnd_ = pipe_[1];
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
@@ -21,16 +22,16 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent)
     // Bus work under way is finished, not broken off by EINTR.
     action.sa_flags = SA_RESTART;
     ready_ = true;
-    for (std::size_t i = 0; i < Signals.size(); ++i)
-        ready_ = ::sigaction(Signals[i], &action, &previous_[i]) == 0 && ready_;
+    for (std::size_t i = 0; i < signals_.size(); ++i)
+        ready_ = ::sigaction(signals_[i], &action, &previous_[i]) == 0 && ready_;
 }
 
 StopSignals::~StopSignals()
 {
     if (pipe_[1] < 0)
         return;
-    for (std::size_t i = 0; i < Signals.size(); ++i)
-        ::sigaction(Signals[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < signals_.size(); ++i)
+        ::sigaction(signals_[i], &previous_[i], nullptr);
     writeEnd_ = -1;
     delete notifier_;
     ::close(pipe_[0]);
