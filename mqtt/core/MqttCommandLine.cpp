@@ -119,8 +119,8 @@ std::variant<MqttRequest, std::string> MqttCommandLine::Parse(const QStringList&
     }
 
     MqttRequest request;
-    for (const auto [mode, at] : {std::pair{MqttRequest::Mode::Help, Options.size() - 2},
-                                  std::pair{MqttRequest::Mode::Version, Options.size() - 1}}) {
+    for (const auto& [mode, at] : {std::pair{MqttRequest::Mode::Help, Options.size() - 2},
+                                   std::pair{MqttRequest::Mode::Version, Options.size() - 1}}) {
         if (parser.isSet(options[at])) {
             request.mode = mode;
             return request;
