@@ -109,6 +109,15 @@ ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) cons
     return opened;
 }
 
+bool ChartSummaryCache::Outdated(const Opened& opened) const
+{
+    const std::optional<LogState> log = StateOfLog();
+    if (!log) {
+        return opened.summary->Covered() > 0;
+    }
+    return !(log->key == opened.key) || log->size < opened.summary->Covered();
+}
+
 void ChartSummaryCache::Update(Opened& opened, bool keep) const
 {
     const std::optional<LogState> log = StateOfLog();

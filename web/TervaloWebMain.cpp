@@ -3,7 +3,7 @@
 
 #include "EventHub.h"
 #include "ExitStatus.h"
-#include "FollowedLog.h"
+#include "HistoryLog.h"
 #include "LogLayout.h"
 #include "ProgramCommandLine.h"
 #include "ThreadDispatch.h"
@@ -61,9 +61,14 @@ int main(int argc, char* argv[])
 
     QCoreApplication application(argc, argv);
     const LocalClock clock;
+    // The service manager's cache for the service (CacheDirectory=), the
+    // user's cache folder for a copy of one's own, as the chart keeps it.
+    const QString cacheDirectory = qEnvironmentVariable("CACHE_DIRECTORY");
+    const QString cacheFolder =
+        cacheDirectory.isEmpty() ? ChartSummaryCache::DefaultFolder() : cacheDirectory.split(QLatin1Char(':')).front();
     std::vector<std::unique_ptr<LogSource>> sources;
     for (const std::string& log : request.logs) {
-        sources.push_back(std::make_unique<FollowedLog>(QString::fromLocal8Bit(log), clock));
+        sources.push_back(std::make_unique<HistoryLog>(QString::fromLocal8Bit(log), clock, cacheFolder));
     }
     WebLogs logs(std::move(sources), clock, [] { return static_cast<int64_t>(std::time(nullptr)); });
     EventHub events;
