@@ -30,15 +30,20 @@ SummaryLogFollower::~SummaryLogFollower()
 }
 
 LoadedSummary SummaryLogFollower::Load(const QString& fileName, const LocalClock& clock, const QString& cacheFolder,
-                                       const ChartSummaryCache::Progress& progress)
+                                       const ChartSummaryCache::Progress& progress, LoadFill fill)
 {
     const ChartSummaryCache cache(fileName, cacheFolder, clock);
     LoadedSummary loaded;
     loaded.opened = cache.Open(progress);
-    loaded.ending = loaded.opened.summary->EndingWith(loaded.opened.rest);
+    const ChartSummary& summary = *loaded.opened.summary;
+    loaded.ending = summary.EndingWith(loaded.opened.rest);
     loaded.log = std::make_unique<ChartLog>(clock);
-    loaded.coverage = SummaryChartLog::Fill(*loaded.log, *loaded.opened.summary, loaded.ending, std::nullopt,
-                                            ReaderOf(cache, *loaded.opened.summary));
+    std::optional<TimeSpan> span;
+    if (fill == LoadFill::End && !summary.Empty()) {
+        const double end = static_cast<double>(summary.Blocks().back().lastTime);
+        span = TimeSpan{end, end};
+    }
+    loaded.coverage = SummaryChartLog::Fill(*loaded.log, summary, loaded.ending, span, ReaderOf(cache, summary));
     return loaded;
 }
 

@@ -42,10 +42,15 @@ public:
                        QObject* parent = nullptr);
     ~SummaryLogFollower() override;
 
-    // The summary brought up to date and the chart's log for the whole log;
-    // safe on any thread.
+    // What the chart's log holds after Load: the whole log, as a window
+    // opens on it, or only its end (a program that fills it when asked, as
+    // the web page does, reads only the last blocks' lines then).
+    enum class LoadFill { WholeLog, End };
+
+    // The summary brought up to date and the chart's log for the whole log
+    // (or its end); safe on any thread.
     static LoadedSummary Load(const QString& fileName, const LocalClock& clock, const QString& cacheFolder,
-                              const ChartSummaryCache::Progress& progress = {});
+                              const ChartSummaryCache::Progress& progress = {}, LoadFill fill = LoadFill::WholeLog);
 
     // Takes over what was loaded beforehand, and starts following the file.
     void Adopt(LoadedSummary loaded);

@@ -30,7 +30,7 @@ void HistoryLog::StartLoad()
     loading_ = std::jthread([this, fileName = fileName_, clock = clock_, folder = cacheFolder_] {
         auto loaded = std::make_shared<LoadedSummary>();
         try {
-            *loaded = SummaryLogFollower::Load(fileName, clock, folder);
+            *loaded = SummaryLogFollower::Load(fileName, clock, folder, {}, SummaryLogFollower::LoadFill::End);
         } catch (const std::exception& exception) {
             // Out of memory for this log: told as a log that cannot be read.
             loaded = std::make_shared<LoadedSummary>();
