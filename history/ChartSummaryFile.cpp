@@ -299,33 +299,29 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeFile(const std:
     }
     const uint64_t body = static_cast<uint64_t>(status.st_size) - sizeof checksum;
     std::string piece(PieceBytes, '\0');
-    // The whole body hashed first, piece by piece: nothing of a garbled file
-    // is taken.
-    uint64_t hash = ContentHashStart;
-    std::string head;
-    for (uint64_t done = 0; done < body;) {
-        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(PieceBytes, body - done));
-        if (std::fread(piece.data(), 1, wanted, file) != wanted) {
-            return std::nullopt;
-        }
-        if (done == 0) {
-            head.assign(piece.data(), std::min(wanted, Magic.size()));
-        }
-        hash = ContentHash(std::string_view(piece.data(), wanted), hash);
-        done += wanted;
-    }
-    if (std::fread(&checksum, 1, sizeof checksum, file) != sizeof checksum || hash != checksum || head != Magic
-        || std::fseek(file, static_cast<long>(Magic.size()), SEEK_SET) != 0) {
+    std::string head(Magic.size(), '\0');
+    if (std::fread(head.data(), 1, head.size(), file) != head.size() || head != Magic) {
         return std::nullopt;
     }
+    // One pass: the body is hashed as it is read, and what was read is
+    // taken only when the checksum at the end matches. What the pieces
+    // describe is checked as it is read (counts within what is left, each
+    // value plausible), so a garbled file costs no more than a whole one.
+    uint64_t hash = ContentHash(head);
     uint64_t left = body - Magic.size();
     SummaryFileReader in({}, left, [&]() -> std::string_view {
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(PieceBytes, left));
         const size_t got = wanted == 0 ? 0 : std::fread(piece.data(), 1, wanted, file);
         left -= got;
+        hash = ContentHash(std::string_view(piece.data(), got), hash);
         return std::string_view(piece.data(), got);
     });
-    return DecodeBody(in, key, clock);
+    std::optional<Decoded> decoded = DecodeBody(in, key, clock);
+    if (!decoded || left != 0 || std::fread(&checksum, 1, sizeof checksum, file) != sizeof checksum
+        || checksum != hash) {
+        return std::nullopt;
+    }
+    return decoded;
 }
 
 std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeBody(SummaryFileReader& in, const Key& key,
