@@ -3,9 +3,9 @@
 
 #include "EventHub.h"
 #include "ExitStatus.h"
-#include "FollowedLog.h"
+#include "HistoryLog.h"
 #include "LogLayout.h"
-#include "ProgramCommandLine.h"
+#include "ProgramVersion.h"
 #include "ThreadDispatch.h"
 #include "WebCommandLine.h"
 #include "WebLogs.h"
@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr std::array PassedOptions = {
-    ProgramCommandLine::PassedOption{"listen", true},
-    ProgramCommandLine::PassedOption{"log", true},
-};
-
 void PrintError(const std::string& text)
 {
     std::fprintf(stderr, "tervalo-web: %s\n", text.c_str());
@@ -35,18 +30,25 @@ void PrintError(const std::string& text)
 
 int main(int argc, char* argv[])
 {
-    const ProgramCommandLine commandLine("tervalo-web", WebCommandLine::Synopsis(), WebCommandLine::Help(),
-                                         PassedOptions);
-    if (const auto answer = commandLine.Answer(argc, argv, stdout, stderr)) {
-        return *answer;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(QString::fromLocal8Bit(argv[i]));
     }
-    const auto parsed = WebCommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+    const auto parsed = WebCommandLine::Parse(arguments);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
-        std::fprintf(stderr, "tervalo-web: %s\nusage: tervalo-web %s\n", problem->c_str(),
-                     WebCommandLine::Synopsis().c_str());
+        std::fprintf(stderr, "tervalo-web: %s\nusage: tervalo-web %s\nTry 'tervalo-web --help' for more information.\n",
+                     problem->c_str(), WebCommandLine::Synopsis().c_str());
         return ExitStatus::Usage;
     }
     WebRequest request = std::get<WebRequest>(parsed);
+    if (request.mode != WebRequest::Mode::Serve) {
+        const std::string text = request.mode == WebRequest::Mode::Help
+                                     ? WebCommandLine::Help()
+                                     : std::string("tervalo-web ") + ProgramVersion + '\n';
+        // A full disk or a closed pipe is a failure, not a text shown.
+        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        return written && std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
+    }
     if (request.logs.empty()) {
         request.logs.emplace_back(LogLayout::FileName);
     }
@@ -61,9 +63,14 @@ int main(int argc, char* argv[])
 
     QCoreApplication application(argc, argv);
     const LocalClock clock;
+    // The service manager's cache for the service (CacheDirectory=), the
+    // user's cache folder for a copy of one's own, as the chart keeps it.
+    const QString cacheDirectory = qEnvironmentVariable("CACHE_DIRECTORY");
+    const QString cacheFolder =
+        cacheDirectory.isEmpty() ? ChartSummaryCache::DefaultFolder() : cacheDirectory.split(QLatin1Char(':')).front();
     std::vector<std::unique_ptr<LogSource>> sources;
     for (const std::string& log : request.logs) {
-        sources.push_back(std::make_unique<FollowedLog>(QString::fromLocal8Bit(log), clock));
+        sources.push_back(std::make_unique<HistoryLog>(QString::fromLocal8Bit(log), clock, cacheFolder));
     }
     WebLogs logs(std::move(sources), clock, [] { return static_cast<int64_t>(std::time(nullptr)); });
     EventHub events;

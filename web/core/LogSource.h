@@ -2,20 +2,33 @@
 
 #include "ChartLog.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 // Where the page's readings come from: one followed log. The web core reads
 // the log through these few calls only, on the thread that follows it, so
 // that the follower behind them can change without the core noticing.
+//
+// The figures below are worked out from Log() by default, for a source that
+// holds every reading there; a source that holds a summary of the log gives
+// them from the summary.
 class LogSource {
 public:
+    struct Reading {
+        int64_t instant = 0;  // seconds since the epoch (UTC)
+        int value = 0;
+    };
+
     virtual ~LogSource() = default;
 
     // The file as it was named on the command line.
     virtual std::string Name() const = 0;
-    // The log as read so far; nothing before the first read.
+    // The log as read so far; nothing before the first read. Its averages,
+    // extent, bad line and counts of lines are the whole log's; its readings
+    // those that Focus asked for last (or all).
     virtual const ChartLog* Log() const = 0;
     // Why the file could not be read (missing, unreadable, not a file) last
     // time; nothing when it was read.
@@ -23,4 +36,17 @@ public:
     // Called on the following thread whenever the log grew, was read again
     // or its error changed.
     virtual void SetChanged(std::function<void()> changed) = 0;
+
+    // Log()'s readings then hold [from, to] (instants) as they are in the log.
+    virtual void Focus(int64_t from, int64_t to);
+    // Every reading of the log.
+    virtual uint64_t ReadingCount() const;
+    virtual std::optional<Reading> LastReading() const;
+    // The lowest and highest reading from instant on.
+    virtual std::optional<std::pair<int, int>> RangeFrom(int64_t instant) const;
+    virtual std::optional<double> LastAverage() const;
+    // Lines that are no reading: undated ones, and the bad line.
+    virtual uint64_t BadLines() const;
+    // The bad line as "line N: reason", if the log stops at one.
+    virtual std::optional<std::string> Problem() const;
 };

@@ -79,16 +79,16 @@ std::string WebLogs::LogStatus(size_t index, int64_t now) const
     std::string text = "{\"log\":" + std::to_string(index) + ",\"name\":" + json::Quote(BaseName(source.Name()))
                        + ",\"path\":" + json::Quote(source.Name())
                        + ",\"error\":" + (error ? json::Quote(*error) : "null");
-    const ChartLog::Readings* readings = log != nullptr && !error ? &log->ReadingSeries() : nullptr;
-    if (readings == nullptr || readings->Empty()) {
+    const std::optional<LogSource::Reading> lastReading =
+        log != nullptr && !error ? source.LastReading() : std::nullopt;
+    if (!lastReading) {
         return text + ",\"readings\":0,\"last\":null,\"today\":null}";
     }
-    const size_t count = readings->Size();
-    const int64_t lastTime = log->Base() + readings->Time(count - 1);
-    const int16_t last = readings->At(count - 1);
-    text += ",\"readings\":" + std::to_string(count);
-    if (const auto& problem = log->Problem()) {
-        text += ",\"problem\":" + json::Quote("line " + std::to_string(problem->line) + ": " + problem->text);
+    const int64_t lastTime = lastReading->instant;
+    const int last = lastReading->value;
+    text += ",\"readings\":" + std::to_string(source.ReadingCount());
+    if (const auto problem = source.Problem()) {
+        text += ",\"problem\":" + json::Quote(*problem);
     }
     const std::string stamp = TimeText::LogStyle(clock_, lastTime);
     text += ",\"first\":" + std::to_string(log->Base()) + ",\"last\":{\"time\":" + std::to_string(lastTime)
@@ -100,12 +100,12 @@ std::string WebLogs::LogStatus(size_t index, int64_t now) const
     const int64_t midnight = civil::FloorDivide(localNow, civil::SecondsPerDay) * civil::SecondsPerDay;
     LocalClock convert = clock_;
     const int64_t dayStart = convert.Instant(midnight, std::numeric_limits<int64_t>::min());
-    const size_t first = readings->LowerBound(static_cast<double>(dayStart - log->Base()));
-    if (first >= count) {
+    const std::optional<std::pair<int, int>> today = source.RangeFrom(dayStart);
+    if (!today) {
         return text + ",\"today\":null}";
     }
-    const auto today = readings->Summary(first, count);
-    return text + ",\"today\":{\"min\":" + std::to_string(today.min) + ",\"max\":" + std::to_string(today.max) + "}}";
+    return text + ",\"today\":{\"min\":" + std::to_string(today->first) + ",\"max\":" + std::to_string(today->second)
+           + "}}";
 }
 
 std::variant<WebLogs::Asked, WebAnswer> WebLogs::Ask(std::span<const WebQueryParser::Parameter> parameters) const
@@ -125,12 +125,18 @@ std::variant<WebLogs::Asked, WebAnswer> WebLogs::Ask(std::span<const WebQueryPar
     if (const auto error = source.Error(); error || source.Log() == nullptr) {
         return WebAnswer::Refusal(WebAnswer::Unavailable, source.Name() + ": " + error.value_or("not read yet"));
     }
-    asked.log = source.Log();
-    const auto extent = asked.log->Extent();
-    const int64_t first = extent ? asked.log->Base() + static_cast<int64_t>(extent->begin) : 0;
-    const int64_t last = extent ? asked.log->Base() + static_cast<int64_t>(extent->end) : 0;
+    // The whole log, from its first reading to its last: the source's own
+    // figures, whichever readings Log() holds now.
+    const ChartLog* log = source.Log();
+    const std::optional<LogSource::Reading> lastReading = source.LastReading();
+    const int64_t first = lastReading ? log->Base() : 0;
+    const int64_t last = lastReading ? lastReading->instant : 0;
     asked.from = asked.query.from.value_or(first);
     asked.to = asked.query.to.value_or(last);
+    // The readings of the span asked for, read from the log where the
+    // source holds only a summary of it.
+    logs_[asked.query.log]->Focus(asked.from, asked.to);
+    asked.log = source.Log();
     return asked;
 }
 
@@ -239,24 +245,25 @@ std::string WebLogs::Metrics() const
             if (log == nullptr || source->Error()) {
                 continue;
             }
-            const auto& readings = log->ReadingSeries();
-            const auto& averages = log->AverageSeries();
+            const std::optional<LogSource::Reading> last = source->LastReading();
+            std::optional<double> average;
             std::string value;
             switch (f) {
             case 0:
-                value = readings.Empty() ? "" : std::to_string(readings.At(readings.Size() - 1));
+                value = last ? std::to_string(last->value) : "";
                 break;
             case 1:
-                value = readings.Empty() ? "" : std::to_string(log->Base() + readings.Time(readings.Size() - 1));
+                value = last ? std::to_string(last->instant) : "";
                 break;
             case 2:
-                value = averages.Empty() ? "" : ReportAverage(averages.At(averages.Size() - 1));
+                average = source->LastAverage();
+                value = average ? ReportAverage(*average) : "";
                 break;
             case 3:
-                value = std::to_string(readings.Size());
+                value = std::to_string(source->ReadingCount());
                 break;
             default:
-                value = std::to_string(log->UndatedLines() + (log->Problem() ? 1 : 0));
+                value = std::to_string(source->BadLines());
             }
             if (!value.empty()) {
                 text += std::string(Families[f].name) + "{log=\"" + LabelValue(source->Name()) + "\"} " + value + '\n';

@@ -37,8 +37,13 @@ def append_line(path, line):
 class Server:
     """tervalo-web on a port of the kernel's choosing on 127.0.0.1."""
 
-    def __init__(self, binary, logs, env=None):
+    def __init__(self, binary, logs, env=None, ready=True):
         environment = dict(os.environ, TZ=ZONE, LC_ALL="C.UTF-8")
+        # The logs' summaries in a folder of the test's, not the user's cache.
+        self.cache = None
+        if "CACHE_DIRECTORY" not in (env or {}):
+            self.cache = tempfile.mkdtemp(prefix="tervalo-web-cache-")
+            environment["CACHE_DIRECTORY"] = self.cache
         environment.update(env or {})
         arguments = [binary, "--listen", "127.0.0.1:0"]
         for log in logs:
@@ -50,6 +55,23 @@ class Server:
             raise RuntimeError("tervalo-web did not start: " + line + self.process.stderr.read().decode())
         self.url = line.split("listening on ", 1)[1].strip().rstrip("/")
         self.port = int(self.url.rsplit(":", 1)[1])
+        if ready and not wait_until(self.ready, 60):
+            self.stop()
+            raise RuntimeError("tervalo-web did not read its logs")
+
+    def status(self):
+        import http.client
+        import json
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        try:
+            connection.request("GET", "/api/status")
+            return json.loads(connection.getresponse().read())
+        finally:
+            connection.close()
+
+    def ready(self):
+        """Every log read once: none is still "reading the log"."""
+        return all(log["error"] != "reading the log" for log in self.status()["logs"])
 
     def stop(self):
         if self.process.poll() is None:
@@ -61,6 +83,8 @@ class Server:
                 self.process.wait()
         self.process.stdout.close()
         self.process.stderr.close()
+        if self.cache:
+            shutil.rmtree(self.cache, ignore_errors=True)
         return self.process.returncode
 
 

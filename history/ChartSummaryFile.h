@@ -4,6 +4,7 @@
 #include "LocalClock.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 // of them, the format and the program's version; and it ends in a checksum
 // of everything before, so that a file cut short or garbled reads as none.
 // Numbers are in this machine's byte order: a cache is never moved.
+class SummaryFileReader;
+
 class ChartSummaryFile {
 public:
     static constexpr uint32_t FormatVersion = 1;
@@ -38,10 +41,24 @@ public:
         uint64_t tailChecksum = 0;
     };
 
+    // Takes the file's bytes piece by piece; false to stop.
+    using Sink = std::function<bool(std::string_view piece)>;
+    // Gives the next piece; empty at the end.
+    using Source = std::function<std::string_view()>;
+
     static std::string Encode(const ChartSummary& summary, const Key& key, uint64_t tailChecksum);
+    // The same handed to sink in pieces of some kilobytes, so that a long
+    // summary is never held as bytes whole; false when sink refused one.
+    static bool EncodeTo(const ChartSummary& summary, const Key& key, uint64_t tailChecksum, const Sink& sink);
     // Nothing when the bytes are no whole summary made by this version for key.
     static std::optional<Decoded> Decode(std::string_view bytes, const Key& key, const LocalClock& clock);
+    // The same read from a file piece by piece (path in the file system's
+    // encoding).
+    static std::optional<Decoded> DecodeFile(const std::string& path, const Key& key, const LocalClock& clock);
 
     // 64-bit FNV-1a: quick, and enough to tell a changed tail or a garbled file.
     static uint64_t Checksum(std::string_view bytes);
+
+private:
+    static std::optional<Decoded> DecodeBody(SummaryFileReader& in, const Key& key, const LocalClock& clock);
 };

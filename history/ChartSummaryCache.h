@@ -54,6 +54,10 @@ public:
     void Update(Opened& opened, bool keep = true) const;
     // Writes it to the cache folder.
     void Keep(const Opened& opened) const;
+    // Whether the log is no longer the one summed up in opened (another file
+    // in its place, cut shorter, gone, another time zone): Update would make
+    // the summary again from the whole log.
+    bool Outdated(const Opened& opened) const;
 
     // Every reading of blocks [first, end), read from the log at the first
     // block's byte; fewer if the log changed there meanwhile.

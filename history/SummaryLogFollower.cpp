@@ -1,5 +1,6 @@
 #include "SummaryLogFollower.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -29,15 +30,20 @@ SummaryLogFollower::~SummaryLogFollower()
 }
 
 LoadedSummary SummaryLogFollower::Load(const QString& fileName, const LocalClock& clock, const QString& cacheFolder,
-                                       const ChartSummaryCache::Progress& progress)
+                                       const ChartSummaryCache::Progress& progress, LoadFill fill)
 {
     const ChartSummaryCache cache(fileName, cacheFolder, clock);
     LoadedSummary loaded;
     loaded.opened = cache.Open(progress);
-    loaded.ending = loaded.opened.summary->EndingWith(loaded.opened.rest);
+    const ChartSummary& summary = *loaded.opened.summary;
+    loaded.ending = summary.EndingWith(loaded.opened.rest);
     loaded.log = std::make_unique<ChartLog>(clock);
-    loaded.coverage = SummaryChartLog::Fill(*loaded.log, *loaded.opened.summary, loaded.ending, std::nullopt,
-                                            ReaderOf(cache, *loaded.opened.summary));
+    std::optional<TimeSpan> span;
+    if (fill == LoadFill::End && !summary.Empty()) {
+        const double end = static_cast<double>(summary.Blocks().back().lastTime);
+        span = TimeSpan{end, end};
+    }
+    loaded.coverage = SummaryChartLog::Fill(*loaded.log, summary, loaded.ending, span, ReaderOf(cache, summary));
     return loaded;
 }
 
@@ -62,7 +68,14 @@ void SummaryLogFollower::ReadNew()
 
 void SummaryLogFollower::ReadNewLines()
 {
-    if (!loaded_.opened.summary) {
+    if (!loaded_.opened.summary || outdated_) {
+        return;
+    }
+    if (reloadElsewhere_ && cache_.Outdated(loaded_.opened)) {
+        // What this follower holds is not the log's any more: not kept.
+        outdated_ = true;
+        keptAt_ = loaded_.opened.summary->Covered();
+        emit Outdated();
         return;
     }
     const std::string restBefore = loaded_.opened.rest;
@@ -89,14 +102,18 @@ void SummaryLogFollower::ReadNewLines()
         keptAt_ = summary.Covered();
     }
     loaded_.ending = summary.EndingWith(loaded_.opened.rest);
-    Refill();
+    if (fillOnDemand_) {
+        fillStale_ = true;
+    } else {
+        Refill();
+    }
     emit Grew();
 }
 
 void SummaryLogFollower::Focus(TimeSpan span)
 {
     if (!loaded_.log || !loaded_.opened.summary
-        || SummaryChartLog::Serves(loaded_.coverage, *loaded_.opened.summary, span)) {
+        || (!fillStale_ && SummaryChartLog::Serves(loaded_.coverage, *loaded_.opened.summary, span))) {
         focus_ = span;
         return;
     }
@@ -114,6 +131,7 @@ void SummaryLogFollower::Refill()
 {
     const ChartSummary& summary = *loaded_.opened.summary;
     loaded_.coverage = SummaryChartLog::Fill(*loaded_.log, summary, loaded_.ending, focus_, ReaderOf(cache_, summary));
+    fillStale_ = false;
 }
 
 void SummaryLogFollower::SetError(std::optional<QString> error)
@@ -136,4 +154,85 @@ std::optional<SpanStatistics> SummaryLogFollower::ReadingStatistics(TimeSpan spa
         return std::nullopt;
     }
     return SummaryChartLog::Statistics(*loaded_.opened.summary, loaded_.ending, span);
+}
+
+std::optional<SummaryLogFollower::LastReading> SummaryLogFollower::Last() const
+{
+    const ChartSummary* summary = Summary();
+    if (summary == nullptr) {
+        return std::nullopt;
+    }
+    if (!loaded_.ending.readings.empty()) {
+        const ChartSummary::Reading& last = loaded_.ending.readings.back();
+        return LastReading{summary->Base() + last.time, last.value};
+    }
+    if (summary->Empty()) {
+        return std::nullopt;
+    }
+    const ChartSummary::Block& block = summary->Blocks().back();
+    return LastReading{summary->Base() + block.lastTime, block.last};
+}
+
+std::optional<std::pair<int16_t, int16_t>> SummaryLogFollower::RangeFrom(int64_t instant) const
+{
+    const ChartSummary* summary = Summary();
+    if (summary == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::pair<int16_t, int16_t>> range;
+    const auto take = [&range](int16_t low, int16_t high) {
+        range = range ? std::pair{std::min(range->first, low), std::max(range->second, high)} : std::pair{low, high};
+    };
+    const int64_t time = instant - summary->Base();
+    const auto& blocks = summary->Blocks();
+    size_t b = summary->BlockAt(time);
+    if (b < blocks.size() && blocks[b].firstTime < time) {
+        // Times never go back (a clock set back is held), so only this
+        // block's readings lie on both sides.
+        for (const ChartSummary::Reading& reading : cache_.ReadingsOf(*summary, b, b + 1)) {
+            if (reading.time >= time) {
+                take(reading.value, reading.value);
+            }
+        }
+        ++b;
+    }
+    for (; b < blocks.size(); ++b) {
+        take(blocks[b].min, blocks[b].max);
+    }
+    for (const ChartSummary::Reading& reading : loaded_.ending.readings) {
+        if (reading.time >= time) {
+            take(reading.value, reading.value);
+        }
+    }
+    return range;
+}
+
+std::optional<double> SummaryLogFollower::LastAverage() const
+{
+    const ChartSummary* summary = Summary();
+    if (summary == nullptr) {
+        return std::nullopt;
+    }
+    if (!loaded_.ending.averages.empty()) {
+        return loaded_.ending.averages.back().value;
+    }
+    const std::shared_ptr<const ChartSummary::AverageSeries> averages = summary->AveragesWith(loaded_.ending);
+    if (averages->Empty()) {
+        return std::nullopt;
+    }
+    return averages->At(averages->Size() - 1);
+}
+
+uint64_t SummaryLogFollower::BadLines() const
+{
+    return Summary() == nullptr ? 0 : loaded_.ending.undatedLines + (Problem() ? 1 : 0);
+}
+
+std::optional<ChartSummary::Problem> SummaryLogFollower::Problem() const
+{
+    const ChartSummary* summary = Summary();
+    if (summary == nullptr) {
+        return std::nullopt;
+    }
+    return summary->BadLine() ? summary->BadLine() : loaded_.ending.problem;
 }

@@ -87,19 +87,17 @@ ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) cons
     const std::optional<LogState> log = StateOfLog();
     if (log) {
         opened.key = log->key;
-        QFile file(summaryPath_);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            std::optional<ChartSummaryFile::Decoded> kept = ChartSummaryFile::Decode(
-                std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), log->key, clock_);
-            if (kept && kept->summary->Covered() <= log->size
-                && TailChecksum(kept->summary->Covered()) == kept->tailChecksum) {
-                opened.summary = std::move(kept->summary);
-            }
+        // Read piece by piece: ten years' summary is 17 MB of file.
+        std::optional<ChartSummaryFile::Decoded> kept =
+            ChartSummaryFile::DecodeFile(LocalName(summaryPath_), log->key, clock_);
+        if (kept && kept->summary->Covered() <= log->size
+            && TailChecksum(kept->summary->Covered()) == kept->tailChecksum) {
+            opened.summary = std::move(kept->summary);
         }
     }
     if (!opened.summary) {
         opened.summary = std::make_unique<ChartSummary>(clock_);
+        opened.summary->ReserveForBytes(log ? log->size : 0);
         opened.rebuilt = true;
     }
     ReadOn(opened, log ? log->size : 0, progress);
@@ -107,6 +105,15 @@ ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) cons
         Keep(opened);
     }
     return opened;
+}
+
+bool ChartSummaryCache::Outdated(const Opened& opened) const
+{
+    const std::optional<LogState> log = StateOfLog();
+    if (!log) {
+        return opened.summary->Covered() > 0;
+    }
+    return !(log->key == opened.key) || log->size < opened.summary->Covered();
 }
 
 void ChartSummaryCache::Update(Opened& opened, bool keep) const
@@ -164,10 +171,11 @@ void ChartSummaryCache::Keep(const Opened& opened) const
     if (!tail || !QDir().mkpath(QFileInfo(summaryPath_).absolutePath())) {
         return;
     }
-    const std::string bytes = ChartSummaryFile::Encode(*opened.summary, opened.key, *tail);
     QSaveFile file(summaryPath_);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (file.open(QIODevice::WriteOnly)
+        && ChartSummaryFile::EncodeTo(*opened.summary, opened.key, *tail, [&file](std::string_view piece) {
+               return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
+           })) {
         file.commit();
     }
 }

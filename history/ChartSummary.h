@@ -115,6 +115,10 @@ public:
     uint64_t Append(std::string_view bytes);
     // The bytes from the log's start that the summary holds.
     uint64_t Covered() const { return covered_; }
+    // Room for the blocks and averages of a log of that many bytes, taken at
+    // once: grown step by step, they would briefly hold their old and new
+    // room together. Room not yet written costs no memory.
+    void ReserveForBytes(uint64_t bytes);
 
     const std::vector<Block>& Blocks() const { return blocks_; }
     // Every ten-minute average of the whole lines, copied out.

@@ -290,6 +290,17 @@ size_t ChartSummary::MemoryBytes() const
     return sizeof(*this) + blocks_.capacity() * sizeof(Block) + averages_->MemoryBytes();
 }
 
+void ChartSummary::ReserveForBytes(uint64_t bytes)
+{
+    // A full block is some 170 readings of 24 bytes, a window some 57; a
+    // log with pauses has more of both, and the room is only taken as
+    // written, so the estimates are generous.
+    constexpr uint64_t BytesPerBlock = 2048;
+    constexpr uint64_t BytesPerAverage = 512;
+    blocks_.reserve(static_cast<size_t>(bytes / BytesPerBlock) + 1);
+    averages_->Reserve(static_cast<size_t>(bytes / BytesPerAverage) + 1);
+}
+
 std::vector<ChartSummary::Average> ChartSummary::Averages() const
 {
     std::vector<Average> averages;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // A log summed up, and the chart's log filled from the summary for the view.
 struct LoadedSummary {
@@ -41,10 +42,15 @@ public:
                        QObject* parent = nullptr);
     ~SummaryLogFollower() override;
 
-    // The summary brought up to date and the chart's log for the whole log;
-    // safe on any thread.
+    // What the chart's log holds after Load: the whole log, as a window
+    // opens on it, or only its end (a program that fills it when asked, as
+    // the web page does, reads only the last blocks' lines then).
+    enum class LoadFill { WholeLog, End };
+
+    // The summary brought up to date and the chart's log for the whole log
+    // (or its end); safe on any thread.
     static LoadedSummary Load(const QString& fileName, const LocalClock& clock, const QString& cacheFolder,
-                              const ChartSummaryCache::Progress& progress = {});
+                              const ChartSummaryCache::Progress& progress = {}, LoadFill fill = LoadFill::WholeLog);
 
     // Takes over what was loaded beforehand, and starts following the file.
     void Adopt(LoadedSummary loaded);
@@ -62,6 +68,34 @@ public:
     // reading of the view.
     std::optional<SpanStatistics> ReadingStatistics(TimeSpan span) const;
 
+    // For a program that answers requests while a log is read whole again
+    // (the web page): a log that must be summed up again whole is then not
+    // read here. Outdated() is emitted once and this follower stops; its
+    // owner loads the log (Load, on another thread) and follows it anew,
+    // answering from this one meanwhile.
+    void SetReloadElsewhere(bool elsewhere) { reloadElsewhere_ = elsewhere; }
+    // For a program that needs the readings only when asked (the web page):
+    // Log()'s readings are filled by Focus alone, not again as the log grows,
+    // so that a growing log costs only its new lines. The figures below
+    // follow the log all the same.
+    void SetFillOnDemand(bool onDemand) { fillOnDemand_ = onDemand; }
+
+    struct LastReading {
+        int64_t instant = 0;  // seconds since the epoch (UTC)
+        int16_t value = 0;
+    };
+    // The log's last reading, the line still being written among them.
+    std::optional<LastReading> Last() const;
+    // The lowest and highest reading from instant on; nothing without one.
+    // Reads the one block that straddles instant from the log.
+    std::optional<std::pair<int16_t, int16_t>> RangeFrom(int64_t instant) const;
+    // The last ten-minute average, as the report has it.
+    std::optional<double> LastAverage() const;
+    // Lines that are no reading: undated ones, and the bad line.
+    uint64_t BadLines() const;
+    // The bad line the log stops at, if it does.
+    std::optional<ChartSummary::Problem> Problem() const;
+
     // Reads what the log gained since the last read.
     void ReadNew();
     // The view shows span now: the chart's log is filled again if it does
@@ -77,6 +111,8 @@ signals:
     void Refilled();
     // Error() changed.
     void ErrorChanged();
+    // The log must be summed up again whole (SetReloadElsewhere).
+    void Outdated();
 
 private:
     void ReadNewLines();
@@ -89,6 +125,10 @@ private:
     LoadedSummary loaded_;
     std::optional<TimeSpan> focus_;
     uint64_t keptAt_ = 0;
+    bool reloadElsewhere_ = false;
+    bool outdated_ = false;
+    bool fillOnDemand_ = false;
+    bool fillStale_ = false;
     std::optional<QString> error_;
     LogWatch watch_;
 };

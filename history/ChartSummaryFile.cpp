@@ -3,6 +3,10 @@
 #include "ContentHash.h"
 #include "ProgramVersion.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -12,37 +16,75 @@ namespace {
 constexpr std::string_view Magic = "tervalo chart summary\n";
 // A problem's text is a line of the report's own: far shorter than this.
 constexpr uint64_t LongestText = 4096;
+// The pieces a kept file is read in.
+constexpr size_t PieceBytes = 64 * 1024;
 
+// Writes through a sink in pieces, so that a long summary is never held as
+// bytes whole, and hashes what it writes.
 class Writer {
 public:
+    explicit Writer(const ChartSummaryFile::Sink& sink) : sink_(sink) {}
+
     template <typename T>
     void Put(const T& value)
     {
         static_assert(std::is_trivially_copyable_v<T>);
-        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        Append(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
     }
     void PutText(std::string_view text)
     {
         Put(static_cast<uint64_t>(text.size()));
-        bytes.append(text);
+        Append(text);
     }
-    std::string bytes;
+    void Append(std::string_view bytes)
+    {
+        hash_ = ContentHash(bytes, hash_);
+        buffer_.append(bytes);
+        if (buffer_.size() >= PieceBytes) {
+            Flush();
+        }
+    }
+    // The checksum of everything before it, then the rest out; false when
+    // the sink refused a piece.
+    bool Finish()
+    {
+        const uint64_t checksum = hash_;
+        buffer_.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
+        Flush();
+        return ok_;
+    }
+
+private:
+    static constexpr size_t PieceBytes = 64 * 1024;
+
+    void Flush()
+    {
+        ok_ = ok_ && sink_(buffer_);
+        buffer_.clear();
+    }
+
+    const ChartSummaryFile::Sink& sink_;
+    std::string buffer_;
+    uint64_t hash_ = ContentHashStart;
+    bool ok_ = true;
 };
 
-class Reader {
+}  // namespace
+
+// Reads from the bytes given, and then from more() piece by piece, so that a
+// long file is never held whole; total is what all of them hold.
+class SummaryFileReader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    SummaryFileReader(std::string_view bytes, uint64_t total, ChartSummaryFile::Source more = {})
+        : window_(bytes), remaining_(total), more_(std::move(more))
+    {
+    }
 
     template <typename T>
     bool Get(T& value)
     {
         static_assert(std::is_trivially_copyable_v<T>);
-        if (bytes_.size() < sizeof value) {
-            return false;
-        }
-        std::memcpy(&value, bytes_.data(), sizeof value);
-        bytes_.remove_prefix(sizeof value);
-        return true;
+        return Take(reinterpret_cast<char*>(&value), sizeof value);
     }
     bool GetBool(bool& value)
     {
@@ -56,20 +98,45 @@ public:
     bool GetText(std::string& text, uint64_t longest)
     {
         uint64_t size = 0;
-        if (!Get(size) || size > longest || size > bytes_.size()) {
+        if (!Get(size) || size > longest || size > remaining_) {
             return false;
         }
-        text.assign(bytes_.substr(0, static_cast<size_t>(size)));
-        bytes_.remove_prefix(static_cast<size_t>(size));
-        return true;
+        text.resize(static_cast<size_t>(size));
+        return Take(text.data(), text.size());
     }
     // A count of items of itemSize bytes each that the rest can hold.
-    bool GetCount(uint64_t& count, size_t itemSize) { return Get(count) && count <= bytes_.size() / itemSize; }
-    bool AtEnd() const { return bytes_.empty(); }
+    bool GetCount(uint64_t& count, size_t itemSize) { return Get(count) && count <= remaining_ / itemSize; }
+    bool AtEnd() const { return remaining_ == 0; }
 
 private:
-    std::string_view bytes_;
+    bool Take(char* out, size_t size)
+    {
+        if (remaining_ < size) {
+            return false;
+        }
+        while (size > 0) {
+            if (window_.empty()) {
+                window_ = more_ ? more_() : std::string_view();
+                if (window_.empty()) {
+                    return false;
+                }
+            }
+            const size_t piece = std::min(size, window_.size());
+            std::memcpy(out, window_.data(), piece);
+            window_.remove_prefix(piece);
+            out += piece;
+            size -= piece;
+            remaining_ -= piece;
+        }
+        return true;
+    }
+
+    std::string_view window_;
+    uint64_t remaining_;
+    ChartSummaryFile::Source more_;
 };
+
+namespace {
 
 void PutBool(Writer& out, bool value)
 {
@@ -101,7 +168,7 @@ bool PlausibleSum(int64_t sum, int64_t samples)
     return samples >= 0 && samples <= MostSamples && sum >= -(samples << 31) && sum <= (samples << 31);
 }
 
-bool GetStamp(Reader& in, LogStamp& stamp)
+bool GetStamp(SummaryFileReader& in, LogStamp& stamp)
 {
     bool haveLocal = false;
     int64_t local = 0;
@@ -126,8 +193,18 @@ uint64_t ChartSummaryFile::Checksum(std::string_view bytes)
 
 std::string ChartSummaryFile::Encode(const ChartSummary& summary, const Key& key, uint64_t tailChecksum)
 {
-    Writer out;
-    out.bytes.append(Magic);
+    std::string bytes;
+    EncodeTo(summary, key, tailChecksum, [&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+    return bytes;
+}
+
+bool ChartSummaryFile::EncodeTo(const ChartSummary& summary, const Key& key, uint64_t tailChecksum, const Sink& sink)
+{
+    Writer out(sink);
+    out.Append(Magic);
     out.Put(FormatVersion);
     out.PutText(ProgramVersion);
     out.Put(key);
@@ -188,8 +265,7 @@ std::string ChartSummaryFile::Encode(const ChartSummary& summary, const Key& key
         out.Put(averages.At(i));
         PutBool(out, averages.StartsStroke(i));
     }
-    out.Put(Checksum(out.bytes));
-    return std::move(out.bytes);
+    return out.Finish();
 }
 
 std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::Decode(std::string_view bytes, const Key& key,
@@ -204,7 +280,53 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::Decode(std::string_vi
     if (Checksum(body) != checksum) {
         return std::nullopt;
     }
-    Reader in(body.substr(Magic.size()));
+    SummaryFileReader in(body.substr(Magic.size()), body.size() - Magic.size());
+    return DecodeBody(in, key, clock);
+}
+
+std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeFile(const std::string& path, const Key& key,
+                                                                      const LocalClock& clock)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, &std::fclose);
+    struct stat status {};
+    uint64_t checksum = 0;
+    if (::fstat(::fileno(file), &status) != 0 || status.st_size < static_cast<off_t>(Magic.size() + sizeof checksum)) {
+        return std::nullopt;
+    }
+    const uint64_t body = static_cast<uint64_t>(status.st_size) - sizeof checksum;
+    std::string piece(PieceBytes, '\0');
+    std::string head(Magic.size(), '\0');
+    if (std::fread(head.data(), 1, head.size(), file) != head.size() || head != Magic) {
+        return std::nullopt;
+    }
+    // One pass: the body is hashed as it is read, and what was read is
+    // taken only when the checksum at the end matches. What the pieces
+    // describe is checked as it is read (counts within what is left, each
+    // value plausible), so a garbled file costs no more than a whole one.
+    uint64_t hash = ContentHash(head);
+    uint64_t left = body - Magic.size();
+    SummaryFileReader in({}, left, [&]() -> std::string_view {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(PieceBytes, left));
+        const size_t got = wanted == 0 ? 0 : std::fread(piece.data(), 1, wanted, file);
+        left -= got;
+        hash = ContentHash(std::string_view(piece.data(), got), hash);
+        return std::string_view(piece.data(), got);
+    });
+    std::optional<Decoded> decoded = DecodeBody(in, key, clock);
+    if (!decoded || left != 0 || std::fread(&checksum, 1, sizeof checksum, file) != sizeof checksum
+        || checksum != hash) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeBody(SummaryFileReader& in, const Key& key,
+                                                                      const LocalClock& clock)
+{
     uint32_t format = 0;
     std::string version;
     Key written;

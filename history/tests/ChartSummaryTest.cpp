@@ -235,6 +235,45 @@ TEST_P(ChartSummaryTest, GrownInStepsSameAsAtOnce)
     }
 }
 
+// Written and read back through a file piece by piece (as the cache keeps
+// it), it is the summary; the same file cut or with a byte changed anywhere
+// is refused.
+TEST_P(ChartSummaryTest, FileReadInPiecesSameAsTheBytes)
+{
+    const auto whole = AtOnce(GetParam().log());
+    const ChartSummaryFile::Key key{1, 2, Utc().Fingerprint()};
+    std::string pieces;
+    ASSERT_TRUE(ChartSummaryFile::EncodeTo(*whole, key, 7, [&](std::string_view piece) {
+        pieces.append(piece);
+        return true;
+    }));
+    const std::string bytes = ChartSummaryFile::Encode(*whole, key, 7);
+    EXPECT_EQ(pieces, bytes);
+    EXPECT_FALSE(ChartSummaryFile::EncodeTo(*whole, key, 7, [](std::string_view) { return false; }));
+
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath(QStringLiteral("kept.summary")).toStdString();
+    const auto write = [&path](std::string_view text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
+    };
+    write(bytes);
+    auto decoded = ChartSummaryFile::DecodeFile(path, key, Utc());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->tailChecksum, 7u);
+    ExpectSame(*decoded->summary, *whole, "read from a file");
+    EXPECT_FALSE(ChartSummaryFile::DecodeFile(path, ChartSummaryFile::Key{1, 3, key.zone}, Utc()));
+    for (const size_t at : {size_t{0}, bytes.size() / 2, bytes.size() - 1}) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 0x20);
+        write(changed);
+        EXPECT_FALSE(ChartSummaryFile::DecodeFile(path, key, Utc())) << "byte " << at;
+    }
+    write(std::string_view(bytes).substr(0, bytes.size() - 1));
+    EXPECT_FALSE(ChartSummaryFile::DecodeFile(path, key, Utc()));
+    EXPECT_FALSE(ChartSummaryFile::DecodeFile(path + ".missing", key, Utc()));
+}
+
 // A span read from its first block's byte, with the bytes up to its last
 // block's end only, is that span of the full read.
 TEST_P(ChartSummaryTest, SpanReadFromItsOffset)
