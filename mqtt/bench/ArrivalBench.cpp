@@ -86,6 +86,8 @@ int main(int argc, char* argv[])
     const int samples = argc > 3 ? std::atoi(argv[3]) : 1000;
     const auto directory = std::filesystem::temp_directory_path() / ("tervalo-mqtt-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
+    // Its kept state here, not in the user's home.
+    ::setenv("STATE_DIRECTORY", (directory / "state").c_str(), 1);
     const auto log = directory / "История.txt";
     std::ofstream(log, std::ios::binary).close();
 
