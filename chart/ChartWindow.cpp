@@ -363,7 +363,7 @@ void ChartWindow::UpdateStatus()
         if (log->Problem()) {
             parts << QStringLiteral("stopped at line %1: %2")
                          .arg(log->Problem()->line)
-                         .arg(QString::fromStdString(log->Problem()->text));
+                         .arg(QString::fromStdString(log->Problem()->reason));
         }
     }
     if (follower_->Error()) {

@@ -99,7 +99,7 @@ int Export(const ChartRequest& request, const char* program)
         PrintError(QStringLiteral("%1: line %2: %3")
                        .arg(fileName)
                        .arg(log.Problem()->line)
-                       .arg(QString::fromStdString(ShownErrorText(log.Problem()->text))));
+                       .arg(QString::fromStdString(ShownErrorText(log.Problem()->reason))));
         return ExitStatus::Failed;
     }
     return ExitStatus::Done;

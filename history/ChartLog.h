@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BadLine.h"
 #include "LocalClock.h"
 #include "LogParser.h"
 #include "ReadingGap.h"
@@ -18,12 +19,7 @@
 #include <thread>
 
 // A line the log stopped at, with the report routine's own text for it.
-struct LogProblem {
-    size_t line = 0;  // 1-based
-    std::string text;
-
-    bool operator==(const LogProblem&) const = default;
-};
+using LogProblem = BadLine;
 
 // The log as the chart shows it: each reading at its instant, and the
 // ten-minute averages. Both come from the report's own routine: its parser

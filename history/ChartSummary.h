@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BadLine.h"
 #include "LocalClock.h"
 #include "ReadingGap.h"
 #include "RecordSink.h"
@@ -86,12 +87,7 @@ public:
     };
 
     // A line the log stops at, with the report's text for it.
-    struct Problem {
-        uint64_t line = 0;  // 1-based
-        std::string text;
-
-        bool operator==(const Problem&) const = default;
-    };
+    using Problem = ::BadLine;
 
     // The log's end as a chart shows it beyond the whole lines summed up: a
     // last line still being written, the windows still open, a bad last line.

@@ -93,6 +93,7 @@ ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) cons
         if (kept && kept->summary->Covered() <= log->size
             && TailChecksum(kept->summary->Covered()) == kept->tailChecksum) {
             opened.summary = std::move(kept->summary);
+            opened.keptCovered = opened.summary->Covered();
         }
     }
     if (!opened.summary) {
@@ -101,8 +102,8 @@ ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) cons
         opened.rebuilt = true;
     }
     ReadOn(opened, log ? log->size : 0, progress);
-    if (log && (opened.rebuilt || opened.bytesRead > 0)) {
-        Keep(opened);
+    if (log && (opened.rebuilt || opened.bytesRead >= KeepAfter) && Keep(opened)) {
+        opened.keptCovered = opened.summary->Covered();
     }
     return opened;
 }
@@ -130,8 +131,8 @@ void ChartSummaryCache::Update(Opened& opened, bool keep) const
         return;
     }
     ReadOn(opened, log->size, {});
-    if (keep && opened.bytesRead > 0) {
-        Keep(opened);
+    if (keep && opened.bytesRead > 0 && Keep(opened)) {
+        opened.keptCovered = opened.summary->Covered();
     }
 }
 
@@ -165,19 +166,20 @@ void ChartSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& p
 
 // A cache that cannot be written costs only a full read next time: the
 // chart goes on without it.
-void ChartSummaryCache::Keep(const Opened& opened) const
+bool ChartSummaryCache::Keep(const Opened& opened) const
 {
     const std::optional<uint64_t> tail = TailChecksum(opened.summary->Covered());
     if (!tail || !QDir().mkpath(QFileInfo(summaryPath_).absolutePath())) {
-        return;
+        return false;
     }
     QSaveFile file(summaryPath_);
     if (file.open(QIODevice::WriteOnly)
         && ChartSummaryFile::EncodeTo(*opened.summary, opened.key, *tail, [&file](std::string_view piece) {
                return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
            })) {
-        file.commit();
+        return file.commit();
     }
+    return false;
 }
 
 std::vector<ChartSummary::Reading> ChartSummaryCache::ReadingsOf(const ChartSummary& summary, size_t first,

@@ -29,6 +29,10 @@ public:
 
     // The folder in the user's cache folder.
     static QString DefaultFolder();
+    // A summary is written again once it grew by this much (some four days
+    // of log), not at every start that finds a few lines added: ten years'
+    // summary is 17.5 MB to write.
+    static constexpr uint64_t KeepAfter = uint64_t{1} << 20;
 
     ChartSummaryCache(QString logPath, QString folder = DefaultFolder(), LocalClock clock = LocalClock());
 
@@ -42,18 +46,20 @@ public:
         std::optional<QString> error;           // the log could not be read (to its end)
         ChartSummaryFile::Key key;              // the log the summary was made from
         std::string rest;                       // the log's bytes after the summary's end
+        uint64_t keptCovered = 0;               // what the kept file covers (0: none kept)
     };
 
     // The kept summary, checked and brought up to date with the log, or one
-    // made again; kept again when it changed. Safe on any thread.
+    // made again; kept again when it was made again or grew by KeepAfter.
+    // Safe on any thread.
     Opened Open(const Progress& progress = {}) const;
     // Reads what the log gained since summary was brought up to date, and
     // keeps it. rebuilt when the log is no longer the one summed up: then
     // summary is another, made from the whole log.
     // keep: write it to the cache folder too, when it grew.
     void Update(Opened& opened, bool keep = true) const;
-    // Writes it to the cache folder.
-    void Keep(const Opened& opened) const;
+    // Writes it to the cache folder; false when it could not.
+    bool Keep(const Opened& opened) const;
     // Whether the log is no longer the one summed up in opened (another file
     // in its place, cut shorter, gone, another time zone): Update would make
     // the summary again from the whole log.

@@ -242,7 +242,7 @@ bool ChartSummaryFile::EncodeTo(const ChartSummary& summary, const Key& key, uin
     out.Put(summary.firstUndated_);
     PutBool(out, summary.problem_.has_value());
     out.Put(summary.problem_ ? summary.problem_->line : 0);
-    out.PutText(summary.problem_ ? summary.problem_->text : std::string());
+    out.PutText(summary.problem_ ? summary.problem_->reason : std::string());
 
     out.Put(static_cast<uint64_t>(summary.blocks_.size()));
     for (const ChartSummary::Block& block : summary.blocks_) {
@@ -356,8 +356,8 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeBody(SummaryFil
     if (!in.GetBool(place.haveBase) || !in.Get(place.base) || !in.Get(place.lastInstant) || !in.Get(place.lastTime)
         || !in.Get(place.lastWindowTime) || !in.GetBool(place.haveWindow) || !in.GetBool(summary.afterCr_)
         || !in.Get(summary.lines_) || !in.Get(summary.undated_) || !in.Get(summary.firstUndated_)
-        || !in.GetBool(haveProblem) || !in.Get(problem.line) || !in.GetText(problem.text, LongestText)
-        || (!haveProblem && (problem.line != 0 || !problem.text.empty())) || !Plausible(place.base)
+        || !in.GetBool(haveProblem) || !in.Get(problem.line) || !in.GetText(problem.reason, LongestText)
+        || (!haveProblem && (problem.line != 0 || !problem.reason.empty())) || !Plausible(place.base)
         || !(place.lastInstant == ChartSummary::NoInstant || Plausible(place.lastInstant)) || !Plausible(place.lastTime)
         || !Plausible(place.lastWindowTime)) {
         return std::nullopt;

@@ -114,9 +114,9 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
     log.problem_.reset();
     log.provisionalProblem_.reset();
     if (summary.BadLine()) {
-        log.problem_ = LogProblem{summary.BadLine()->line, summary.BadLine()->text};
+        log.problem_ = *summary.BadLine();
     } else if (ending.problem) {
-        log.provisionalProblem_ = LogProblem{ending.problem->line, ending.problem->text};
+        log.provisionalProblem_ = *ending.problem;
     }
     log.committedReadings_ = readings.Size();
     log.committedAverages_ = averages.Size();

@@ -50,7 +50,9 @@ LoadedSummary SummaryLogFollower::Load(const QString& fileName, const LocalClock
 void SummaryLogFollower::Adopt(LoadedSummary loaded)
 {
     loaded_ = std::move(loaded);
-    keptAt_ = loaded_.opened.summary ? loaded_.opened.summary->Covered() : 0;
+    // What the kept file covers: a start that found a few lines added left
+    // them to be kept later.
+    keptAt_ = loaded_.opened.keptCovered;
     SetError(loaded_.opened.error);
     watch_.Start();
 }

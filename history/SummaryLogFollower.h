@@ -36,7 +36,7 @@ public:
     static constexpr std::chrono::milliseconds PollInterval = LogWatch::PollInterval;
     // While followed, the summary is written to the cache folder again once
     // it grew by this much (some four days of log), and when following ends.
-    static constexpr uint64_t KeepAfter = uint64_t{1} << 20;
+    static constexpr uint64_t KeepAfter = ChartSummaryCache::KeepAfter;
 
     SummaryLogFollower(QString fileName, LocalClock clock, QString cacheFolder = ChartSummaryCache::DefaultFolder(),
                        QObject* parent = nullptr);

@@ -341,7 +341,7 @@ void ChartPainter::PaintNotes(QPainter& painter, const PlotMapping& mapping) con
     if (log_.Problem()) {
         notes << QStringLiteral("Line %1: %2. The lines before it are shown.")
                      .arg(log_.Problem()->line)
-                     .arg(QString::fromStdString(log_.Problem()->text));
+                     .arg(QString::fromStdString(log_.Problem()->reason));
     }
     if (log_.UndatedLines() > 0) {
         notes << QStringLiteral("%1 lines without a readable date and time are not drawn (the first is line %2).")

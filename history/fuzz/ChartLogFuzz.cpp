@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view good = log;
     if (const auto* error = std::get_if<SummaryError>(&outcome)) {
         Check(chart.Problem().has_value());
-        Check(chart.Problem()->text == error->text && chart.Problem()->line == error->line);
+        Check(chart.Problem()->reason == error->text && chart.Problem()->line == error->line);
         good = FirstLines(log, chart.Problem()->line - 1);
     } else {
         Check(!chart.Problem().has_value());

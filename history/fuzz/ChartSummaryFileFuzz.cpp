@@ -3,7 +3,8 @@
 // fuzzer reaches the summary's own fields. A summary that reads is then used
 // as the chart uses it (a span read from the log's bytes, its end with a
 // line still being written, more lines appended); what reads is written back
-// unchanged.
+// unchanged; read from a file piece by piece, the same bytes are taken or
+// refused alike.
 
 #include "ChartSummary.h"
 #include "ChartSummaryFile.h"
@@ -12,7 +13,10 @@
 
 #include <QTimeZone>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,9 +43,27 @@ std::string WithHeader(std::string_view fields, const ChartSummaryFile::Key& key
     return bytes;
 }
 
+// The same bytes read from a file piece by piece, as the cache reads them:
+// taken exactly when the bytes are.
+bool ReadFromFile(const std::string& bytes, const ChartSummaryFile::Key& key, const LocalClock& clock)
+{
+    static const std::string path = "/tmp/chart_summary_file_fuzz." + std::to_string(::getpid());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::abort();
+    }
+    std::fclose(file);
+    const bool read = ChartSummaryFile::DecodeFile(path, key, clock).has_value();
+    std::remove(path.c_str());
+    return read;
+}
+
 void Use(const std::string& bytes, const ChartSummaryFile::Key& key, const LocalClock& clock)
 {
     auto decoded = ChartSummaryFile::Decode(bytes, key, clock);
+    if (ReadFromFile(bytes, key, clock) != decoded.has_value()) {
+        std::abort();
+    }
     if (!decoded) {
         return;
     }

@@ -171,11 +171,11 @@ TEST_P(ChartLogTest, SameAsTheReportRoutine)
         std::string good = log;
         if (const auto* error = std::get_if<SummaryError>(&outcome)) {
             ASSERT_TRUE(chart.Problem().has_value());
-            EXPECT_EQ(chart.Problem()->text, error->text);
+            EXPECT_EQ(chart.Problem()->reason, error->text);
             EXPECT_EQ(chart.Problem()->line, error->line);
             good = FirstLines(log, chart.Problem()->line - 1);
         } else {
-            EXPECT_FALSE(chart.Problem().has_value()) << chart.Problem()->text;
+            EXPECT_FALSE(chart.Problem().has_value()) << chart.Problem()->reason;
         }
         const std::vector<std::string> lines = Lines(good);
         ASSERT_EQ(chart.Lines(), lines.size());
@@ -267,7 +267,7 @@ TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
         EXPECT_EQ(full.exitCode, 1);
         // The command names the line too, as the chart does.
         EXPECT_EQ(full.standardError.substr(0, full.standardError.find('\n') + 1),
-                  ShownErrorText(chart.Problem()->text) + "\n");
+                  ShownErrorText(chart.Problem()->reason) + "\n");
         EXPECT_NE(full.standardError.find("Line " + std::to_string(chart.Problem()->line) + " of "), std::string::npos)
             << full.standardError;
         good = FirstLines(log, chart.Problem()->line - 1);

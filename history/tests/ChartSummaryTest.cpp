@@ -203,7 +203,7 @@ TEST_P(ChartSummaryTest, SameAsTheChartsFullRead)
     EXPECT_EQ(summary->BadLine().has_value(), chart.Problem().has_value());
     if (summary->BadLine() && chart.Problem()) {
         EXPECT_EQ(summary->BadLine()->line, chart.Problem()->line);
-        EXPECT_EQ(summary->BadLine()->text, chart.Problem()->text);
+        EXPECT_EQ(summary->BadLine()->reason, chart.Problem()->reason);
     }
     EXPECT_EQ(summary->Lines(), chart.Lines());
     EXPECT_EQ(summary->UndatedLines(), chart.UndatedLines());

@@ -146,6 +146,6 @@ std::optional<std::string> HistoryLog::Problem() const
         return std::nullopt;
     }
     const auto problem = follower_->Problem();
-    return problem ? std::optional<std::string>("line " + std::to_string(problem->line) + ": " + problem->text)
+    return problem ? std::optional<std::string>("line " + std::to_string(problem->line) + ": " + problem->reason)
                    : std::nullopt;
 }

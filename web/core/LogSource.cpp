@@ -54,5 +54,5 @@ std::optional<std::string> LogSource::Problem() const
     if (log == nullptr || !log->Problem()) {
         return std::nullopt;
     }
-    return "line " + std::to_string(log->Problem()->line) + ": " + log->Problem()->text;
+    return "line " + std::to_string(log->Problem()->line) + ": " + log->Problem()->reason;
 }
