@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BadLine.h"
 #include "FollowSink.h"
 #include "FollowerPoint.h"
 #include "LogParser.h"
@@ -12,14 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-// The line the log stops at: the report and the chart stop there too.
-struct BadLine {
-    uint64_t line = 0;   // counted from 1
-    std::string reason;  // the report's own text, UTF-8
-
-    bool operator==(const BadLine&) const = default;
-};
 
 // What one ReadNew found, beside what went to the sink.
 struct FollowedLines {
