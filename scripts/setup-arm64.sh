@@ -13,11 +13,8 @@ build=${1:-build-arm64}
 shift || true
 source scripts/install-packages.sh
 
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  as_root dpkg --add-architecture arm64
-  # The next install sees the arm64 lists only after they are fetched.
-  as_root apt-get update
-fi
+# The arm64 lists are fetched by the install below that first misses a package.
+dpkg --print-foreign-architectures | grep -qx arm64 || as_root dpkg --add-architecture arm64
 
 # qemu first: the arm64 packages' own scripts then run their arm64 tools.
 install_packages qemu-user-static binfmt-support
