@@ -3,7 +3,8 @@
 # under AddressSanitizer + UndefinedBehaviorSanitizer, then the fuzz targets
 # for a short fixed time. Installs the tools the tests use first; setup.sh
 # installs what building needs. The normal build's tests also make the Debian
-# packages, which are left in build/packages.
+# packages, which are left in build/packages; then scripts/test-arm64.sh does
+# the same for arm64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -81,4 +82,9 @@ fi
 
 echo "== tests"
 (cd build && TERVALO_PACKAGES_OUT=$root/build/packages ctest --output-on-failure -j2 --timeout 300) || status=1
+
+# The same tree for arm64, cross-built, its tests under qemu-user, its
+# packages checked and left in build-arm64/packages, its manual pages and
+# report compared with this build's.
+scripts/test-arm64.sh build || status=1
 exit $status

@@ -7,6 +7,8 @@
 # virtual library with no display, and removing the packages leaves nothing.
 # Usage: packages-test.sh build-dir version [cpack]
 # With TERVALO_PACKAGES_OUT set, the packages are copied into that folder.
+# TERVALO_PACKAGE_ARCH names the packages' architecture when it is not the
+# machine's (a cross build's): their programs then run through binfmt_misc.
 # Exit status 77: a tool it needs is missing (skipped).
 set -eu
 build=$(cd "$1" && pwd)
@@ -44,8 +46,9 @@ echo "== packages"
   cat "$work/cpack.log" >&2
   fail "cpack"
 }
-main=$work/out/tervalo_${version}_$(dpkg --print-architecture).deb
-demo_deb=$work/out/tervalo-demo_${version}_$(dpkg --print-architecture).deb
+arch=${TERVALO_PACKAGE_ARCH:-$(dpkg --print-architecture)}
+main=$work/out/tervalo_${version}_${arch}.deb
+demo_deb=$work/out/tervalo-demo_${version}_${arch}.deb
 for deb in "$main" "$demo_deb"; do
   [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$work/out")"
 done
@@ -97,6 +100,8 @@ dpkg_root() {
   $as_root dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
     --log=/dev/null "$@"
 }
+# Another architecture's packages install once the root's dpkg knows it.
+[ "$arch" = "$(dpkg --print-architecture)" ] || dpkg_root --add-architecture "$arch"
 dpkg_root --install "$main" "$demo_deb" >"$work/dpkg.log" 2>&1 || {
   cat "$work/dpkg.log" >&2
   fail "dpkg --install"
@@ -108,7 +113,8 @@ libdir=$(dpkg-deb -c "$main" | sed -n 's|.*\./usr/\(lib/[^ ]*\)/tervalo/libcomap
 [ -n "$libdir" ] || fail "no libcomapi32.so in a tervalo folder"
 "$(dirname "$0")/command-line-test.sh" "$version" "$root"/usr/bin/* || fail "the installed programs' command line"
 # The programs load the serial library of the package beside them.
-loaded=$(ldd "$root/usr/bin/Tervalo" | sed -n 's/.*libcomapi32\.so => \([^ ]*\) .*/\1/p')
+# (ldd's own way, which also works for another architecture's loader.)
+loaded=$(LD_TRACE_LOADED_OBJECTS=1 "$root/usr/bin/Tervalo" | sed -n 's/.*libcomapi32\.so => \([^ ]*\) .*/\1/p')
 [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$root/usr/$libdir/tervalo/libcomapi32.so" ] || fail "Tervalo loads '$loaded'"
 
 echo "== the demo with no display"

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -191,26 +193,47 @@ TEST(TenMinuteAveragerTest, RefusesAStateItCannotBeIn)
     EXPECT_EQ(averager.LastAccepted(), 5);
 }
 
+// The one window of a reading that opens it and then `samples` readings, the
+// first `colder` of them a degree below `warmer`.
+double OneWindowAverage(int samples, int colder, int warmer)
+{
+    const std::string line = logtext::Line("12:31:00", std::to_string(warmer));
+    TenMinuteAverager averager(0);
+    averager.Add({line.data(), warmer, false});
+    for (int i = 0; i < samples; ++i) {
+        averager.Add({line.data(), i < colder ? warmer - 1 : warmer, false});
+    }
+    averager.Finish();
+    const std::vector<WindowAverage> windows = averager.TakeWindows();
+    EXPECT_EQ(windows.size(), 1u);
+    return windows.empty() ? 0.0 : windows[0].average;
+}
+
 TEST(TenMinuteAveragerTest, AveragesAreDividedInExtendedPrecision)
 {
     if (sizeof(long double) == sizeof(double)) {
         GTEST_SKIP() << "no extended precision here";
     }
-    // -198602 / 2051 comes out one unit lower in the last place when divided
-    // in double precision.
-    constexpr int Samples = 2051;
-    constexpr int Colder = 1706;  // of -97, the rest -96
-    const std::string line = logtext::Line("12:31:00", "-96");
-    TenMinuteAverager averager(0);
-    averager.Add({line.data(), -96, false});
-    for (int i = 0; i < Samples; ++i) {
-        averager.Add({line.data(), i < Colder ? -97 : -96, false});
+    // Every architecture divides in its own long double, then rounds to a
+    // double. -198602 / 2051 comes out one unit lower in the last place when
+    // divided in double precision than in x87's 64 bits; in arm64's 113 bits
+    // it comes out as in double precision.
+    constexpr int X87Digits = 64;
+    const double extended = OneWindowAverage(2051, 1706, -96);
+    EXPECT_EQ(extended, static_cast<double>(-198602.0L / 2051.0L));
+    if (std::numeric_limits<long double>::digits == X87Digits) {
+        EXPECT_NE(extended, -198602.0 / 2051.0);
     }
-    averager.Finish();
-    const std::vector<WindowAverage> windows = averager.TakeWindows();
-    ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0].average, static_cast<double>(-198602.0L / 2051.0L));
-    EXPECT_NE(windows[0].average, -198602.0 / 2051.0);
+    // The report's digits agree on every architecture all the same: a
+    // quotient of a window's few thousand readings is either further than a
+    // unit in the last place from a hundredth, or a hundredth itself, whose
+    // binary digits repeat every 20 places and never round to a tie, so that
+    // every precision gives the double nearest to it (23.05, -5.05, 0.35).
+    for (const auto& [samples, colder, warmer, exact] :
+         {std::tuple{20, 19, 24, 461.0 / 20.0}, std::tuple{20, 1, -5, -101.0 / 20.0},
+          std::tuple{40, 26, 1, 14.0 / 40.0}, std::tuple{2000, 1900, 24, 46100.0 / 2000.0}}) {
+        EXPECT_EQ(OneWindowAverage(samples, colder, warmer), exact) << samples << " readings";
+    }
 }
 
 }  // namespace
