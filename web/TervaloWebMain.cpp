@@ -6,6 +6,7 @@
 #include "HistoryLog.h"
 #include "LogLayout.h"
 #include "ProgramVersion.h"
+#include "StopSignals.h"
 #include "ThreadDispatch.h"
 #include "WebCommandLine.h"
 #include "WebLogs.h"
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -53,15 +55,14 @@ int main(int argc, char* argv[])
         request.logs.emplace_back(LogLayout::FileName);
     }
 
-    // SIGINT and SIGTERM are taken by a thread of their own, on every thread
-    // blocked before any other starts.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
     QCoreApplication application(argc, argv);
+    // SIGINT and SIGTERM end the event loop; the server then winds down.
+    const StopSignals stops({SIGINT, SIGTERM});
+    if (!stops.Ready()) {
+        PrintError(std::string("cannot take the stop signals: ") + std::strerror(errno));
+        return ExitStatus::Failed;
+    }
+    QObject::connect(&stops, &StopSignals::Received, &application, &QCoreApplication::quit);
     const LocalClock clock;
     // The service manager's cache for the service (CacheDirectory=), the
     // user's cache folder for a copy of one's own, as the chart keeps it.
@@ -90,13 +91,6 @@ int main(int argc, char* argv[])
                 server.Port());
     std::fflush(stdout);
     std::jthread serving([&server] { server.Serve(); });
-    std::thread stopping([&stopSignals] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-    });
-    stopping.detach();
-
     QCoreApplication::exec();
     // Workers still waiting for the logs' thread get their answers while
     // the server winds down.
