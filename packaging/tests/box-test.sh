@@ -369,17 +369,21 @@ check_log "kill -9"
 
 say "reboot, with a report missed while off"
 # The timer's last run as if the box had been off through two of its slots.
-box_sh 'touch -d "-25 min" /var/lib/systemd/timers/stamp-averlin-report.timer' || fail "the timer keeps no stamp (Persistent=)"
+# (The box shares the host's kernel, and with it the boot ID: the journal is
+# read from a time, not by boot.)
+box_sh 'touch -c -d "-25 min" /var/lib/systemd/timers/stamp-averlin-report.timer'
+off_at=$(box_sh 'date +%s')
 power_off
 boot
 for unit in tervalo-log@COM1.service tervalo-web.service tervalo-mqtt@localhost.service mosquitto.service averlin-report.timer; do
   wait_for "$unit back after the reboot" 20 "systemctl is-active $unit"
 done
-# The broker on the box is up before the publisher, which is not refused.
-if box_sh 'journalctl -b -u tervalo-mqtt@localhost.service | grep "unreachable"'; then
-  fail "tervalo-mqtt@localhost started before the box's broker"
-fi
-wait_for "the missed report made at boot" 20 'journalctl -b -u averlin-report.service | grep -q "Finished\|Deactivated successfully"'
+# The broker on the box is ready before the publisher starts.
+broker_ready=$(box_sh 'systemctl show -p ActiveEnterTimestampMonotonic --value mosquitto.service')
+publisher_started=$(box_sh 'systemctl show -p ExecMainStartTimestampMonotonic --value tervalo-mqtt@localhost.service')
+[ "$publisher_started" -gt "$broker_ready" ] \
+  || fail "tervalo-mqtt@localhost started at $publisher_started us, before the box's broker was ready at $broker_ready us"
+wait_for "the missed report made at boot" 20 "journalctl -u averlin-report.service --since @$off_at | grep -q 'Finished\\|Deactivated successfully'"
 before=$(lines)
 wait_for "readings after the reboot" 30 "[ \$(wc -l <$log) -gt $before ]"
 check_log "reboot"
