@@ -88,8 +88,16 @@ boot() {
     --console=passive --quiet --machine=tervalo-box >>"$box/console.log" 2>&1 &
   nspawn=$!
   leader=
+  local child
   for _ in $(seq 100); do
-    leader=$(pgrep -P "$nspawn" | head -n 1 || true)
+    # PID 1 of the box's own PID namespace (nspawn's first child may still be
+    # the helper that makes it).
+    for child in $(pgrep -P "$nspawn" || true); do
+      if awk '$1 == "NSpid:" && $NF == 1 && NF > 2 { found = 1 } END { exit !found }' "/proc/$child/status" 2>/dev/null \
+        && [[ $(readlink "/proc/$child/exe" 2>/dev/null) == */systemd ]]; then
+        leader=$child
+      fi
+    done
     [ -z "$leader" ] || break
     kill -0 "$nspawn" 2>/dev/null || { tail -n 20 "$box/console.log" >&2; fail "systemd-nspawn ended"; }
     sleep 0.1
@@ -279,6 +287,10 @@ for program in tervalo-cli tervalo-web tervalo-mqtt; do
     || fail "$program in the box links more than Qt Core"
 done
 box_sh '! ldd /usr/bin/averlin-report' >/dev/null 2>&1 || fail "averlin-report links shared libraries"
+# The timer runs from the install on: with no log yet the report is skipped,
+# not failed.
+box_sh 'systemctl start averlin-report.service; ! systemctl is-failed averlin-report.service' >/dev/null \
+  || fail "the report failed before the logger made its log"
 
 say "a port with no chip: the journal says why"
 box_sh 'install -D -m 644 /usr/share/tervalo-demo/virtual-chip.conf /etc/systemd/system/tervalo-log@COM3.service.d/virtual-chip.conf &&
