@@ -176,6 +176,17 @@ run_readme() {
   done <<<"$commands"
 }
 
+# Every command the README's box sections give an admin (its sudo lines,
+# from "Logging without a screen" to "Troubleshooting") is one of the blocks
+# this test runs; broker.lan, the broker's host there, is localhost here.
+box_commands=$(for name in box-install box-logger box-web box-mqtt; do readme_block "$name"; done)
+untested=$(awk '/^## Logging without a screen/ { on = 1 } /^## Troubleshooting/ { on = 0 }
+    on && /^```/ { inside = !inside; next } on && inside && /^sudo / { print }' "$readme" \
+  | sed 's/broker\.lan/localhost/g' | while IFS= read -r line; do
+    grep -qxF -- "$line" <<<"$box_commands" || echo "$line"
+  done)
+[ -z "$untested" ] || fail "the README gives commands this test does not run: $untested"
+
 # --- the root, cached ------------------------------------------------------
 # The mirror is the one this machine's apt uses for bookworm.
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
