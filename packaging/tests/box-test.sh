@@ -71,7 +71,13 @@ leave_cgroup() {
   for dir in "${cgroup_dirs[@]}"; do
     hierarchy=$(dirname "$dir")
     echo $$ >"$hierarchy/cgroup.procs" 2>/dev/null || true
-    find "$dir" -depth -type d -exec rmdir {} \; 2>/dev/null || true
+    # The box's last processes may take a moment to leave their cgroups.
+    for _ in $(seq 50); do
+      find "$dir" -depth -type d -exec rmdir {} \; 2>/dev/null || true
+      [ -d "$dir" ] || break
+      sleep 0.1
+    done
+    [ ! -d "$dir" ] || echo "cgroup $dir left: $(find "$dir" -name cgroup.procs -exec cat {} + | tr '\n' ' ')" >&2
   done
 }
 
