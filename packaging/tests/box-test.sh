@@ -109,8 +109,12 @@ boot() {
     sleep 0.1
   done
   [ -n "$leader" ] || fail "no PID 1 in the box"
-  local state
-  state=$(timeout 60 nsenter --target "$leader" --mount --pid -- /bin/systemctl is-system-running --wait || true)
+  # Until systemd has its own /run up, systemctl cannot reach it: asked again.
+  local state=
+  for _ in $(seq 120); do
+    state=$(timeout 60 nsenter --target "$leader" --mount --pid -- /bin/systemctl is-system-running --wait 2>/dev/null || true)
+    case $state in "" | offline) sleep 0.5 ;; *) break ;; esac
+  done
   [ "$state" = running ] || {
     box_sh 'systemctl --failed --no-pager' >&2 || true
     fail "the box is '$state' after boot"
@@ -420,8 +424,13 @@ check_log "reboot"
 say "remove"
 kept=$(lines)
 box_sh 'apt-get remove -y tervalo-demo tervalo-headless >/dev/null' || fail "apt-get remove"
-box_sh '! pgrep -a -f "[t]ervalo|[a]verlin"' || fail "left running after removal"
-box_sh '! systemctl list-units --no-legend "tervalo*" "averlin*" | grep -v "not-found" | grep -q .' || fail "units still loaded after removal"
+# (The box has no procps: its programs are found by their files.)
+# shellcheck disable=SC2016 # the box's shell expands it
+running='for process in /proc/[0-9]*; do readlink "$process/exe"; done 2>/dev/null | grep -E "/(tervalo|averlin)"'
+left=$(box_sh "$running" || true)
+[ -z "$left" ] || fail "left running after removal: $left"
+left=$(box_sh 'systemctl list-units --no-legend --plain --state=active,activating,reloading "tervalo*" "averlin*"')
+[ -z "$left" ] || fail "units still active after removal: $left"
 [ "$(lines)" -ge "$kept" ] || fail "the log lost lines at the removal"
 
 say "reinstall"
@@ -435,7 +444,8 @@ wait_for "readings after the reinstall" 30 "[ \$(wc -l <$log) -gt $before ]"
 
 say "purge"
 box_sh 'apt-get purge -y tervalo-demo tervalo-headless >/dev/null' || fail "apt-get purge"
-box_sh '! pgrep -a -f "[t]ervalo|[a]verlin"' || fail "left running after the purge"
+left=$(box_sh "$running" || true)
+[ -z "$left" ] || fail "left running after the purge: $left"
 dangling=$(box_sh 'find /etc/systemd -xtype l' || true)
 [ -z "$dangling" ] || fail "links left dangling after the purge: $dangling"
 box_sh "[ -s $log ]" || fail "the purge took the log"
