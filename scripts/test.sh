@@ -19,6 +19,7 @@ test_packages=(
   dbus dbus-daemon  # copies of Tervalo on a private session bus
   time strace locales
   systemd  # systemd-analyze, which checks the service units
+  debootstrap systemd-container  # the packages on a Debian box booted under systemd (PackagesBox)
   mosquitto mosquitto-clients openssl  # a real broker for tervalo-mqtt, with TLS and passwords
   lintian desktop-file-utils appstream dpkg-dev file fakeroot  # the packages
   chromium chromium-driver python3-selenium  # tervalo-web's page in a real browser

@@ -4,7 +4,9 @@
 #include "VirtualComPort.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -26,24 +28,42 @@ constexpr mode_t DirectoryMode = 0700;
 
 static_assert(VirtualComPort::PortCount == 4);
 
-// mkdir -p; an existing directory is success.
-void MakeDirectories(const std::string& path)
+constexpr uid_t RootUid = 0;
+
+// mkdir -p; an existing directory is success. The errno of the step that
+// failed, else 0.
+int MakeDirectories(const std::string& path)
 {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (!prefix.empty() && ::mkdir(prefix.c_str(), DirectoryMode) != 0 && errno != EEXIST)
-            return;
+            return errno;
         if (slash == std::string::npos)
-            return;
+            return 0;
     }
 }
 
-// A directory only this user can change.
-bool OwnedPrivately(const std::string& path)
+// Empty when the path is a directory only this user can change, else why it
+// is not. A symbolic link to one counts when root or this user made it: the
+// service manager's state directory of a dynamic user is such a link
+// (/var/lib/X -> private/X); another user's link could point anywhere.
+std::string WhyNotPrivate(const std::string& path, int createError)
 {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0)
+        return std::string("cannot be created: ") + std::strerror(createError != 0 ? createError : errno);
+    if (S_ISLNK(link.st_mode) && link.st_uid != RootUid && link.st_uid != ::geteuid())
+        return "is a symbolic link of another user";
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-           && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (::stat(path.c_str(), &info) != 0)
+        return std::string("cannot be reached: ") + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode))
+        return "is not a directory";
+    if (info.st_uid != ::geteuid())
+        return "belongs to another user";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "can be written by other users";
+    return {};
 }
 
 std::string NonEmptyVariable(const char* name)
@@ -56,8 +76,16 @@ std::string NonEmptyVariable(const char* name)
 
 DirectoryPortHost::DirectoryPortHost(std::string directory) : directory_(std::move(directory))
 {
-    MakeDirectories(directory_);
-    usable_ = OwnedPrivately(directory_);
+    const int createError = MakeDirectories(directory_);
+    unusableReason_ = WhyNotPrivate(directory_, createError);
+    usable_ = unusableReason_.empty();
+    // Said once, where the program's errors go: a service whose ports and
+    // chips quietly lived in memory would lose them at every restart.
+    if (!usable_)
+        std::fprintf(stderr,
+                     "comapi32 (virtual): the state directory %s %s; ports are held within this process only and "
+                     "the chips forget their memory when it ends\n",
+                     directory_.c_str(), unusableReason_.c_str());
     for (int port = 1; port <= VirtualComPort::PortCount; ++port)
         locks_[static_cast<size_t>(port - 1)] = std::make_unique<PortLock>(PortPath(port, LockSuffix));
 }

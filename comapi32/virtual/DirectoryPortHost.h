@@ -19,7 +19,9 @@ namespace comvirt {
 // (another owner, or writable by others), ports are still held inside the
 // process and chips keep their memory for its lifetime: the emulation
 // degrades rather than making every port look busy or trusting files that
-// someone else could have planted.
+// someone else could have planted, and says so once on standard error. A
+// symbolic link that root or this user made to a directory of ours is used
+// (the service manager's state directory under DynamicUser=).
 class DirectoryPortHost final : public PortHost {
 public:
     // Creates the directory (and missing parents) with mode 0700.
@@ -37,6 +39,8 @@ public:
 
     // False when the directory is not used (see above).
     bool Usable() const { return usable_; }
+    // Why not, as said on standard error ("is not a directory"); empty when used.
+    const std::string& UnusableReason() const { return unusableReason_; }
 
     Holding OtherHolder(int port) override;
     bool Hold(int port) override;
@@ -49,6 +53,7 @@ private:
 
     std::string directory_;
     bool usable_ = false;
+    std::string unusableReason_;
     std::array<std::unique_ptr<PortLock>, 4> locks_;
 };
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The packages as a user gets them: CPack makes them from this build, Debian's
 # checks pass (lintian with no error or warning, desktop-file-validate,
-# appstreamcli), every menu entry's icon is in the package, dpkg installs both
-# into a scratch root, the programs answer --help and --version from there
+# appstreamcli), every menu entry's icon is in the package, the headless
+# package's programs and dependencies need no display library, dpkg installs
+# the three into a scratch root, the programs answer --help and --version from there
 # with no display (the serial library found through RUNPATH), the demo launcher runs Tervalo on the
 # virtual library with no display, and removing the packages leaves nothing.
 # Usage: packages-test.sh build-dir version [cpack]
@@ -48,25 +49,57 @@ echo "== packages"
 }
 arch=${TERVALO_PACKAGE_ARCH:-$(dpkg --print-architecture)}
 main=$work/out/tervalo_${version}_${arch}.deb
+headless=$work/out/tervalo-headless_${version}_${arch}.deb
 demo_deb=$work/out/tervalo-demo_${version}_${arch}.deb
-for deb in "$main" "$demo_deb"; do
+for deb in "$main" "$headless" "$demo_deb"; do
   [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$work/out")"
 done
 if [ -n "${TERVALO_PACKAGES_OUT:-}" ]; then
   mkdir -p "$TERVALO_PACKAGES_OUT"
-  cp "$main" "$demo_deb" "$TERVALO_PACKAGES_OUT/"
+  cp "$main" "$headless" "$demo_deb" "$TERVALO_PACKAGES_OUT/"
 fi
 dpkg-deb -f "$main" Depends | grep -q 'libqt6widgets6' || fail "the programs' libraries are not among the dependencies"
-dpkg-deb -f "$demo_deb" Depends | grep -q "tervalo (= $version)" || fail "tervalo-demo does not depend on this tervalo"
+dpkg-deb -f "$main" Depends | grep -q "tervalo-headless (= $version)" || fail "tervalo does not depend on this tervalo-headless"
+dpkg-deb -f "$demo_deb" Depends | grep -q "tervalo-headless (= $version)" || fail "tervalo-demo does not depend on this tervalo-headless"
+# A box with no screen: Qt Core and nothing of the display, the sound or the
+# desktop bus.
+headless_depends=$(dpkg-deb -f "$headless" Depends)
+echo "tervalo-headless depends on: $headless_depends"
+echo "$headless_depends" | grep -q 'libqt6core6' || fail "tervalo-headless does not depend on Qt Core"
+if echo "$headless_depends" | grep -E -q 'libqt6(gui|widgets|svg|dbus)|libcanberra|libx|libgl'; then
+  fail "tervalo-headless depends on a display library"
+fi
+# Who had the files until now: the upgrade from the single package.
+for field in Breaks Replaces; do
+  dpkg-deb -f "$headless" "$field" | grep -q 'tervalo (<< ' || fail "tervalo-headless $field no older tervalo"
+done
 
 echo "== lintian"
 # Informational tags are printed; an error or a warning fails.
-lintian --display-info --fail-on error,warning "$main" "$demo_deb" || fail "lintian"
+lintian --display-info --fail-on error,warning "$main" "$headless" "$demo_deb" || fail "lintian"
 
 echo "== menu entries, icons and AppStream data"
 unpacked=$work/unpacked
-dpkg-deb -x "$main" "$unpacked"
-dpkg-deb -x "$demo_deb" "$unpacked"
+for deb in "$main" "$headless" "$demo_deb"; do
+  dpkg-deb -x "$deb" "$unpacked"
+done
+# What each program of the headless package loads, by name: the libraries it
+# names itself (readelf reads any architecture's programs without running them).
+needed() {
+  readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+}
+headless_bin=$work/headless
+dpkg-deb -x "$headless" "$headless_bin"
+for program in "$headless_bin"/usr/bin/*; do
+  libraries=$(needed "$program")
+  if echo "$libraries" | grep -E -q 'libQt6(Gui|Widgets|Svg|DBus)|libcanberra|libX|libGL'; then
+    fail "$(basename "$program") loads a display library: $libraries"
+  fi
+done
+needed "$headless_bin/usr/bin/averlin-report" | grep -q 'libQt6' && fail "averlin-report loads Qt"
+for program in tervalo-cli tervalo-web tervalo-mqtt; do
+  needed "$headless_bin/usr/bin/$program" | grep -q 'libQt6Core' || fail "$program does not load Qt Core"
+done
 entries=$(find "$unpacked/usr/share/applications" -name '*.desktop' | sort)
 [ "$(echo "$entries" | wc -l)" -ge 3 ] || fail "menu entries: $entries"
 for entry in $entries; do
@@ -102,14 +135,14 @@ dpkg_root() {
 }
 # Another architecture's packages install once the root's dpkg knows it.
 [ "$arch" = "$(dpkg --print-architecture)" ] || dpkg_root --add-architecture "$arch"
-dpkg_root --install "$main" "$demo_deb" >"$work/dpkg.log" 2>&1 || {
+dpkg_root --install "$main" "$headless" "$demo_deb" >"$work/dpkg.log" 2>&1 || {
   cat "$work/dpkg.log" >&2
   fail "dpkg --install"
 }
-files_installed=$(dpkg_root --listfiles tervalo tervalo-demo | wc -l)
+files_installed=$(dpkg_root --listfiles tervalo tervalo-headless tervalo-demo | wc -l)
 
 echo "== the installed programs"
-libdir=$(dpkg-deb -c "$main" | sed -n 's|.*\./usr/\(lib/[^ ]*\)/tervalo/libcomapi32\.so$|\1|p')
+libdir=$(dpkg-deb -c "$headless" | sed -n 's|.*\./usr/\(lib/[^ ]*\)/tervalo/libcomapi32\.so$|\1|p')
 [ -n "$libdir" ] || fail "no libcomapi32.so in a tervalo folder"
 "$(dirname "$0")/command-line-test.sh" "$version" "$root"/usr/bin/* || fail "the installed programs' command line"
 # The programs load the serial library of the package beside them.
@@ -143,11 +176,16 @@ wait "$demo" 2>/dev/null || true
 demo=
 
 echo "== remove"
-dpkg_root --purge tervalo-demo tervalo >"$work/dpkg.log" 2>&1 || {
+dpkg_root --purge tervalo-demo tervalo tervalo-headless >"$work/dpkg.log" 2>&1 || {
   cat "$work/dpkg.log" >&2
   fail "dpkg --purge"
 }
-left=$(find "$root" -mindepth 1 -path "$root/var" -prune -o -print)
+# The folders deb-systemd-helper made for the services' enable links and
+# state belong to systemd on a real system; nothing may be left in them.
+left=$(find "$root" -mindepth 1 -path "$root/var/lib/dpkg" -prune -o ! -type d -print -o -type d \
+  ! -path "$root/etc" ! -path "$root/etc/systemd" ! -path "$root/etc/systemd/system" ! -path "$root/var" \
+  ! -path "$root/var/lib" ! -path "$root/var/lib/systemd" ! -path "$root/var/lib/systemd/deb-systemd-helper-enabled" \
+  ! -path "$root/var/lib/systemd/deb-systemd-helper-masked" -print)
 left_admin=$(find "$root/var/lib/dpkg/info" -name 'tervalo*')
 [ -z "$left$left_admin" ] || fail "left behind after removal: $left $left_admin"
-echo "ok: tervalo and tervalo-demo $version built, checked, installed ($files_installed paths), run and removed"
+echo "ok: tervalo, tervalo-headless and tervalo-demo $version built, checked, installed ($files_installed paths), run and removed"
