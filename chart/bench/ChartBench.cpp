@@ -316,7 +316,10 @@ void BM_WindowFirstPicture(benchmark::State& state)
         QSignalSpy shown(&window, &ChartWindow::LogShown);
         window.OpenLog(path);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            state.SkipWithError("the window was not shown");
+            return;
+        }
         shownTimes.push_back(Milliseconds(Clock::now() - start));
         if (!window.Loaded()) {
             shown.wait(60000);
