@@ -7,7 +7,8 @@
 # virtual library with no display, and removing the packages leaves nothing.
 # Usage: packages-test.sh build-dir version [cpack]
 # With TERVALO_PACKAGES_OUT set, the packages are copied into that folder.
-# Exit status 77: a tool it needs is missing (skipped).
+# Exit status 77: a tool it needs is missing, or the build's prefix is not
+# /usr (skipped).
 set -eu
 build=$(cd "$1" && pwd)
 version=$2
@@ -24,6 +25,10 @@ fail() {
 for tool in "$cpack" dpkg dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool not installed"
 done
+# Debian's layout (the library folder, ldconfig left to dpkg) comes with the
+# prefix /usr only.
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+[ "$prefix" = /usr ] || skip "the packages need -DCMAKE_INSTALL_PREFIX=/usr (this build's prefix is ${prefix:-unknown})"
 # dpkg installs into the scratch root as root, or as a user under fakeroot.
 as_root=
 if [ "$(id -u)" -ne 0 ]; then
