@@ -32,6 +32,8 @@ chmod 755 "$installed" "$installed/Tervalo" "$installed/lib" "$installed"/lib/*
 chmod 644 "$installed/Tervalo.INI"
 original=$(cat "$installed/Tervalo.INI")
 chown "$user" "$home"
+runuser -u "$user" -- test -x "$installed/Tervalo" -a -w "$home" ||
+  skip "$user cannot reach the temporary folder $(dirname "$installed") (TMPDIR)"
 
 # The user's session: its own configuration folder and virtual ports.
 reply=$(printf 'caption\nclose\n' | timeout 30 runuser -u "$user" -- env -i \
