@@ -43,6 +43,7 @@ awk 'BEGIN {
 }' > "$folder/История.txt"
 
 start_xvfb
+start_window_manager
 export QT_QPA_PLATFORM=xcb
 # British English: day-first dates and a 24-hour clock, as in the log.
 (cd "$folder" && LANG=en_GB.UTF-8 exec "$chart") &

@@ -30,6 +30,7 @@ for tool in Xvfb xwininfo xdotool; do
   command -v "$tool" >/dev/null || skip "$tool not installed"
 done
 [ -z "$shot" ] || command -v import >/dev/null || skip "import (imagemagick) not installed"
+[ -z "$shot" ] || command -v openbox >/dev/null || skip "openbox not installed (the picture's frame)"
 for f in "$build/bin/tervalo_probe" "$build/virtual/libcomapi32.so"; do
   [ -e "$f" ] || { echo "missing $f: build first" >&2; exit 1; }
 done
@@ -53,6 +54,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 start_xvfb
+# The picture shows the window as on a desktop, framed.
+[ -z "$shot" ] || start_window_manager
 export LD_LIBRARY_PATH=$build/virtual COMAPI32_VIRTUAL_DIR=$ports QT_QPA_PLATFORM=xcb
 printf 'COM1=%s\n' "$chip" >"$ports/ports.conf"
 # The log is switched on by creating it, empty, in the working directory.
@@ -113,7 +116,7 @@ bad=$(LC_ALL=C grep -Evc "$line_pattern" "$work/$log_name" || true)
 [ -z "$(tail -c 2 "$work/$log_name" | tr -d '\r\n')" ] || fail "log does not end with CR LF"
 
 if [ -n "$shot" ]; then
-  import -window "$window" "$shot"
+  import -frame -window "$window" "$shot"
   echo "saved: $shot"
 fi
 

@@ -16,23 +16,30 @@ id "$user" >/dev/null 2>&1 || skip "no user $user"
 
 installed=$(mktemp -d)
 home=$(mktemp -d)
-cleanup() { rm -rf "$installed" "$home"; }
+errors=$(mktemp)
+cleanup() { rm -rf "$installed" "$home" "$errors"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The installed copy: root's folder and root's file, readable by all.
+# The installed copy: root's folder and root's file, readable by all. The
+# virtual library goes beside it: the build folder may sit where the user
+# cannot enter (root's home, mode 700).
 cp "$build/bin/tervalo_probe" "$installed/Tervalo"
+mkdir "$installed/lib"
+cp -P "$build"/virtual/libcomapi32.so* "$installed/lib/"
 printf '[General]\nLeft=333\nTop=222\nCOM port=0\n' >"$installed/Tervalo.INI"
-chmod 755 "$installed" "$installed/Tervalo"
+chmod 755 "$installed" "$installed/Tervalo" "$installed/lib" "$installed"/lib/*
 chmod 644 "$installed/Tervalo.INI"
 original=$(cat "$installed/Tervalo.INI")
 chown "$user" "$home"
+runuser -u "$user" -- test -x "$installed/Tervalo" -a -w "$home" ||
+  skip "$user cannot reach the temporary folder $(dirname "$installed") (TMPDIR)"
 
 # The user's session: its own configuration folder and virtual ports.
 reply=$(printf 'caption\nclose\n' | timeout 30 runuser -u "$user" -- env -i \
   HOME="$home" XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen \
-  LD_LIBRARY_PATH="$build/virtual" COMAPI32_VIRTUAL_DIR="$home/ports" \
-  "$installed/Tervalo" 2>/dev/null) || fail "the program did not close (status $?): $reply"
+  LD_LIBRARY_PATH="$installed/lib" COMAPI32_VIRTUAL_DIR="$home/ports" \
+  "$installed/Tervalo" 2>"$errors") || fail "the program did not close (status $?): $reply $(cat "$errors")"
 grep -q '^box' <<<"$reply" && fail "a box came up: $reply"
 [ "$(head -n 1 <<<"$reply")" = "caption Tervalo" ] || fail "unexpected reply: $reply"
 

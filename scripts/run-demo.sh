@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Runs Tervalo on the virtual serial adapter and chip, so no hardware is
 # needed: the default port COM2 has a chip, whose thresholds show at once.
-# Without a display, runs it for a moment on a virtual one (Xvfb, installed
-# then if missing) and saves a screenshot instead.
-# Usage: scripts/run-demo.sh [build-dir]
+# Without a display, runs it for a moment on a virtual one (Xvfb and openbox,
+# installed then if missing) and saves a screenshot instead.
+# With a PROGRAM (tervalo-cli, tervalo-web, ...: see tervalo-demo --help),
+# runs that one on the virtual adapter instead, through the build's
+# tervalo-demo, e.g. scripts/run-demo.sh tervalo-cli read --port COM1.
+# Usage: scripts/run-demo.sh [build-dir] [PROGRAM [ARGUMENT]...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-for f in "$build/bin/Tervalo" "$build/virtual/libcomapi32.so"; do
+build=$root/build
+if [ $# -gt 0 ] && [ -d "$1" ]; then
+  build=$1
+  shift
+fi
+build=$(cd "$build" && pwd)
+for f in "$build/bin/Tervalo" "$build/bin/tervalo-demo" "$build/virtual/libcomapi32.so"; do
   [ -e "$f" ] || { echo "missing $f: build first (scripts/setup.sh)" >&2; exit 1; }
 done
+[ $# -eq 0 ] || exec "$build/bin/tervalo-demo" "$@"
 
 # The virtual library has the real one's file name and SONAME; listed first,
 # the loader takes it in place of the real one.
@@ -22,7 +31,7 @@ fi
 # A virtual display and a tool to take its picture, installed the first time
 # they are needed.
 source "$root/scripts/install-packages.sh"
-install_packages xvfb x11-utils imagemagick
+install_packages xvfb x11-utils imagemagick openbox
 source "$root/scripts/xvfb-session.sh"
 pid=
 cleanup() {
@@ -31,6 +40,7 @@ cleanup() {
 }
 trap cleanup EXIT
 start_xvfb
+start_window_manager
 export QT_QPA_PLATFORM=xcb
 "$build/bin/Tervalo" &
 pid=$!

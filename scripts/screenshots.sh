@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Takes the pictures of Tervalo in docs/: the main window with no port and
-# with a chip, measuring, the circuit dialog and the About box. Runs the built program on
-# a virtual X display over the virtual serial library; builds nothing.
+# Takes the pictures of the windows in docs/: Tervalo's main window with no
+# port and with a chip, measuring, the circuit dialog and the About box,
+# Averlin's window and tervalo-chart's (chart/screenshot.sh). Runs the built
+# programs on a virtual X display under openbox, over the virtual serial
+# library, each picture the window with its frame; builds nothing.
 # Usage: scripts/screenshots.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +11,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 cd "$root"
 source scripts/xvfb-session.sh
 
-for f in "$build/bin/Tervalo" "$build/bin/tervalo_probe" "$build/virtual/libcomapi32.so"; do
+for f in "$build/bin/Tervalo" "$build/bin/tervalo_probe" "$build/bin/Averlin" "$build/virtual/libcomapi32.so"; do
   [ -e "$f" ] || { echo "missing $f: build first (scripts/setup.sh)" >&2; exit 1; }
 done
 
@@ -24,6 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb
+start_window_manager
 export LD_LIBRARY_PATH=$build/virtual COMAPI32_VIRTUAL_DIR=$ports QT_QPA_PLATFORM=xcb
 # A fixed room temperature and chip, so the pictures do not change between runs.
 printf 'COM1=chip temp=21\nCOM2=chip temp=21\n' >"$ports/ports.conf"
@@ -53,8 +56,19 @@ shoot_window "RS-232C Adapter Circuit" "$root/docs/tervalo-circuit.png"
 echo about >&"${PROBE[1]}"
 shoot_window "About Tervalo" "$root/docs/tervalo-about.png"
 
+# Averlin's window, in a folder of its own: its first report comes with the
+# timer, ten minutes on, so the picture is taken before it writes anything.
+folder=$(mktemp -d)
+folders+=("$folder")
+cp "$build/bin/Averlin" "$folder/"
+(cd "$folder" && exec ./Averlin) &
+pids+=("$!")
+shoot_window "Form1" "$root/docs/averlin.png"
+
 # Measuring, with a reading on screen: the end-to-end run takes it, on a
 # display of its own.
 "$root/scripts/e2e-measure.sh" "$build" --temp 21 --shot "$root/docs/tervalo-measuring.png" >/dev/null
+"$root/chart/screenshot.sh" "$build" >/dev/null
 
-echo "saved: docs/tervalo-no-port.png docs/tervalo-chip.png docs/tervalo-circuit.png docs/tervalo-about.png docs/tervalo-measuring.png"
+echo "saved: docs/tervalo-no-port.png docs/tervalo-chip.png docs/tervalo-circuit.png docs/tervalo-about.png" \
+  "docs/averlin.png docs/tervalo-measuring.png docs/tervalo-chart.png"

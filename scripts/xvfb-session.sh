@@ -1,5 +1,6 @@
 # Helpers for the scripts that show Tervalo on a virtual X display. Sourced,
-# not run. Needs Xvfb, xwininfo (x11-utils) and import (imagemagick).
+# not run. Needs Xvfb, xwininfo (x11-utils) and import (imagemagick); openbox
+# for start_window_manager.
 
 # Starts Xvfb on a free display and exports DISPLAY; stop it with stop_xvfb.
 start_xvfb() {
@@ -21,7 +22,29 @@ start_xvfb() {
   rm -f "$displayfile"
 }
 
+# Starts openbox on the display, so that windows get the frame and title bar
+# they have on a desktop, and waits until it has taken over; stop_xvfb stops
+# it too. Needs openbox and xprop (x11-utils).
+start_window_manager() {
+  openbox >/dev/null 2>&1 &
+  WM_PID=$!
+  local tries=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    tries=$((tries + 1))
+    if [ $tries -gt 100 ] || ! kill -0 "$WM_PID" 2>/dev/null; then
+      echo "openbox did not start" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 stop_xvfb() {
+  if [ -n "${WM_PID:-}" ]; then
+    kill "$WM_PID" 2>/dev/null || true
+    wait "$WM_PID" 2>/dev/null || true
+    WM_PID=
+  fi
   if [ -n "${XVFB_PID:-}" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
@@ -46,12 +69,13 @@ wait_for_window() {
   done
 }
 
-# Saves the window whose title matches as a PNG, once its contents are drawn.
+# Saves the window whose title matches as a PNG, once its contents are drawn,
+# with the window manager's frame around it when one runs.
 shoot_window() {
   local title=$1 file=$2 id
   id=$(wait_for_window "$title") || return 1
   sleep 0.5  # let the first paint finish
-  import -window "$id" "$file"
+  import -frame -window "$id" "$file"
 }
 
 # A folder with its own copy of the program and a settings file naming the

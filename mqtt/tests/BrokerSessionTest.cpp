@@ -64,6 +64,13 @@ private:
 
 class BrokerSessionTest : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (testbroker::MosquittoProgram().empty()) {
+            GTEST_SKIP() << "mosquitto is not installed (Debian's mosquitto)";
+        }
+    }
+
     std::filesystem::path Directory()
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();

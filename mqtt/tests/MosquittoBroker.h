@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +62,25 @@ inline void Run(const std::string& command)
     if (std::system(command.c_str()) != 0) {
         throw std::runtime_error("failed: " + command);
     }
+}
+
+// The broker's program, or nothing when it is not installed. Debian puts it
+// in /usr/sbin, which a user's PATH often leaves out.
+inline std::string MosquittoProgram()
+{
+    const char* const path = std::getenv("PATH");
+    const std::string folders = std::string(path != nullptr ? path : "") + ":/usr/sbin:/sbin";
+    for (std::size_t start = 0; start < folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        if (end > start) {
+            const std::string candidate = folders.substr(start, end - start) + "/mosquitto";
+            if (access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
+            }
+        }
+        start = end + 1;
+    }
+    return {};
 }
 
 struct BrokerOptions {
@@ -107,6 +128,10 @@ public:
 
     void Start()
     {
+        const std::string program = MosquittoProgram();
+        if (program.empty()) {
+            throw std::runtime_error("mosquitto is not installed");
+        }
         const std::string config = (directory_ / "mosquitto.conf").string();
         const char* const argv[] = {"mosquitto", "-c", config.c_str(), nullptr};
         // Its complaint about running as root goes to its log, not the test's.
@@ -115,7 +140,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         const int spawned =
-            posix_spawnp(&pid_, "mosquitto", &actions, nullptr, const_cast<char* const*>(argv), environ);
+            posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             throw std::runtime_error("mosquitto would not start");

@@ -36,6 +36,9 @@ class TervaloMqttTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (testbroker::MosquittoProgram().empty()) {
+            GTEST_SKIP() << "mosquitto is not installed (Debian's mosquitto)";
+        }
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = test->name();
         std::replace(name.begin(), name.end(), '/', '-');  // a parameterized test's
@@ -50,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!HasFailure()) {
+        if (!directory_.empty() && !HasFailure()) {
             std::filesystem::remove_all(directory_);
         }
     }

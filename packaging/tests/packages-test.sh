@@ -5,12 +5,14 @@
 # package's programs and dependencies need no display library, dpkg installs
 # the three into a scratch root, the programs answer --help and --version from there
 # with no display (the serial library found through RUNPATH), the demo launcher runs Tervalo on the
-# virtual library with no display, and removing the packages leaves nothing.
+# virtual library with no display and tervalo-cli by name (nothing that is not
+# one of the programs), and removing the packages leaves nothing.
 # Usage: packages-test.sh build-dir version [cpack]
 # With TERVALO_PACKAGES_OUT set, the packages are copied into that folder.
 # TERVALO_PACKAGE_ARCH names the packages' architecture when it is not the
 # machine's (a cross build's): their programs then run through binfmt_misc.
-# Exit status 77: a tool it needs is missing (skipped).
+# Exit status 77: a tool it needs is missing, or the build's prefix is not
+# /usr (skipped).
 set -eu
 build=$(cd "$1" && pwd)
 version=$2
@@ -27,6 +29,10 @@ fail() {
 for tool in "$cpack" dpkg dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool not installed"
 done
+# Debian's layout (the library folder, ldconfig left to dpkg) comes with the
+# prefix /usr only.
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+[ "$prefix" = /usr ] || skip "the packages need -DCMAKE_INSTALL_PREFIX=/usr (this build's prefix is ${prefix:-unknown})"
 # dpkg installs into the scratch root as root, or as a user under fakeroot.
 as_root=
 if [ "$(id -u)" -ne 0 ]; then
@@ -174,6 +180,13 @@ kill -0 "$demo" 2>/dev/null || { cat "$work/demo.log" >&2; fail "the demo ended 
 kill "$demo"
 wait "$demo" 2>/dev/null || true
 demo=
+# Another program on the same chips, given by name; nothing else is run.
+out=$(timeout 30 env -u XDG_CACHE_HOME -u COMAPI32_VIRTUAL_DIR HOME="$home" "$root/usr/bin/tervalo-demo" tervalo-cli read --port COM1 2>&1) ||
+  fail "tervalo-demo tervalo-cli read: $out"
+echo "$out" | grep -q '^TH  *[0-9-]* °C' || fail "tervalo-demo tervalo-cli read printed no thresholds: $out"
+got=0
+timeout 30 env -u XDG_CACHE_HOME -u COMAPI32_VIRTUAL_DIR HOME="$home" "$root/usr/bin/tervalo-demo" true >"$work/refused.log" 2>&1 || got=$?
+[ "$got" -eq 2 ] && grep -q "unknown program 'true'" "$work/refused.log" || fail "tervalo-demo ran 'true' (status $got)"
 
 echo "== remove"
 dpkg_root --purge tervalo-demo tervalo tervalo-headless >"$work/dpkg.log" 2>&1 || {

@@ -1,7 +1,6 @@
 #include "ChipReport.h"
 
 #include "ByteDisplay.h"
-#include "ChipCommands.h"
 #include "PortName.h"
 
 #include <QJsonDocument>
@@ -22,30 +21,21 @@ ChipReport::ChipReport(int port, uint8_t th, uint8_t tl, const ChipRegisters& re
 {
 }
 
-bool ChipReport::ActiveHigh() const
-{
-    return (registers_.status & ChipCommands::StatusPOL) != 0;
-}
-
-bool ChipReport::StartsAsThermostat() const
-{
-    return (registers_.status & ChipCommands::StatusTR) != 0;
-}
-
 std::string ChipReport::Text() const
 {
-    const QString text = QStringLiteral(
-                             "Port      %1\n"
-                             "TH        %2 \u00B0C  %3  the output goes high here\n"
-                             "TL        %4 \u00B0C  %5  the output goes low here\n"
-                             "Polarity  output active %6\n"
-                             "Start-up  %7\n"
-                             "Status    %8\n")
-                             .arg(QString::fromStdString(PortName::Of(port_)), ByteDisplay::Decimal(th_),
-                                  ByteDisplay::Hex(th_), ByteDisplay::Decimal(tl_), ByteDisplay::Hex(tl_),
-                                  ActiveHigh() ? QStringLiteral("high") : QStringLiteral("low"),
-                                  StartsAsThermostat() ? QStringLiteral("thermostat") : QStringLiteral("1-Wire"),
-                                  ByteDisplay::Hex(registers_.status));
+    const QString text =
+        QStringLiteral(
+            "Port      %1\n"
+            "TH        %2 \u00B0C  %3  the output goes high here\n"
+            "TL        %4 \u00B0C  %5  the output goes low here\n"
+            "Polarity  output active %6\n"
+            "Start-up  %7\n"
+            "Status    %8\n")
+            .arg(QString::fromStdString(PortName::Of(port_)), ByteDisplay::Decimal(th_), ByteDisplay::Hex(th_),
+                 ByteDisplay::Decimal(tl_), ByteDisplay::Hex(tl_),
+                 registers_.OutputActiveHigh() ? QStringLiteral("high") : QStringLiteral("low"),
+                 registers_.StartsAsThermostat() ? QStringLiteral("thermostat") : QStringLiteral("1-Wire"),
+                 ByteDisplay::Hex(registers_.status));
     return text.toStdString();
 }
 
@@ -58,8 +48,9 @@ std::string ChipReport::Json() const
         {QStringLiteral("thByte"), th_},
         {QStringLiteral("tlByte"), tl_},
         {QStringLiteral("status"), registers_.status},
-        {QStringLiteral("polarity"), ActiveHigh() ? QStringLiteral("high") : QStringLiteral("low")},
-        {QStringLiteral("startup"), StartsAsThermostat() ? QStringLiteral("thermostat") : QStringLiteral("one-wire")},
+        {QStringLiteral("polarity"), registers_.OutputActiveHigh() ? QStringLiteral("high") : QStringLiteral("low")},
+        {QStringLiteral("startup"),
+         registers_.StartsAsThermostat() ? QStringLiteral("thermostat") : QStringLiteral("one-wire")},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + '\n';
 }

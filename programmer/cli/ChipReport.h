@@ -7,7 +7,7 @@
 
 // What read, program and one-wire print: the thresholds in user order (as the
 // window's fields show them, in degrees and as bytes), the polarity and the
-// start-up mode from the status register.
+// start-up mode as the link reads them from the status register.
 class ChipReport {
 public:
     // th and tl in user order, registers as read from the chip.
@@ -17,9 +17,6 @@ public:
     std::string Text() const;
     // One JSON object and a newline.
     std::string Json() const;
-
-    bool ActiveHigh() const;
-    bool StartsAsThermostat() const;
 
 private:
     int port_;

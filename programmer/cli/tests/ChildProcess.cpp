@@ -53,6 +53,10 @@ ChildProcess::ChildProcess(Options options)
     std::vector<std::string> environment = Environment(options.environment);
     std::vector<char*> envp = Pointers(environment);
     std::vector<char*> argv = Pointers(options.arguments);
+    // Small inputs only: the pipe takes them whole. Written while this side
+    // still holds the reading end, so a child that ends without reading them
+    // (a usage error) cannot raise SIGPIPE here.
+    (void)!::write(in[1], options.input.data(), options.input.size());
 
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -67,8 +71,6 @@ ChildProcess::ChildProcess(Options options)
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
-    // Small inputs only: the pipe takes them whole.
-    (void)!::write(in[1], options.input.data(), options.input.size());
     ::close(in[1]);
     outFd_ = out[0];
     errFd_ = err[0];

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -98,9 +99,22 @@ TEST(LogTarget, NothingIsMadeButTheLog)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("room.txt");
-    const QStringList before = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    // A temporary folder of the test's own: other programs' files come and
+    // go in the shared one.
+    QTemporaryDir scratch;
+    const std::optional<QByteArray> tmpdir =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    const QString redirected = QDir::tempPath();
     const LogTarget target = Prepared(path);
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    const QStringList made = QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (tmpdir) {
+        qputenv("TMPDIR", *tmpdir);
+    } else {
+        qunsetenv("TMPDIR");
+    }
+    EXPECT_EQ(redirected, scratch.path());
+    EXPECT_EQ(made, QStringList{});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"room.txt"});
     EXPECT_EQ(target.LogPath(), QFile::encodeName(path).toStdString());
     EXPECT_EQ(target.Missing(), TemperatureLog::WhenMissing::Create);
