@@ -1,20 +1,17 @@
 #include "FollowState.h"
 
-#include "ContentHash.h"
+#include "KeptStateText.h"
 #include "StampReader.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
-#include <type_traits>
 
 namespace {
 
 constexpr std::string_view Heading = "tervalo-mqtt follow state 1";
-constexpr std::string_view CheckName = "check";
 constexpr std::string_view FolderName = "tervalo-mqtt";
 constexpr std::string_view Extension = ".state";
 // A state is under a kilobyte; anything longer is not one.
@@ -23,12 +20,6 @@ constexpr size_t LargestState = 4096;
 constexpr int LargestTemperature = 999;
 // More samples than ten thousand years of readings in one window is no state.
 constexpr int64_t LargestSamples = int64_t{1} << 40;
-
-// A stamp's characters in hexadecimal: any bytes a line carries, on one line.
-template <size_t Length>
-struct Hex {
-    std::array<char, Length>& chars;
-};
 
 template <typename State, typename Visit>
 void VisitFields(State& state, Visit&& visit)
@@ -62,93 +53,6 @@ void VisitFields(State& state, Visit&& visit)
     visit("closed-average", averager.closed.average);
     visit("closed-sum", averager.closedSum);
     visit("closed-samples", averager.closedSamples);
-}
-
-template <typename Value>
-std::string ValueText(const Value& value)
-{
-    if constexpr (std::is_same_v<Value, std::string>) {
-        return value;
-    } else if constexpr (std::is_same_v<Value, bool>) {
-        return value ? "1" : "0";
-    } else if constexpr (std::is_same_v<Value, double>) {
-        std::array<char, 64> text{};
-        const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
-        return std::string(text.data(), result.ptr);
-    } else if constexpr (std::is_same_v<Value, uint8_t>) {
-        return std::to_string(unsigned{value});
-    } else if constexpr (std::is_integral_v<Value>) {
-        return std::to_string(value);
-    } else {
-        static constexpr char Digits[] = "0123456789abcdef";
-        std::string text;
-        for (const char byte : value) {
-            text += Digits[static_cast<unsigned char>(byte) >> 4];
-            text += Digits[static_cast<unsigned char>(byte) & 15];
-        }
-        return text;
-    }
-}
-
-int HexDigit(char digit)
-{
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    return -1;
-}
-
-template <typename Value>
-bool ReadValue(std::string_view text, Value& value)
-{
-    if constexpr (std::is_same_v<Value, std::string>) {
-        value = std::string(text);
-        return true;
-    } else if constexpr (std::is_same_v<Value, bool> || std::is_same_v<Value, uint8_t>) {
-        unsigned number = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (error != std::errc() || end != text.data() + text.size()
-            || number > (std::is_same_v<Value, bool> ? 1 : 255)) {
-            return false;
-        }
-        value = static_cast<Value>(number);
-        return true;
-    } else if constexpr (std::is_arithmetic_v<Value>) {
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        return error == std::errc() && end == text.data() + text.size();
-    } else {
-        if (text.size() != 2 * value.size()) {
-            return false;
-        }
-        for (size_t i = 0; i < value.size(); ++i) {
-            const int high = HexDigit(text[2 * i]);
-            const int low = HexDigit(text[2 * i + 1]);
-            if (high < 0 || low < 0) {
-                return false;
-            }
-            value[i] = static_cast<char>(high << 4 | low);
-        }
-        return true;
-    }
-}
-
-// The next "name value" line of text, taken off it.
-bool ReadLine(std::string_view& text, std::string_view name, std::string_view& value)
-{
-    const size_t end = text.find('\n');
-    if (end == std::string_view::npos) {
-        return false;
-    }
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    if (line.size() <= name.size() || !line.starts_with(name) || line[name.size()] != ' ') {
-        return false;
-    }
-    value = line.substr(name.size() + 1);
-    return true;
 }
 
 // The latest reading and window, each behind a line saying whether there is one.
@@ -208,14 +112,8 @@ bool Plausible(const FollowState& state)
 
 std::string FollowState::Text() const
 {
-    std::string text(Heading);
-    text += '\n';
-    const auto write = [&text](std::string_view name, const auto& value) {
-        text += name;
-        text += ' ';
-        text += ValueText(value);
-        text += '\n';
-    };
+    KeptStateText text(Heading);
+    const auto write = [&text](std::string_view name, const auto& value) { text.Write(name, value); };
     VisitFields(*this, write);
     Latest latest;
     latest.hasReading = latestReading.has_value();
@@ -223,32 +121,21 @@ std::string FollowState::Text() const
     latest.hasWindow = latestWindow.has_value();
     latest.window = latestWindow.value_or(WindowAverage());
     VisitLatest(latest, write);
-    text += std::string(CheckName) + ' ' + std::to_string(ContentHash(text)) + '\n';
-    return text;
+    return text.Sealed();
 }
 
 std::optional<FollowState> FollowState::Parse(std::string_view text)
 {
-    std::string_view rest = text;
-    if (text.size() > LargestState || !rest.starts_with(Heading) || rest.size() == Heading.size()
-        || rest[Heading.size()] != '\n') {
+    if (text.size() > LargestState) {
         return std::nullopt;
     }
-    rest.remove_prefix(Heading.size() + 1);
+    KeptStateText::Reader reader(text, Heading);
     FollowState state;
     Latest latest;
-    bool read = true;
-    const auto readField = [&rest, &read](std::string_view name, auto& value) {
-        std::string_view field;
-        read = read && ReadLine(rest, name, field) && ReadValue(field, value);
-    };
+    const auto readField = [&reader](std::string_view name, auto& value) { reader.Read(name, value); };
     VisitFields(state, readField);
     VisitLatest(latest, readField);
-    const size_t checked = text.size() - rest.size();
-    std::string_view check;
-    uint64_t hash = 0;
-    if (!read || !ReadLine(rest, CheckName, check) || !ReadValue(check, hash) || !rest.empty()
-        || hash != ContentHash(text.substr(0, checked))) {
+    if (!reader.Good()) {
         return std::nullopt;
     }
     auto& averager = state.point.averager;
