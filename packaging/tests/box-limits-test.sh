@@ -213,6 +213,10 @@ check "forks past TasksMax= were refused (EAGAIN) with the cgroup at its limit" 
 check "tervalo-web still answers after both" port_open
 
 # The logger: the running one's network namespace, and a probe in its unit.
+# The VM has no network device: a dummy interface stands for one, in the
+# VM's own namespace only.
+modprobe dummy numdummies=1 # systemd's modprobe.d asks for none
+check "the VM's own namespace has an interface besides loopback (dummy0)" grep -q 'dummy0:' /proc/1/net/dev
 for _ in $(seq 120); do
   logger=$(systemctl show -p MainPID --value tervalo-log@COM1.service)
   [ "${logger:-0}" != 0 ] && break
@@ -228,11 +232,15 @@ check "the logger's namespace has loopback only" test "$interfaces" = "lo "
 # shellcheck disable=SC2016 # expanded by the shell in the logger's namespace
 attempt=$(nsenter --net=/proc/"$logger"/ns/net bash -c '(exec 3<>/dev/tcp/127.0.0.1/8080) 2>&1; echo "status $?"')
 say "from the logger's namespace to 127.0.0.1:8080: $(echo "$attempt" | tr '\n' ' ')"
-check "from the logger's namespace 127.0.0.1:8080 is not reached" \
-  grep -Eq 'connect: (Connection refused|Network is unreachable)' <<<"$attempt"
+refused_there_only() { port_open && grep -Eq 'connect: (Connection refused|Network is unreachable)' <<<"$attempt"; }
+check "from the logger's namespace 127.0.0.1:8080 is not reached (from the VM's own it is)" refused_there_only
+check "tervalo-web answers, for the probe's attempt" port_open
 systemctl start tervalo-log@PROBE.service
-sleep 1
-probe=$(journalctl -o cat -u tervalo-log@PROBE.service | grep '^probe:')
+for _ in $(seq 60); do
+  probe=$(journalctl -o cat -u tervalo-log@PROBE.service | grep '^probe:')
+  [ "$(echo "$probe" | grep -c '^probe: interfaces')" = 0 ] || break
+  sleep 0.5
+done
 say "in the logger's unit: $(echo "$probe" | tr '\n' ' ')"
 check "in the logger's unit an AF_INET socket is refused (RestrictAddressFamilies=AF_UNIX)" \
   grep -q 'Address family not supported' <<<"$probe"
