@@ -168,13 +168,15 @@ wait_for() {
   fail "$what: not within $seconds s"
 }
 
-# The commands of the README's block marked <!-- box: NAME -->, run in the
-# box one by one as a user types them (sudo is the box's root already).
+# The commands of the block marked <!-- box: NAME --> in the README or a
+# guide in docs/, run in the box one by one as a user types them (sudo is
+# the box's root already).
 readme_block() {
   awk -v mark="<!-- box: $1 -->" '
+    FNR == 1 { found = 0; inside = 0 }
     $0 == mark { found = 1; next }
     found && /^```/ { if (inside) exit; inside = 1; next }
-    found && inside && NF { print }' "$readme"
+    found && inside && NF { print }' "$readme" "$source_dir"/docs/*.md
 }
 run_readme() {
   local name=$1 commands line
@@ -186,12 +188,12 @@ run_readme() {
   done <<<"$commands"
 }
 
-# Every command the README's box sections give an admin (its sudo lines,
-# from "Logging without a screen" to "Troubleshooting") is one of the blocks
-# this test runs; broker.lan, the broker's host there, is localhost here.
+# Every command the README's tour and the box's guides give an admin (the
+# sudo lines of their command blocks) is one of the blocks this test runs;
+# broker.lan, the broker's host there, is localhost here.
 box_commands=$(for name in box-install box-logger box-web box-mqtt; do readme_block "$name"; done)
-untested=$(awk '/^## Logging without a screen/ { on = 1 } /^## Troubleshooting/ { on = 0 }
-    on && /^```/ { inside = !inside; next } on && inside && /^sudo / { print }' "$readme" \
+untested=$(awk 'FNR == 1 { inside = 0 } /^```/ { inside = !inside; next } inside && /^sudo / { print }' \
+  "$readme" "$source_dir"/docs/{headless,web,mqtt}.md \
   | sed 's/broker\.lan/localhost/g' | while IFS= read -r line; do
     grep -qxF -- "$line" <<<"$box_commands" || echo "$line"
   done)
