@@ -14,7 +14,7 @@
 #
 # Measured on the project's 2-core VM (processor "AMD EPYC", 2 vCPUs), shared
 # with other builds while measuring (load average 3-6), RelWithDebInfo, the
-# log in the page cache: see the README's benchmarks for the figures.
+# log in the page cache: see the benchmarks of docs/developers.md for the figures.
 set -euo pipefail
 export LC_ALL=C
 

@@ -12,7 +12,7 @@
 #     running logger's network namespace a connection to the web page's port,
 #     open from the VM's own, is refused;
 # writes PASS/FAIL lines to the serial console and powers the VM off.
-# Usage: box-limits-test.sh build-dir [cpack]   (as root; about 2 min, see README)
+# Usage: box-limits-test.sh build-dir [cpack]   (as root; about 2 min, see docs/developers.md)
 # Exit status 77: not root, no base.tar (run the box test first), or a tool
 # missing. Everything is under build-dir/box-limits; qemu is killed on every
 # way out. systemd runs only inside the VM; the root is touched on the host by

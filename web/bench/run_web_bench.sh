@@ -12,7 +12,7 @@
 #   lines      logs to measure (default: 8640 3000000 30000000: a day, a
 #              year and ten years, 721 MB)
 #
-# The log in the page cache; see the README's benchmarks for the figures.
+# The log in the page cache; see the benchmarks of docs/developers.md for the figures.
 set -euo pipefail
 export LC_ALL=C
 
