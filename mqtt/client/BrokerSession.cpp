@@ -193,7 +193,9 @@ BrokerSession::Outcome BrokerSession::Serve(std::string& reason, bool& saidAway)
     if (code != MOSQ_ERR_SUCCESS) {
         return Lost(code, reason);
     }
-    Connection connection{owned.get(), Clock::now() + settings_.answerTimeout};
+    Connection connection;
+    connection.client = owned.get();
+    connection.answerBy = Clock::now() + settings_.answerTimeout;
     while (true) {
         if (stopping_) {
             if (const auto end = StopStep(connection)) {
