@@ -6,7 +6,7 @@
 #include "ExitStatus.h"
 #include "FollowState.h"
 #include "LocalClock.h"
-#include "LogFollower.h"
+#include "LogForwarder.h"
 #include "LogWatch.h"
 #include "MqttCommandLine.h"
 #include "PasswordSource.h"
@@ -99,104 +99,6 @@ int WrongUsage(const std::string& problem)
     return ExitStatus::Usage;
 }
 
-// Hands each read of the log to the publisher, keeps where it stands for the
-// next start, and names on standard error what keeps the log from being
-// read, once each time it changes.
-class LogForwarder : private FollowSink {
-public:
-    LogForwarder(const std::string& path, ReadingPublisher& publisher, std::optional<std::filesystem::path> stateFile,
-                 uint64_t clock)
-        : follower_(path), publisher_(publisher), stateFile_(std::move(stateFile)), clock_(clock)
-    {
-    }
-
-    // The first read: from the kept state when it fits the log, else whole.
-    void Start()
-    {
-        const std::optional<FollowState> kept = stateFile_ ? FollowState::Load(*stateFile_) : std::nullopt;
-        if (kept && kept->version == ProgramVersion && kept->clock == clock_ && follower_.GoOn(kept->point)) {
-            // As if the lines before had been read: their latest reading and window.
-            Restarted();
-            if (kept->latestReading) {
-                Record(*kept->latestReading);
-            }
-            if (kept->latestWindow) {
-                Window(*kept->latestWindow);
-            }
-        }
-        ReadNew();
-        Save();
-    }
-
-    void ReadNew()
-    {
-        const FollowedLines lines = follower_.ReadNew(*this);
-        publisher_.EndRead();
-        if (lines.badLine) {
-            PrintLine("Line " + std::to_string(lines.badLine->line) + " of \"" + follower_.Path()
-                      + "\": " + lines.badLine->reason);
-        }
-        if (lines.error != error_) {
-            error_ = lines.error;
-            if (error_) {
-                PrintLine(*error_);
-            }
-        }
-        if (lines.restarted || lines.badLine || readsSinceSave_ >= ReadingsBetweenSaves) {
-            Save();
-        }
-    }
-
-    // Kept for the next start; nothing is kept where the log cannot go on
-    // (a bad line, a log that cannot be read): that start reads it whole.
-    void Save()
-    {
-        if (!stateFile_) {
-            return;
-        }
-        readsSinceSave_ = 0;
-        const std::optional<FollowerPoint> point = follower_.Point();
-        if (!point) {
-            FollowState::Remove(*stateFile_);
-            return;
-        }
-        FollowState{ProgramVersion, clock_, *point, latestReading_, latestWindow_}.Save(*stateFile_);
-    }
-
-private:
-    // A state at most this many readings old (some eleven hours of the
-    // logger's), so that a start after a crash reads little more than a
-    // start after a clean stop, and the state is not written at every line.
-    static constexpr uint64_t ReadingsBetweenSaves = 4096;
-
-    void Restarted() override
-    {
-        latestReading_.reset();
-        latestWindow_.reset();
-        publisher_.Restarted();
-    }
-    void Record(const FollowedRecord& record) override
-    {
-        latestReading_ = record;
-        ++readsSinceSave_;
-        publisher_.Record(record);
-    }
-    void Window(const WindowAverage& window) override
-    {
-        latestWindow_ = window;
-        publisher_.Window(window);
-    }
-
-    LogFollower follower_;
-    ReadingPublisher& publisher_;
-    std::optional<std::filesystem::path> stateFile_;
-    uint64_t clock_;
-    std::optional<FollowedRecord> latestReading_;
-    std::optional<WindowAverage> latestWindow_;
-    uint64_t readsSinceSave_ = 0;
-    std::optional<std::string> error_;
-};
-
 int Run(const MqttRequest& request, int argc, char* argv[])
 {
     const auto password = PasswordSource::Read(request.passwordFile, std::getenv("CREDENTIALS_DIRECTORY"));
@@ -256,9 +158,11 @@ int Run(const MqttRequest& request, int argc, char* argv[])
     ReadingPublisher publisher(topics, clock, session);
     const auto stateFolder =
         FollowState::Folder(std::getenv("STATE_DIRECTORY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
-    LogForwarder forwarder(request.logFile, publisher,
-                           stateFolder ? std::optional(FollowState::File(*stateFolder, name)) : std::nullopt,
-                           clock.Fingerprint());
+    std::optional<LogForwarder::StateFile> state;
+    if (stateFolder) {
+        state = LogForwarder::StateFile{FollowState::File(*stateFolder, name), ProgramVersion, clock.Fingerprint()};
+    }
+    LogForwarder forwarder(request.logFile, publisher, std::move(state), PrintLine);
     LogWatch watch(QString::fromStdString(request.logFile));
     QObject::connect(&watch, &LogWatch::Changed, [&forwarder] { forwarder.ReadNew(); });
 

@@ -164,136 +164,177 @@ std::optional<std::string> BrokerSession::Configure(struct mosquitto* client)
     return std::nullopt;
 }
 
+// One connection's course, from its connect to its end.
+struct BrokerSession::Connection {
+    struct mosquitto* client = nullptr;
+    // The broker must have answered the connect by then.
+    Clock::time_point answerBy;
+    bool announced = false;
+    // The offline message of a stop, once published; -1 without a will.
+    std::optional<int> offlineId;
+    // A stop ends the connection by then, whatever is left.
+    std::optional<Clock::time_point> stopBy;
+};
+
 BrokerSession::Outcome BrokerSession::Serve(std::string& reason, bool& saidAway)
 {
     const std::unique_ptr<struct mosquitto, ClientDeleter> owned(mosquitto_new(settings_.clientId.c_str(), true, this));
-    struct mosquitto* client = owned.get();
-    if (client == nullptr) {
+    if (owned == nullptr) {
         reason = std::strerror(errno);
         return Outcome::Failed;
     }
-    if (const auto error = Configure(client)) {
+    if (const auto error = Configure(owned.get())) {
         reason = *error;
         return Outcome::Failed;
     }
-    refusal_.reset();
-    lastError_.clear();
-    taken_.clear();
-    {
-        const std::lock_guard lock(mutex_);
-        inFlight_.clear();  // what was not taken goes again
-    }
-    const auto describe = [this](int code) {
-        if (code == MOSQ_ERR_ERRNO) {
-            return std::string(std::strerror(errno)) + ".";
-        }
-        if (code == MOSQ_ERR_TLS && !lastError_.empty()) {
-            return "TLS: " + lastError_ + ".";
-        }
-        return std::string(mosquitto_strerror(code));
-    };
-    // A handshake that fails before any connect succeeded is the
-    // certificate or the settings, not the network: no retry mends it.
-    const auto lost = [&](int code) {
-        reason = describe(code);
-        return code == MOSQ_ERR_TLS && !everConnected_ ? Outcome::Failed : Outcome::Lost;
-    };
-
-    int code = mosquitto_connect(client, settings_.broker.host.c_str(), settings_.broker.port,
-                                 BrokerSettings::KeepAliveSeconds);
+    ForgetLastConnection();
+    const int code = mosquitto_connect(owned.get(), settings_.broker.host.c_str(), settings_.broker.port,
+                                       BrokerSettings::KeepAliveSeconds);
     if (code != MOSQ_ERR_SUCCESS) {
-        return lost(code);
+        return Lost(code, reason);
     }
-    const Clock::time_point answerBy = Clock::now() + settings_.answerTimeout;
-    bool announced = false;
-    std::optional<int> offlineId;
-    std::optional<Clock::time_point> stopBy;
+    Connection connection;
+    connection.client = owned.get();
+    connection.answerBy = Clock::now() + settings_.answerTimeout;
     while (true) {
         if (stopping_) {
-            if (!connected_) {
-                return Outcome::Stopped;
-            }
-            if (!stopBy) {
-                stopBy = Clock::now() + settings_.stopTimeout;
-            }
-            // What waits goes first, then offline (when there is a will).
-            const MqttMessage& will = settings_.lastWill;
-            if (!offlineId && Waiting() == 0) {
-                int id = -1;
-                if (!will.topic.empty()) {
-                    mosquitto_publish(client, &id, will.topic.c_str(), static_cast<int>(will.payload.size()),
-                                      will.payload.data(), QualityOfService, will.retain);
-                }
-                offlineId = id;
-            }
-            if ((offlineId && (*offlineId < 0 || taken_.contains(*offlineId))) || Clock::now() >= *stopBy) {
-                mosquitto_disconnect(client);
-                return Outcome::Stopped;
+            if (const auto end = StopStep(connection)) {
+                return *end;
             }
         }
-        const int socket = mosquitto_socket(client);
-        if (socket < 0) {
-            reason = "the connection closed.";
-            return Outcome::Lost;
-        }
-        std::array<pollfd, 2> fds = {
-            pollfd{socket, static_cast<short>(POLLIN | (mosquitto_want_write(client) ? POLLOUT : 0)), 0},
-            pollfd{wakeFd_, POLLIN, 0}};
-        std::chrono::milliseconds wait = LongestPoll;
-        if (!connected_) {
-            wait = std::chrono::duration_cast<std::chrono::milliseconds>(answerBy - Clock::now());
-        } else if (stopBy) {
-            wait = std::chrono::duration_cast<std::chrono::milliseconds>(*stopBy - Clock::now());
-        }
-        poll(fds.data(), fds.size(), PollTimeout(wait));
-        if (fds[1].revents != 0) {
-            DrainWake();
-        }
-        code = MOSQ_ERR_SUCCESS;
-        if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-            code = mosquitto_loop_read(client, 1);
-        }
-        if (code == MOSQ_ERR_SUCCESS && mosquitto_want_write(client)) {
-            code = mosquitto_loop_write(client, 1);
-        }
-        if (code == MOSQ_ERR_SUCCESS) {
-            code = mosquitto_loop_misc(client);
-        }
-        if (refusal_) {
-            reason = mosquitto_connack_string(*refusal_);
-            return IsFinal(*refusal_) ? Outcome::Failed : Outcome::Lost;
-        }
-        if (code != MOSQ_ERR_SUCCESS) {
-            return lost(code);
+        if (const auto end = Exchange(connection, reason)) {
+            return *end;
         }
         if (!connected_) {
-            if (Clock::now() >= answerBy) {
+            if (Clock::now() >= connection.answerBy) {
                 reason = "no answer within " + std::to_string(settings_.answerTimeout.count()) + " ms.";
                 return Outcome::Lost;
             }
             continue;
         }
-        if (!announced) {
-            announced = true;
-            for (const MqttMessage& message : settings_.connectMessages) {
-                mosquitto_publish(client, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
-                                  message.payload.data(), QualityOfService, message.retain);
-            }
-            uint64_t dropped = 0;
-            {
-                const std::lock_guard lock(mutex_);
-                dropped = backlog_.TakeDropped();
-            }
-            if (saidAway) {
-                say_("Broker " + Address() + " reached again.");
-                saidAway = false;
-            }
-            if (dropped > 0) {
-                say_(std::to_string(dropped) + " oldest messages were dropped while broker " + Address()
-                     + " was away: the backlog holds a day.");
-            }
+        if (!connection.announced) {
+            connection.announced = true;
+            Announce(connection.client, saidAway);
         }
-        SendWaiting(client);
+        SendWaiting(connection.client);
+    }
+}
+
+void BrokerSession::ForgetLastConnection()
+{
+    refusal_.reset();
+    lastError_.clear();
+    taken_.clear();
+    const std::lock_guard lock(mutex_);
+    inFlight_.clear();  // what was not taken goes again
+}
+
+std::string BrokerSession::Describe(int code) const
+{
+    if (code == MOSQ_ERR_ERRNO) {
+        return std::string(std::strerror(errno)) + ".";
+    }
+    if (code == MOSQ_ERR_TLS && !lastError_.empty()) {
+        return "TLS: " + lastError_ + ".";
+    }
+    return mosquitto_strerror(code);
+}
+
+BrokerSession::Outcome BrokerSession::Lost(int code, std::string& reason) const
+{
+    reason = Describe(code);
+    // A handshake that fails before any connect succeeded is the
+    // certificate or the settings, not the network: no retry mends it.
+    return code == MOSQ_ERR_TLS && !everConnected_ ? Outcome::Failed : Outcome::Lost;
+}
+
+std::optional<BrokerSession::Outcome> BrokerSession::StopStep(Connection& connection)
+{
+    if (!connected_) {
+        return Outcome::Stopped;
+    }
+    if (!connection.stopBy) {
+        connection.stopBy = Clock::now() + settings_.stopTimeout;
+    }
+    // What waits goes first, then offline (when there is a will).
+    const MqttMessage& will = settings_.lastWill;
+    if (!connection.offlineId && Waiting() == 0) {
+        int id = -1;
+        if (!will.topic.empty()) {
+            mosquitto_publish(connection.client, &id, will.topic.c_str(), static_cast<int>(will.payload.size()),
+                              will.payload.data(), QualityOfService, will.retain);
+        }
+        connection.offlineId = id;
+    }
+    const std::optional<int>& offline = connection.offlineId;
+    if ((offline && (*offline < 0 || taken_.contains(*offline))) || Clock::now() >= *connection.stopBy) {
+        mosquitto_disconnect(connection.client);
+        return Outcome::Stopped;
+    }
+    return std::nullopt;
+}
+
+std::optional<BrokerSession::Outcome> BrokerSession::Exchange(const Connection& connection, std::string& reason)
+{
+    struct mosquitto* client = connection.client;
+    const int socket = mosquitto_socket(client);
+    if (socket < 0) {
+        reason = "the connection closed.";
+        return Outcome::Lost;
+    }
+    std::array<pollfd, 2> fds = {
+        pollfd{socket, static_cast<short>(POLLIN | (mosquitto_want_write(client) ? POLLOUT : 0)), 0},
+        pollfd{wakeFd_, POLLIN, 0}};
+    std::chrono::milliseconds wait = LongestPoll;
+    if (!connected_) {
+        wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.answerBy - Clock::now());
+    } else if (connection.stopBy) {
+        wait = std::chrono::duration_cast<std::chrono::milliseconds>(*connection.stopBy - Clock::now());
+    }
+    poll(fds.data(), fds.size(), PollTimeout(wait));
+    if (fds[1].revents != 0) {
+        DrainWake();
+    }
+    int code = MOSQ_ERR_SUCCESS;
+    if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+        code = mosquitto_loop_read(client, 1);
+    }
+    if (code == MOSQ_ERR_SUCCESS && mosquitto_want_write(client)) {
+        code = mosquitto_loop_write(client, 1);
+    }
+    if (code == MOSQ_ERR_SUCCESS) {
+        code = mosquitto_loop_misc(client);
+    }
+    if (refusal_) {
+        reason = mosquitto_connack_string(*refusal_);
+        return IsFinal(*refusal_) ? Outcome::Failed : Outcome::Lost;
+    }
+    if (code != MOSQ_ERR_SUCCESS) {
+        return Lost(code, reason);
+    }
+    return std::nullopt;
+}
+
+void BrokerSession::Announce(struct mosquitto* client, bool& saidAway)
+{
+    for (const MqttMessage& message : settings_.connectMessages) {
+        mosquitto_publish(client, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                          message.payload.data(), QualityOfService, message.retain);
+    }
+    uint64_t dropped = 0;
+    std::string span;
+    {
+        const std::lock_guard lock(mutex_);
+        dropped = backlog_.TakeDropped();
+        span = backlog_.SpanText();
+    }
+    if (saidAway) {
+        say_("Broker " + Address() + " reached again.");
+        saidAway = false;
+    }
+    if (dropped > 0) {
+        say_(std::to_string(dropped) + " oldest messages were dropped while broker " + Address()
+             + " was away: the backlog holds " + span + ".");
     }
 }
 

@@ -20,8 +20,9 @@ struct mosquitto;
 // Keeps a connection to the broker on a thread of its own and hands it the
 // messages of the log in order, with QoS 1, so that following the log never
 // waits for the network. Messages stay in the backlog until the broker has
-// taken them; while it is away they wait there (a day's worth; beyond it the
-// oldest go, and their count is said when the broker is back).
+// taken them; while it is away they wait there (as many as its capacity
+// holds, a day's worth by default; beyond it the oldest go, and their count
+// is said when the broker is back).
 //
 // What the session says goes to say, one line each, from its thread:
 // the broker unreachable, once until it is back, then that it is back. A
@@ -50,11 +51,25 @@ public:
 
 private:
     enum class Outcome { Lost, Stopped, Failed };
+    struct Connection;
 
     void Run();
+    // One connection, from its connect to its end; reason: why it ended.
     Outcome Serve(std::string& reason, bool& saidAway);
     // What is wrong with the settings, if anything.
     std::optional<std::string> Configure(struct mosquitto* client);
+    // Before a connect: nothing of the last one counts.
+    void ForgetLastConnection();
+    std::string Describe(int code) const;
+    // A library error as the end of the connection.
+    Outcome Lost(int code, std::string& reason) const;
+    // While stopping: what waits, then offline, then the end.
+    std::optional<Outcome> StopStep(Connection& connection);
+    // One poll of the socket and the library's reads and writes; the end of
+    // the connection, if it came.
+    std::optional<Outcome> Exchange(const Connection& connection, std::string& reason);
+    // Once connected: the connect messages, and what was said while away.
+    void Announce(struct mosquitto* client, bool& saidAway);
     void SendWaiting(struct mosquitto* client);
     void WaitOrWake(std::chrono::milliseconds wait);
     void Wake();

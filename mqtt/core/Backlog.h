@@ -2,18 +2,27 @@
 
 #include "MqttMessage.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 
 // The messages not yet taken by the broker, oldest first. Bounded: when
 // full, the oldest goes to make room, and is counted until the count is
 // taken (to be said once).
 class Backlog {
 public:
-    // A day of readings at the logger's 10.5 s cycle, with a state message
-    // each, and the day's averages.
-    static constexpr size_t DayOfMessages = 2 * 8229 + 144;
+    // The logger's cycle: a reading every 10.5 s, each going out as a
+    // temperature and a state message, and an average every ten minutes.
+    static constexpr std::chrono::milliseconds ReadingCycle{10500};
+    static constexpr size_t MessagesPerReading = 2;
+    static constexpr std::chrono::minutes AverageWindow{10};
+    static constexpr std::chrono::seconds Day{std::chrono::days(1)};
+    // A day of them: what a box whose broker is away for a night keeps.
+    static constexpr size_t DayOfMessages =
+        MessagesPerReading * static_cast<size_t>((Day + ReadingCycle - std::chrono::milliseconds(1)) / ReadingCycle)
+        + static_cast<size_t>(Day / AverageWindow);
 
     explicit Backlog(size_t capacity = DayOfMessages);
 
@@ -26,6 +35,13 @@ public:
 
     // Messages dropped since the count was taken last.
     uint64_t TakeDropped();
+
+    // How long the logger takes to fill the backlog, whole seconds: the
+    // stretch of readings it holds while the broker is away.
+    std::chrono::seconds Span() const;
+    // The span in its largest whole unit, as said when messages were
+    // dropped: "a day", "12 hours", "15 seconds".
+    std::string SpanText() const;
 
 private:
     size_t capacity_;

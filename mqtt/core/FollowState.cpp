@@ -124,7 +124,7 @@ std::string FollowState::Text() const
     return text.Sealed();
 }
 
-std::optional<FollowState> FollowState::Parse(std::string_view text)
+std::optional<FollowState> FollowState::Parse(std::string_view text, std::string_view version, uint64_t clock)
 {
     if (text.size() > LargestState) {
         return std::nullopt;
@@ -135,7 +135,7 @@ std::optional<FollowState> FollowState::Parse(std::string_view text)
     const auto readField = [&reader](std::string_view name, auto& value) { reader.Read(name, value); };
     VisitFields(state, readField);
     VisitLatest(latest, readField);
-    if (!reader.Good()) {
+    if (!reader.Good() || state.version != version || state.clock != clock) {
         return std::nullopt;
     }
     auto& averager = state.point.averager;
@@ -179,7 +179,8 @@ std::filesystem::path FollowState::File(const std::filesystem::path& folder, std
     return folder / (std::string(name) + std::string(Extension));
 }
 
-std::optional<FollowState> FollowState::Load(const std::filesystem::path& file)
+std::optional<FollowState> FollowState::Load(const std::filesystem::path& file, std::string_view version,
+                                             uint64_t clock)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -188,7 +189,7 @@ std::optional<FollowState> FollowState::Load(const std::filesystem::path& file)
     std::string text(LargestState + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
-    return Parse(text);
+    return Parse(text, version, clock);
 }
 
 bool FollowState::Save(const std::filesystem::path& file) const

@@ -25,8 +25,10 @@ struct FollowState {
     std::optional<WindowAverage> latestWindow;
 
     std::string Text() const;
-    // The state Text wrote, or nothing for any other bytes.
-    static std::optional<FollowState> Parse(std::string_view text);
+    // The state Text wrote for this version and clock, or nothing for any
+    // other bytes: a state of another version, or made with another zone's
+    // times, is not gone on from.
+    static std::optional<FollowState> Parse(std::string_view text, std::string_view version, uint64_t clock);
 
     // The file's folder: the last of $STATE_DIRECTORY's (the service's own,
     // after the logger's), else $XDG_STATE_HOME/tervalo-mqtt, else
@@ -35,8 +37,8 @@ struct FollowState {
                                                        const char* home);
     // The file of the topics' NAME in that folder.
     static std::filesystem::path File(const std::filesystem::path& folder, std::string_view name);
-    // Nothing for a missing, unreadable or garbage file.
-    static std::optional<FollowState> Load(const std::filesystem::path& file);
+    // Nothing for a missing, unreadable or garbage file, or one Parse refuses.
+    static std::optional<FollowState> Load(const std::filesystem::path& file, std::string_view version, uint64_t clock);
     // Replaces the file whole (its folder made if need be); false if it could
     // not, which costs the next start a whole read, nothing more.
     bool Save(const std::filesystem::path& file) const;

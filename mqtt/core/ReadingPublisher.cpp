@@ -55,21 +55,6 @@ void ReadingPublisher::EndRead()
     pendingWindowLocal_ = lastWindowLocal_;
 }
 
-void ReadingPublisher::Read(bool restarted, std::span<const LogReading> readings,
-                            std::span<const WindowAverage> windows)
-{
-    if (restarted) {
-        Restarted();
-    }
-    for (const LogReading& reading : readings) {
-        Record(reading);
-    }
-    for (const WindowAverage& window : windows) {
-        Window(window);
-    }
-    EndRead();
-}
-
 bool ReadingPublisher::IsNew(const LogStamp& stamp, const std::optional<int64_t>& lastPublished)
 {
     if (!lastPublished) {

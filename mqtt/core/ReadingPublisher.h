@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,6 @@ public:
     void Window(const WindowAverage& window) override;
     // After the last reading and window of a read.
     void EndRead();
-    // One read at once; restarted: read from the log's start.
-    void Read(bool restarted, std::span<const LogReading> readings, std::span<const WindowAverage> windows);
 
     // What goes out at every connect, before the readings waiting: online,
     // and the discovery configs unless discovery is off.

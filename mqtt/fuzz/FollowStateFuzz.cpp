@@ -1,8 +1,9 @@
 // Any bytes as the state a run of tervalo-mqtt kept: no crash, and only the
 // very bytes a state is written as read back as one. Inputs that start with a
 // "+" are made into a state first (its fields from the bytes), which must read
-// back as itself when its values are ones a run reaches, and then has one byte
-// changed, so that the parser's deeper paths are reached too.
+// back as itself when its values are ones a run reaches, for its own version
+// and clock only, and then has one byte changed, so that the parser's deeper
+// paths are reached too.
 
 #include "FollowState.h"
 
@@ -25,10 +26,15 @@ void Take(const uint8_t*& data, size_t& size, Value& value)
     }
 }
 
-void Check(std::string_view text)
+// What bytes that are no state made from the input are read for.
+constexpr char AnyVersion[] = "1.4.0";
+constexpr uint64_t AnyClock = 0;
+
+void Check(std::string_view text, std::string_view version, uint64_t clock)
 {
-    if (const auto state = FollowState::Parse(text)) {
-        if (state->Text() != text || FollowState::Parse(state->Text()) != state) {
+    if (const auto state = FollowState::Parse(text, version, clock)) {
+        if (state->Text() != text || state->version != version || state->clock != clock
+            || FollowState::Parse(state->Text(), version, clock) != state) {
             std::abort();
         }
     }
@@ -39,7 +45,7 @@ void Check(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || data[0] != '+') {
-        Check(std::string_view(reinterpret_cast<const char*>(data), size));
+        Check(std::string_view(reinterpret_cast<const char*>(data), size), AnyVersion, AnyClock);
         return 0;
     }
     ++data;
@@ -79,14 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Take(data, size, state.latestWindow->average);
     }
     const std::string text = state.Text();
-    const auto parsed = FollowState::Parse(text);
+    const auto parsed = FollowState::Parse(text, state.version, state.clock);
     // A version with a line break, a value no run reaches: not read back, a
     // whole read next time.
     const bool reachable = state.version.find('\n') == std::string::npos && std::isfinite(averager.closed.average)
                            && (!state.latestReading
                                || (state.latestReading->temperature >= -999 && state.latestReading->temperature <= 999))
                            && (!state.latestWindow || std::isfinite(state.latestWindow->average));
-    if (reachable != parsed.has_value() || (parsed && *parsed != state)) {
+    if (reachable != parsed.has_value() || (parsed && *parsed != state)
+        || FollowState::Parse(text, state.version + "~", state.clock)
+        || FollowState::Parse(text, state.version, ~state.clock)) {
         std::abort();
     }
     uint16_t at = 0;
@@ -95,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Take(data, size, byte);
     std::string changed = text;
     changed[at % changed.size()] = static_cast<char>(byte);
-    Check(changed);
+    Check(changed, state.version, state.clock);
     return 0;
 }

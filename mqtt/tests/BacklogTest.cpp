@@ -41,6 +41,31 @@ TEST(Backlog, HoldsADayOfReadings)
     EXPECT_EQ(backlog.TakeDropped(), 0u);
 }
 
+// What is said when messages were dropped follows the capacity: a day's
+// worth by default, less (as in a test) or more when set so.
+TEST(Backlog, SpanFollowsTheCapacity)
+{
+    struct Case {
+        size_t capacity;
+        const char* span;
+    };
+    const Case cases[] = {
+        {Backlog::DayOfMessages, "a day"},
+        {Backlog::DayOfMessages - 1, "23 hours"},
+        {2 * Backlog::DayOfMessages + 1, "2 days"},
+        {Backlog::DayOfMessages / 2, "12 hours"},
+        {1000, "an hour"},
+        {100, "8 minutes"},
+        {12, "a minute"},
+        {3, "15 seconds"},
+        {0, "5 seconds"},  // held as one
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(Backlog(testCase.capacity).SpanText(), testCase.span) << testCase.capacity;
+    }
+    EXPECT_EQ(Backlog().Span(), std::chrono::days(1));
+}
+
 TEST(RetryDelay, DoublesUpToTheLongestAndStartsAgain)
 {
     using std::chrono::milliseconds;

@@ -189,7 +189,10 @@ TEST_F(BrokerSessionTest, FullBacklogDropsTheOldestAndSaysHowMany)
     ASSERT_TRUE(said.WaitFor("unreachable"));
     broker.Start();
     ASSERT_TRUE(said.WaitFor("dropped"));
-    EXPECT_EQ(said.Containing("dropped").front().substr(0, 2), "2 ");
+    const std::string dropped = said.Containing("dropped").front();
+    EXPECT_EQ(dropped.substr(0, 2), "2 ");
+    // Three messages are some fifteen seconds of readings, not a day.
+    EXPECT_NE(dropped.find("the backlog holds 15 seconds."), std::string::npos) << dropped;
 }
 
 TEST_F(BrokerSessionTest, WrongPasswordEndsWithTheBrokersReason)

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -22,11 +24,19 @@ LogStamp Stamp(const char* text)
     return stamp;
 }
 
+constexpr char Version[] = "1.4.0";
+constexpr uint64_t Clock = 0x0123456789abcdefULL;
+
+std::optional<FollowState> Parse(std::string_view text)
+{
+    return FollowState::Parse(text, Version, Clock);
+}
+
 FollowState Sample()
 {
     FollowState state;
-    state.version = "1.4.0";
-    state.clock = 0x0123456789abcdefULL;
+    state.version = Version;
+    state.clock = Clock;
     state.point.device = 2049;
     state.point.inode = 131074;
     state.point.offset = 72000;
@@ -57,7 +67,7 @@ FollowState Sample()
 TEST(FollowStateTest, ReadsBackWhatItWrote)
 {
     const FollowState state = Sample();
-    const auto parsed = FollowState::Parse(state.Text());
+    const auto parsed = Parse(state.Text());
     ASSERT_TRUE(parsed);
     EXPECT_EQ(*parsed, state);
     // The stamps' local times are read again from their characters.
@@ -71,7 +81,7 @@ TEST(FollowStateTest, ReadsBackWhatItWrote)
     empty.latestReading.reset();
     empty.latestWindow.reset();
     empty.point.averager.windowStart.date[0] = '\n';
-    const auto parsedEmpty = FollowState::Parse(empty.Text());
+    const auto parsedEmpty = Parse(empty.Text());
     ASSERT_TRUE(parsedEmpty);
     EXPECT_EQ(*parsedEmpty, empty);
     EXPECT_FALSE(parsedEmpty->latestReading);
@@ -107,7 +117,34 @@ TEST(FollowStateTest, RefusesAnyOtherBytes)
         {"garbage", std::string(300, '\xff')},
     };
     for (const Case& testCase : cases) {
-        EXPECT_FALSE(FollowState::Parse(testCase.text)) << testCase.name;
+        EXPECT_FALSE(Parse(testCase.text)) << testCase.name;
+    }
+}
+
+// Only the program and zone that wrote a state go on from it: another
+// version may read the log otherwise, and another zone places its times
+// elsewhere. Both are refused as garbage is, not left to the caller.
+TEST(FollowStateTest, RefusesAnotherVersionOrZone)
+{
+    const std::string text = Sample().Text();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string version;
+        uint64_t clock;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the writer's own", text, Version, Clock, true},
+        {"another version", text, "1.4.1", Clock, false},
+        {"a version's prefix", text, "1.4", Clock, false},
+        {"another zone", text, Version, Clock ^ 1, false},
+        {"garbage", "tervalo-mqtt follow state 1\nversion \xff\n", Version, Clock, false},
+        {"truncated", text.substr(0, text.rfind("has-window")), Version, Clock, false},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(FollowState::Parse(testCase.text, testCase.version, testCase.clock).has_value(), testCase.accepted)
+            << testCase.name;
     }
 }
 
@@ -129,17 +166,18 @@ TEST(FollowStateTest, SavedLoadedAndReplaced)
     const fs::path file = FollowState::File(folder / "made", "box");
     FollowState state = Sample();
     ASSERT_TRUE(state.Save(file));
-    EXPECT_EQ(FollowState::Load(file), state);
+    EXPECT_EQ(FollowState::Load(file, Version, Clock), state);
+    EXPECT_FALSE(FollowState::Load(file, "1.5.0", Clock));
     state.point.offset += 25;
     ASSERT_TRUE(state.Save(file));
-    EXPECT_EQ(FollowState::Load(file), state);
+    EXPECT_EQ(FollowState::Load(file, Version, Clock), state);
     EXPECT_FALSE(fs::exists(file.string() + ".new"));
 
     std::ofstream(file, std::ios::binary | std::ios::app) << "x";
-    EXPECT_FALSE(FollowState::Load(file));
+    EXPECT_FALSE(FollowState::Load(file, Version, Clock));
     FollowState::Remove(file);
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_FALSE(FollowState::Load(file));
+    EXPECT_FALSE(FollowState::Load(file, Version, Clock));
     fs::remove_all(folder);
 }
 

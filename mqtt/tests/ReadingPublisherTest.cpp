@@ -1,38 +1,14 @@
 #include "ReadingPublisher.h"
 
+#include "RecordingSink.h"
 #include "StampReader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
-
-namespace {
-
-class RecordingSink : public MessageSink {
-public:
-    void Publish(MqttMessage message) override { messages.push_back(std::move(message)); }
-    std::vector<std::string> Payloads(const std::string& topic) const
-    {
-        std::vector<std::string> payloads;
-        for (const MqttMessage& message : messages) {
-            if (message.topic == topic) {
-                payloads.push_back(message.payload);
-            }
-        }
-        return payloads;
-    }
-    std::vector<MqttMessage> messages;
-};
-
-}  // namespace
-
-void PrintTo(const MqttMessage& message, std::ostream* out)
-{
-    *out << message.topic << " " << (message.retain ? "retained " : "") << message.payload;
-}
 
 namespace {
 
@@ -50,6 +26,22 @@ LogReading Reading(uint64_t line, const char* stamp, int temperature)
     return {line, Stamp(stamp), temperature};
 }
 
+// One read as the follower hands it over; restarted: from the log's start.
+void Read(ReadingPublisher& publisher, bool restarted, std::span<const LogReading> readings,
+          std::span<const WindowAverage> windows)
+{
+    if (restarted) {
+        publisher.Restarted();
+    }
+    for (const LogReading& reading : readings) {
+        publisher.Record(reading);
+    }
+    for (const WindowAverage& window : windows) {
+        publisher.Window(window);
+    }
+    publisher.EndRead();
+}
+
 class ReadingPublisherTest : public testing::Test {
 protected:
     const TopicNames topics{"tervalo", "box", "homeassistant"};
@@ -63,7 +55,7 @@ TEST_F(ReadingPublisherTest, FirstReadPublishesOnlyTheLatest)
                                              Reading(2, "14.03.2005 12:30:16", 22)};
     const std::vector<WindowAverage> windows = {{Stamp("14.03.2005 12:20:00"), 20.0},
                                                 {Stamp("14.03.2005 12:30:05"), 21.25}};
-    publisher.Read(true, history, windows);
+    Read(publisher, true, history, windows);
     ASSERT_EQ(sink.messages.size(), 3u);
     EXPECT_EQ(sink.messages[0], (MqttMessage{"tervalo/box/temperature", "22", true}));
     EXPECT_EQ(sink.messages[1],
@@ -74,10 +66,10 @@ TEST_F(ReadingPublisherTest, FirstReadPublishesOnlyTheLatest)
 
 TEST_F(ReadingPublisherTest, LaterReadsPublishEveryReadingInOrder)
 {
-    publisher.Read(true, {}, {});
+    Read(publisher, true, {}, {});
     const std::vector<LogReading> added = {Reading(1, "14.03.2005 12:30:05", 21), Reading(2, "14.03.2005 12:30:16", -5),
                                            Reading(3, "14.03.2005 12:30:26", 23)};
-    publisher.Read(false, added, {});
+    Read(publisher, false, added, {});
     EXPECT_EQ(sink.Payloads("tervalo/box/temperature"), (std::vector<std::string>{"21", "-5", "23"}));
     EXPECT_EQ(sink.Payloads("tervalo/box/state").size(), 3u);
 }
@@ -86,12 +78,13 @@ TEST_F(ReadingPublisherTest, LaterReadsPublishEveryReadingInOrder)
 // than what went out is news.
 TEST_F(ReadingPublisherTest, RestartPublishesOnlyNewerReadings)
 {
-    publisher.Read(true, std::vector{Reading(1, "14.03.2005 12:30:05", 21), Reading(2, "14.03.2005 12:30:16", 22)}, {});
-    publisher.Read(true,
-                   std::vector{Reading(1, "14.03.2005 12:30:05", 21), Reading(2, "14.03.2005 12:30:16", 22),
-                               Reading(3, "14.03.2005 12:30:26", 23), Reading(4, "14.03.2005 12:30:37", 24)},
-                   {});
-    publisher.Read(true, std::vector{Reading(1, "14.03.2005 12:30:48", 25)}, {});
+    Read(publisher, true, std::vector{Reading(1, "14.03.2005 12:30:05", 21), Reading(2, "14.03.2005 12:30:16", 22)},
+         {});
+    Read(publisher, true,
+         std::vector{Reading(1, "14.03.2005 12:30:05", 21), Reading(2, "14.03.2005 12:30:16", 22),
+                     Reading(3, "14.03.2005 12:30:26", 23), Reading(4, "14.03.2005 12:30:37", 24)},
+         {});
+    Read(publisher, true, std::vector{Reading(1, "14.03.2005 12:30:48", 25)}, {});
     EXPECT_EQ(sink.Payloads("tervalo/box/temperature"), (std::vector<std::string>{"22", "23", "24", "25"}));
 }
 

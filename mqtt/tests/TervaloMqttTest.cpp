@@ -2,8 +2,10 @@
 // started here), following a log that the test writes as a logger would.
 
 #include "FollowState.h"
+#include "LocalClock.h"
 #include "MosquittoBroker.h"
 #include "ProgramProcess.h"
+#include "ProgramVersion.h"
 #include "TestSubscriber.h"
 
 #include <QJsonDocument>
@@ -398,6 +400,11 @@ protected:
     }
 
     std::filesystem::path StateFile() const { return FollowState::File(state_, Name); }
+    // The state the program kept, as a start of it in that zone reads it.
+    std::optional<FollowState> Kept(const QTimeZone& zone = QTimeZone::systemTimeZone()) const
+    {
+        return FollowState::Load(StateFile(), ProgramVersion, LocalClock(zone).Fingerprint());
+    }
 
     int starts_ = 0;
 };
@@ -411,7 +418,7 @@ TEST_F(TervaloMqttRestartTest, ASecondStartReadsOnlyTheNewLines)
     Append(log);
     const FirstPublish first = StartAndStop();
     EXPECT_GE(first.bytesRead, log.size());
-    ASSERT_TRUE(FollowState::Load(StateFile()));
+    ASSERT_TRUE(Kept());
 
     // Lines added while it was stopped, closing a window.
     Append(
@@ -435,8 +442,8 @@ TEST_F(TervaloMqttRestartTest, AStateThatDoesNotFitMeansAWholeRead)
         const char* name;
         std::function<void(const std::filesystem::path& log, const std::filesystem::path& state)> change;
     };
-    const auto rewritten = [](const std::filesystem::path& state, const std::function<void(FollowState&)>& edit) {
-        auto kept = FollowState::Load(state);
+    const auto rewritten = [this](const std::filesystem::path& state, const std::function<void(FollowState&)>& edit) {
+        auto kept = Kept();
         ASSERT_TRUE(kept);
         edit(*kept);
         ASSERT_TRUE(kept->Save(state));
@@ -475,7 +482,7 @@ TEST_F(TervaloMqttRestartTest, AStateThatDoesNotFitMeansAWholeRead)
         Append(log);
         std::filesystem::remove_all(state_);
         StartAndStop();
-        ASSERT_TRUE(FollowState::Load(StateFile()));
+        ASSERT_TRUE(Kept());
         const bool otherZone = testCase.change == nullptr;
         if (otherZone) {
             ::setenv("TZ", "America/New_York", 1);
@@ -485,7 +492,7 @@ TEST_F(TervaloMqttRestartTest, AStateThatDoesNotFitMeansAWholeRead)
         const FirstPublish kept = StartAndStop();
         EXPECT_GE(kept.bytesRead, log.size() - 2500);
         // Rebuilt for the next start.
-        EXPECT_TRUE(FollowState::Load(StateFile()));
+        EXPECT_TRUE(otherZone ? Kept(QTimeZone("America/New_York")) : Kept());
         std::filesystem::remove(StateFile());
         const FirstPublish whole = StartAndStop();
         EXPECT_EQ(kept.messages, whole.messages);
