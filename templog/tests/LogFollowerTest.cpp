@@ -366,7 +366,7 @@ TEST_F(LogFollowerTest, APointThatDoesNotFitTheLogIsRefused)
          [](const std::string& path, FollowerPoint&) {
              std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "15";
          }},
-        {"no line end before it", [](const std::string&, FollowerPoint& point) { --point.offset; }},
+        {"no line end before it", [](const std::string&, FollowerPoint& point) { --point.log.length; }},
         {"no averager's state",
          [](const std::string&, FollowerPoint& point) {
              point.averager.windowOpen = true;
