@@ -1,6 +1,7 @@
 #include "FollowState.h"
 
 #include "KeptStateText.h"
+#include "LogLayout.h"
 #include "StampReader.h"
 
 #include <cmath>
