@@ -1,5 +1,6 @@
 #include "ChartSummaryCache.h"
 
+#include "ContentHash.h"
 #include "LogFile.h"
 
 #include <QCryptographicHash>
@@ -78,7 +79,7 @@ std::optional<uint64_t> ChartSummaryCache::TailChecksum(uint64_t covered) const
     if (tail.size() != covered - from) {
         return std::nullopt;
     }
-    return ChartSummaryFile::Checksum(tail);
+    return ContentHash(tail);
 }
 
 ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) const

@@ -8,6 +8,7 @@
 
 #include "ChartSummary.h"
 #include "ChartSummaryFile.h"
+#include "ContentHash.h"
 #include "LocalClock.h"
 #include "ProgramVersion.h"
 
@@ -38,7 +39,7 @@ std::string WithHeader(std::string_view fields, const ChartSummaryFile::Key& key
     bytes.append(ProgramVersion);
     bytes.append(reinterpret_cast<const char*>(&key), sizeof key);
     bytes.append(fields);
-    const uint64_t checksum = ChartSummaryFile::Checksum(bytes);
+    const uint64_t checksum = ContentHash(bytes);
     bytes.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
     return bytes;
 }

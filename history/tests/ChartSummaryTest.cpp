@@ -7,6 +7,7 @@
 #include "ChartSummary.h"
 #include "ChartSummaryCache.h"
 #include "ChartSummaryFile.h"
+#include "ContentHash.h"
 #include "LogBuilder.h"
 #include "SummaryChartLog.h"
 
@@ -510,8 +511,7 @@ TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
              const size_t versionAt = bytes.find('\n') + 1;
              const uint32_t other = ChartSummaryFile::FormatVersion + 1;
              std::memcpy(bytes.data() + versionAt, &other, sizeof other);
-             const uint64_t checksum =
-                 ChartSummaryFile::Checksum(std::string_view(bytes).substr(0, bytes.size() - sizeof checksum));
+             const uint64_t checksum = ContentHash(std::string_view(bytes).substr(0, bytes.size() - sizeof checksum));
              std::memcpy(bytes.data() + bytes.size() - sizeof checksum, &checksum, sizeof checksum);
              file.seek(0);
              file.write(bytes.data(), static_cast<qint64>(bytes.size()));
