@@ -2,11 +2,9 @@
 
 #include "KeptStateText.h"
 #include "LogLayout.h"
-#include "StampReader.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -47,22 +45,11 @@ void VisitLatest(State& latest, Visit&& visit)
 {
     visit("has-reading", latest.hasReading);
     visit("reading-line", latest.reading.line);
-    visit("reading-date", latest.reading.stamp.date);
-    visit("reading-time", latest.reading.stamp.time);
+    visit("reading", latest.reading.stamp);
     visit("reading-temperature", latest.reading.temperature);
     visit("has-window", latest.hasWindow);
-    visit("window-date", latest.window.start.date);
-    visit("window-time", latest.window.start.time);
+    visit("window", latest.window.start);
     visit("window-average", latest.window.average);
-}
-
-std::optional<int64_t> LocalOf(const LogStamp& stamp)
-{
-    std::array<char, StampReader::StampLength> chars{};
-    std::memcpy(chars.data(), stamp.date.data(), stamp.date.size());
-    chars[stamp.date.size()] = ' ';
-    std::memcpy(chars.data() + stamp.date.size() + 1, stamp.time.data(), stamp.time.size());
-    return StampReader().Read(chars.data());
 }
 
 // Values no run reaches: the averager's by its own rule, then the latest
@@ -105,11 +92,9 @@ std::optional<FollowState> FollowState::Parse(std::string_view text, std::string
         return std::nullopt;
     }
     if (latest.hasReading) {
-        latest.reading.stamp.local = LocalOf(latest.reading.stamp);
         state.latestReading = latest.reading;
     }
     if (latest.hasWindow) {
-        latest.window.start.local = LocalOf(latest.window.start);
         state.latestWindow = latest.window;
     }
     // Only the very bytes Text writes: no second spelling of a number.
