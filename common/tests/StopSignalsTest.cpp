@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <csignal>
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,6 +76,42 @@ TEST(StopSignals, TheHandlersBeforeComeBack)
     std::raise(SIGTERM);
     EXPECT_EQ(earlierHandlerRuns, 1);
     std::signal(SIGTERM, previous);
+}
+
+// No descriptor left for the pipe, as in a process at its limit of open
+// files: not ready, and it says why.
+TEST(StopSignalsFailure, NoPipe)
+{
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    std::string failure;
+    bool ready = true;
+    {
+        const StopSignals stops;
+        ready = stops.Ready();
+        failure = stops.Failure();
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(failure, "cannot take the stop signals: Too many open files");
+}
+
+// A signal that cannot be caught: not ready, though the other one is taken.
+TEST(StopSignalsFailure, NoHandler)
+{
+    const StopSignals stops({SIGTERM, SIGKILL});
+    EXPECT_FALSE(stops.Ready());
+    EXPECT_EQ(stops.Failure(), "cannot take the stop signals: Invalid argument");
+}
+
+TEST(StopSignalsFailure, NoneWhenReady)
+{
+    const StopSignals stops;
+    EXPECT_TRUE(stops.Ready());
+    EXPECT_EQ(stops.Failure(), "");
 }
 
 }  // namespace
