@@ -128,7 +128,7 @@ int CliProgram::Measure(const CliOptions& options)
     // Heard from now on; a stop during the start is taken once the loop runs.
     StopSignals stops;
     if (!stops.Ready()) {
-        errors.Line(QStringLiteral("cannot catch the stop signals"));
+        errors.Line(QString::fromLocal8Bit(stops.Failure()));
         return ExitStatus::Failed;
     }
 
