@@ -13,7 +13,7 @@ std::variant<int, OptionTable::Words> ProgramCommandLine::Read(int argc, const c
 {
     OptionTable::Outcome outcome = table_.Parse(argc, argv);
     if (const auto* asked = std::get_if<OptionTable::Asked>(&outcome))
-        return Print(*asked == OptionTable::Asked::Help ? help_ : program_ + ' ' + ProgramVersion + '\n', out);
+        return Print(*asked == OptionTable::Asked::Help ? help_ : VersionText(program_), out);
     if (const auto* problem = std::get_if<std::string>(&outcome))
         return Refuse(*problem, err);
     return std::get<OptionTable::Words>(std::move(outcome));
@@ -41,4 +41,16 @@ int ProgramCommandLine::Print(const std::string& text, std::FILE* out) const
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     // A full disk or a closed pipe is a failure, not a help text shown.
     return written && std::fflush(out) == 0 ? Done : PrintFailed;
+}
+
+std::string ProgramCommandLine::VersionText(const std::string& program)
+{
+    return program + ' ' + ProgramVersion + '\n';
+}
+
+std::string ProgramCommandLine::RefusalText(const std::string& program, const std::string& synopsis,
+                                            const std::string& problem)
+{
+    return program + ": " + problem + "\nusage: " + program + ' ' + synopsis + "\nTry '" + program
+           + " --help' for more information.\n";
 }

@@ -40,6 +40,11 @@ public:
     // table's faults are: the exit status for wrong usage.
     int Refuse(const std::string& problem, std::FILE* err) const;
 
+    // The texts themselves, for a program that writes them to a stream of
+    // its own. program: "tervalo-cli", or "tervalo-cli read" for a command.
+    static std::string VersionText(const std::string& program);
+    static std::string RefusalText(const std::string& program, const std::string& synopsis, const std::string& problem);
+
 private:
     int Print(const std::string& text, std::FILE* out) const;
 
