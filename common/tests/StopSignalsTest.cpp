@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -78,15 +80,20 @@ TEST(StopSignals, TheHandlersBeforeComeBack)
     std::signal(SIGTERM, previous);
 }
 
-// No descriptor left for the pipe, as in a process at its limit of open
-// files: not ready, and it says why.
+// One descriptor left where the pipe needs two, as in a process at its
+// limit of open files: not ready, and it says why. (One, not none: the
+// sanitizers' runtime needs one of its own to check the object.)
 TEST(StopSignalsFailure, NoPipe)
 {
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-    rlimit none = before;
-    none.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    // Every descriptor below the lowest free one is taken.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit one = before;
+    one.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &one), 0);
     std::string failure;
     bool ready = true;
     {
