@@ -81,10 +81,14 @@ TEST(StopSignals, TheHandlersBeforeComeBack)
 }
 
 // One descriptor left where the pipe needs two, as in a process at its
-// limit of open files: not ready, and it says why. (One, not none: the
-// sanitizers' runtime needs one of its own to check the object.)
+// limit of open files: not ready, and it says why.
 TEST(StopSignalsFailure, NoPipe)
 {
+    // The undefined-behaviour sanitizer checks an object's type through a
+    // pipe of its own the first time it meets the type: met once before.
+    {
+        const StopSignals seen;
+    }
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
     // Every descriptor below the lowest free one is taken.
