@@ -21,6 +21,9 @@ no_display() {
 
 for program in "$@"; do
   name=$(basename "$program")
+  # The program that reads the options: tervalo-demo hands them to Tervalo.
+  reader=$name
+  [ "$name" != tervalo-demo ] || reader=Tervalo
   # argument | status | what standard output starts with (empty: nothing at all) | standard error
   while IFS='|' read -r argument expected out err; do
     no_display "$program" "$argument"
@@ -33,7 +36,7 @@ for program in "$@"; do
     fi
     case $err in
       empty) [ ! -s "$work/err" ] || fail "$name $argument: wrote '$(head -n 1 "$work/err")' to standard error" ;;
-      said) [ "$(head -n 1 "$work/err")" = "$name: unknown option '--no-such-option'" ] \
+      said) [ "$(head -n 1 "$work/err")" = "$reader: unknown option '--no-such-option'" ] \
               || fail "$name $argument: said '$(head -n 1 "$work/err")'" ;;
     esac
   done <<TABLE
