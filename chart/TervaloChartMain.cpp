@@ -7,6 +7,7 @@
 #include "ChartWindow.h"
 #include "ExitStatus.h"
 #include "LogLayout.h"
+#include "ProgramCommandLine.h"
 #include "ProgramVersion.h"
 #include "SummaryChartLog.h"
 #include "SummaryLogFollower.h"
@@ -121,25 +122,20 @@ int ShowWindow(const ChartRequest& request, int argc, char** argv)
 
 int main(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // Answered before the application object exists: no display is needed.
+    const ProgramCommandLine commandLine("tervalo-chart", ChartCommandLine::Synopsis(),
+                                         ChartCommandLine::Usage().toStdString(), ChartCommandLine::Syntax());
+    const auto read = commandLine.Read(argc, argv, stdout, stderr);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    const auto parsed = ChartCommandLine::Parse(arguments);
+    const auto parsed = ChartCommandLine::Parse(std::get<OptionTable::Words>(read));
     if (const auto* problem = std::get_if<QString>(&parsed)) {
-        PrintError(*problem);
-        Print(stderr, QStringLiteral("Try 'tervalo-chart --help'.\n"));
-        return ExitStatus::Usage;
+        return commandLine.Refuse(problem->toLocal8Bit().toStdString(), stderr);
     }
     const ChartRequest& request = std::get<ChartRequest>(parsed);
     try {
         switch (request.mode) {
-        case ChartRequest::Mode::Help:
-            Print(stdout, ChartCommandLine::Usage());
-            return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
-        case ChartRequest::Mode::Version:
-            Print(stdout, QStringLiteral("tervalo-chart %1\n").arg(QString::fromLatin1(ProgramVersion)));
-            return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
         case ChartRequest::Mode::Export:
             return Export(request, argv[0]);
         case ChartRequest::Mode::Window:

@@ -10,6 +10,7 @@
 #include "LogWatch.h"
 #include "MqttCommandLine.h"
 #include "PasswordSource.h"
+#include "ProgramCommandLine.h"
 #include "ProgramVersion.h"
 #include "ReadingPublisher.h"
 #include "StopSignals.h"
@@ -20,7 +21,6 @@
 #include <QTimer>
 
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -92,12 +91,6 @@ void PrintLine(const std::string& line)
     std::fflush(stderr);
 }
 
-int WrongUsage(const std::string& problem)
-{
-    PrintLine(std::string(Program) + ": " + problem + "\nusage: " + Program + " "
-              + std::string(MqttCommandLine::Synopsis) + "\nTry '" + Program + " --help' for more information.");
-    return ExitStatus::Usage;
-}
 
 int Run(const MqttRequest& request, int argc, char* argv[])
 {
@@ -169,7 +162,8 @@ int Run(const MqttRequest& request, int argc, char* argv[])
     // SIGTERM and SIGINT end the event loop.
     const StopSignals stops({SIGTERM, SIGINT});
     if (!stops.Ready()) {
-        throw std::system_error(errno, std::generic_category(), "stop signals");
+        PrintLine(std::string(Program) + ": " + stops.Failure());
+        return RunFailed;
     }
     QObject::connect(&stops, &StopSignals::Received, [] { QCoreApplication::exit(0); });
 
@@ -189,23 +183,17 @@ int Run(const MqttRequest& request, int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     // Read once, before any application object, so that --help needs nothing.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const ProgramCommandLine commandLine(Program, std::string(MqttCommandLine::Synopsis), Help,
+                                         MqttCommandLine::Syntax());
+    const auto read = commandLine.Read(argc, argv, stdout, stderr);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    const auto parsed = MqttCommandLine::Parse(arguments);
+    const auto parsed = MqttCommandLine::Parse(std::get<OptionTable::Words>(read));
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
-        return WrongUsage(*problem);
+        return commandLine.Refuse(*problem, stderr);
     }
     const MqttRequest& request = std::get<MqttRequest>(parsed);
-    if (request.mode != MqttRequest::Mode::Run) {
-        const std::string text = request.mode == MqttRequest::Mode::Help
-                                     ? std::string(Help)
-                                     : std::string(Program) + ' ' + ProgramVersion + '\n';
-        // A full disk or a closed pipe is a failure, not a help text shown.
-        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-        return written && std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
-    }
     try {
         return Run(request, argc, argv);
     } catch (const std::exception& exception) {

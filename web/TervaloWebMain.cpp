@@ -5,7 +5,7 @@
 #include "ExitStatus.h"
 #include "HistoryLog.h"
 #include "LogLayout.h"
-#include "ProgramVersion.h"
+#include "ProgramCommandLine.h"
 #include "StopSignals.h"
 #include "ThreadDispatch.h"
 #include "WebCommandLine.h"
@@ -17,11 +17,12 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <thread>
 
 namespace {
+
+constexpr char Program[] = "tervalo-web";
 
 void PrintError(const std::string& text)
 {
@@ -32,25 +33,18 @@ void PrintError(const std::string& text)
 
 int main(int argc, char* argv[])
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    // Read before any application object, so that --help needs nothing.
+    const ProgramCommandLine commandLine(Program, WebCommandLine::Synopsis(), WebCommandLine::Help(),
+                                         WebCommandLine::Syntax());
+    const auto read = commandLine.Read(argc, argv, stdout, stderr);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    const auto parsed = WebCommandLine::Parse(arguments);
+    const auto parsed = WebCommandLine::Parse(std::get<OptionTable::Words>(read));
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
-        std::fprintf(stderr, "tervalo-web: %s\nusage: tervalo-web %s\nTry 'tervalo-web --help' for more information.\n",
-                     problem->c_str(), WebCommandLine::Synopsis().c_str());
-        return ExitStatus::Usage;
+        return commandLine.Refuse(*problem, stderr);
     }
     WebRequest request = std::get<WebRequest>(parsed);
-    if (request.mode != WebRequest::Mode::Serve) {
-        const std::string text = request.mode == WebRequest::Mode::Help
-                                     ? WebCommandLine::Help()
-                                     : std::string("tervalo-web ") + ProgramVersion + '\n';
-        // A full disk or a closed pipe is a failure, not a text shown.
-        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-        return written && std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
-    }
     if (request.logs.empty()) {
         request.logs.emplace_back(LogLayout::FileName);
     }
@@ -59,7 +53,7 @@ int main(int argc, char* argv[])
     // SIGINT and SIGTERM end the event loop; the server then winds down.
     const StopSignals stops({SIGINT, SIGTERM});
     if (!stops.Ready()) {
-        PrintError(std::string("cannot take the stop signals: ") + std::strerror(errno));
+        PrintError(stops.Failure());
         return ExitStatus::Failed;
     }
     QObject::connect(&stops, &StopSignals::Received, &application, &QCoreApplication::quit);

@@ -1,63 +1,32 @@
 #include "ChartCommandLine.h"
 
-#include <QCommandLineParser>
-
 #include <array>
 
 namespace {
 
-const QString HelpOption = QStringLiteral("--help");
-const QString ShortHelp = QStringLiteral("-h");
-const QString VersionOption = QStringLiteral("--version");
-const QString ExportOption = QStringLiteral("--export");
-const QString From = QStringLiteral("--from");
-const QString To = QStringLiteral("--to");
-const QString LogOption = QStringLiteral("--log");
-const QString Size = QStringLiteral("--size");
-const QString EndOfOptions = QStringLiteral("--");
+constexpr std::string_view ExportOption = "export";
+constexpr std::string_view From = "from";
+constexpr std::string_view To = "to";
+constexpr std::string_view LogOption = "log";
+constexpr std::string_view Size = "size";
 
-// What the parser refused, in this program's words: an option it does not
-// know, one without its value (only the last argument can be), or a value
-// given to --help or --version.
-QString ParseProblem(const QCommandLineParser& parser, const QStringList& arguments)
-{
-    if (!parser.unknownOptionNames().isEmpty()) {
-        // Named as given: "-platform" rather than its first letter.
-        const QString name = parser.unknownOptionNames().front();
-        for (const QString& argument : arguments) {
-            if (argument == EndOfOptions) {
-                break;
-            }
-            const bool longForm = argument == EndOfOptions + name || argument.startsWith(EndOfOptions + name + u'=');
-            const bool letters = !argument.startsWith(EndOfOptions) && argument.startsWith(u'-') && name.size() == 1
-                                 && argument.indexOf(name) > 0;
-            if (longForm || letters) {
-                return QStringLiteral("unknown option %1").arg(argument);
-            }
-        }
-        return QStringLiteral("unknown option %1").arg(name);
-    }
-    const QString& last = arguments.back();
-    for (const QString* valued : {&ExportOption, &From, &To, &LogOption, &Size}) {
-        if (last == *valued) {
-            return QStringLiteral("%1 needs a value").arg(last);
-        }
-    }
-    for (const QString& argument : arguments) {
-        if (argument == EndOfOptions) {
-            break;
-        }
-        if (argument.contains(u'=') && argument.startsWith(u'-')) {
-            const QString name = argument.section(u'=', 0, 0);
-            if (name == HelpOption || name == ShortHelp || name == VersionOption) {
-                return QStringLiteral("unknown option %1").arg(argument);
-            }
-        }
-    }
-    return parser.errorText();
-}
+constexpr std::array Options = {
+    OptionTable::Option{ExportOption, true}, OptionTable::Option{From, true}, OptionTable::Option{To, true},
+    OptionTable::Option{LogOption, true},    OptionTable::Option{Size, true},
+};
 
 }  // namespace
+
+std::string ChartCommandLine::Synopsis()
+{
+    return "[OPTION]... [FILE]";
+}
+
+OptionTable::Syntax ChartCommandLine::Syntax()
+{
+    // The log for the window; Qt's options are the window's too.
+    return {Options, 1, OptionTable::QtOptions()};
+}
 
 QString ChartCommandLine::Usage()
 {
@@ -115,57 +84,23 @@ std::optional<QSize> ChartCommandLine::ParseSize(QStringView text)
     return QSize(w, h);
 }
 
-std::variant<ChartRequest, QString> ChartCommandLine::Parse(const QStringList& arguments)
+std::variant<ChartRequest, QString> ChartCommandLine::Parse(const OptionTable::Words& words)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption helpOption(QStringList{ShortHelp.mid(1), HelpOption.mid(2)});
-    const QCommandLineOption versionOption(VersionOption.mid(2));
-    const QCommandLineOption exportOption(ExportOption.mid(2), {}, QStringLiteral("FILE"));
-    const QCommandLineOption fromOption(From.mid(2), {}, QStringLiteral("DATE"));
-    const QCommandLineOption toOption(To.mid(2), {}, QStringLiteral("DATE"));
-    const QCommandLineOption logOption(LogOption.mid(2), {}, QStringLiteral("FILE"));
-    const QCommandLineOption sizeOption(Size.mid(2), {}, QStringLiteral("WxH"));
-    parser.addOptions({helpOption, versionOption, exportOption, fromOption, toOption, logOption, sizeOption});
-    // The parser takes the first argument for the program's name.
-    if (!parser.parse(QStringList{QString()} + arguments)) {
-        return ParseProblem(parser, arguments);
-    }
-
     ChartRequest request;
-    const std::array<std::pair<const QString*, const QCommandLineOption*>, 5> valued = {{
-        {&ExportOption, &exportOption},
-        {&From, &fromOption},
-        {&To, &toOption},
-        {&LogOption, &logOption},
-        {&Size, &sizeOption},
-    }};
-    for (const auto& [name, option] : valued) {
-        if (parser.values(*option).size() > 1) {
-            return QStringLiteral("%1 given twice").arg(*name);
+    // As the system's file names and the user's dates are written.
+    const auto valueOf = [&words](std::string_view name) -> std::optional<QString> {
+        if (const auto value = words.Value(name)) {
+            return QString::fromLocal8Bit(*value);
         }
-    }
-    const QStringList positionals = parser.positionalArguments();
-    if (positionals.size() > 1) {
-        return QStringLiteral("more than one log file given");
-    }
-    if (parser.isSet(helpOption)) {
-        request.mode = ChartRequest::Mode::Help;
-        return request;
-    }
-    if (parser.isSet(versionOption)) {
-        request.mode = ChartRequest::Mode::Version;
-        return request;
-    }
-    const auto valueOf = [&](const QCommandLineOption& option) {
-        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+        return std::nullopt;
     };
-    const std::optional<QString> exportFile = valueOf(exportOption);
-    const std::optional<QString> from = valueOf(fromOption);
-    const std::optional<QString> to = valueOf(toOption);
-    const std::optional<QString> log = valueOf(logOption);
-    const std::optional<QString> size = valueOf(sizeOption);
+    const std::optional<QString> exportFile = valueOf(ExportOption);
+    const std::optional<QString> from = valueOf(From);
+    const std::optional<QString> to = valueOf(To);
+    const std::optional<QString> log = valueOf(LogOption);
+    const std::optional<QString> size = valueOf(Size);
     const std::optional<QString> positional =
-        positionals.isEmpty() ? std::nullopt : std::optional<QString>(positionals.front());
+        words.operands.empty() ? std::nullopt : std::optional<QString>(QString::fromLocal8Bit(words.operands.front()));
 
     if (log && positional) {
         return QStringLiteral("the log given both with --log and as a file name");

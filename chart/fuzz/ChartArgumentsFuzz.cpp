@@ -6,16 +6,27 @@
 #include "DateArgument.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    ChartCommandLine::Parse(text.split(QChar(0)));
+    std::vector<std::string_view> arguments;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (size_t start = 0; start <= bytes.size();) {
+        const size_t end = std::min(bytes.find('\0', start), bytes.size());
+        arguments.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    const auto outcome = OptionTable(ChartCommandLine::Syntax()).Parse(arguments);
+    if (const auto* words = std::get_if<OptionTable::Words>(&outcome)) {
+        ChartCommandLine::Parse(*words);
+    }
     ChartCommandLine::ParseSize(text);
 
     if (const std::optional<DateArgument> date = DateArgument::Parse(text)) {

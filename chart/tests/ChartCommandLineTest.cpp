@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -12,51 +14,66 @@ constexpr int64_t k14March2005 = 12856 * civil::SecondsPerDay;
 
 struct CommandCase {
     const char* name;
-    QStringList arguments;
-    std::optional<ChartRequest::Mode> mode;  // nothing: a usage error
-    const char* problem = "";                // part of the usage error
+    std::vector<std::string_view> arguments;
+    // "window", "export", "help", "version", or a part of the usage error.
+    const char* outcome;
 };
 
+// The line as the program reads it: through the table, then the core.
+std::variant<ChartRequest, QString> Parse(const std::vector<std::string_view>& arguments)
+{
+    const auto outcome = OptionTable(ChartCommandLine::Syntax()).Parse(arguments);
+    if (const auto* asked = std::get_if<OptionTable::Asked>(&outcome)) {
+        return *asked == OptionTable::Asked::Help ? QStringLiteral("help") : QStringLiteral("version");
+    }
+    if (const auto* problem = std::get_if<std::string>(&outcome)) {
+        return QString::fromStdString(*problem);
+    }
+    return ChartCommandLine::Parse(std::get<OptionTable::Words>(outcome));
+}
+
 const CommandCase CommandCases[] = {
-    {"Nothing", {}, ChartRequest::Mode::Window},
-    {"LogFile", {"log.txt"}, ChartRequest::Mode::Window},
-    {"Help", {"--help"}, ChartRequest::Mode::Help},
-    {"ShortHelp", {"-h"}, ChartRequest::Mode::Help},
-    {"HelpBeforeAnError", {"--bogus", "--help"}, std::nullopt, "unknown option --bogus"},
-    {"Version", {"--version"}, ChartRequest::Mode::Version},
-    {"Export", {"--export", "a.png"}, ChartRequest::Mode::Export},
-    {"ExportJoined", {"--export=a.SVG", "--log=x.txt"}, ChartRequest::Mode::Export},
+    {"Nothing", {}, "window"},
+    {"LogFile", {"log.txt"}, "window"},
+    {"Help", {"--help"}, "help"},
+    {"HelpAfterAnError", {"--bogus", "--help"}, "help"},
+    {"Version", {"--version"}, "version"},
+    {"Export", {"--export", "a.png"}, "export"},
+    {"ExportJoined", {"--export=a.SVG", "--log=x.txt"}, "export"},
     {"ExportAll",
      {"--export", "a.png", "--from", "14.03.2005", "--to", "15.03.2005 12:00", "--log", "l.txt", "--size", "800x400"},
-     ChartRequest::Mode::Export},
-    {"UnknownOption", {"--colour"}, std::nullopt, "unknown option --colour"},
-    {"MissingValue", {"--export"}, std::nullopt, "--export needs a value"},
-    {"Twice", {"--from", "14.03.2005", "--from", "15.03.2005"}, std::nullopt, "--from given twice"},
-    {"WrongSuffix", {"--export", "a.jpg"}, std::nullopt, "neither .png nor .svg"},
-    {"BadDate", {"--export", "a.png", "--from", "14/03/2005"}, std::nullopt, "--from: \"14/03/2005\" is no date"},
-    {"FromAfterTo", {"--from", "15.03.2005", "--to", "14.03.2005"}, std::nullopt, "--from is not before --to"},
-    {"SameDayIsADay", {"--from", "14.03.2005", "--to", "14.03.2005"}, ChartRequest::Mode::Window},
-    {"SmallSize", {"--export", "a.png", "--size", "100x100"}, std::nullopt, "--size"},
-    {"HugeSize", {"--export", "a.png", "--size", "20000x600"}, std::nullopt, "--size"},
-    {"SizeWithoutExport", {"--size", "800x600"}, std::nullopt, "--size is for --export"},
-    {"TwoLogs", {"a.txt", "b.txt"}, std::nullopt, "more than one log file"},
-    {"LogTwoWays", {"--log", "a.txt", "b.txt"}, std::nullopt, "both"},
-    {"ExportWithBareFile", {"--export", "a.png", "b.txt"}, std::nullopt, "--log"},
-    {"DashFileAfterEnd", {"--", "--odd-name.txt"}, ChartRequest::Mode::Window},
+     "export"},
+    {"QtOptionsForTheWindow", {"-platform", "offscreen", "log.txt", "-reverse"}, "window"},
+    {"UnknownOption", {"--colour"}, "unknown option '--colour'"},
+    {"MissingValue", {"--export"}, "option '--export' needs a value"},
+    {"Twice", {"--from", "14.03.2005", "--from", "15.03.2005"}, "option '--from' given twice"},
+    {"WrongSuffix", {"--export", "a.jpg"}, "neither .png nor .svg"},
+    {"BadDate", {"--export", "a.png", "--from", "14/03/2005"}, "--from: \"14/03/2005\" is no date"},
+    {"FromAfterTo", {"--from", "15.03.2005", "--to", "14.03.2005"}, "--from is not before --to"},
+    {"SameDayIsADay", {"--from", "14.03.2005", "--to", "14.03.2005"}, "window"},
+    {"SmallSize", {"--export", "a.png", "--size", "100x100"}, "--size"},
+    {"HugeSize", {"--export", "a.png", "--size", "20000x600"}, "--size"},
+    {"SizeWithoutExport", {"--size", "800x600"}, "--size is for --export"},
+    {"TwoLogs", {"a.txt", "b.txt"}, "unexpected argument 'b.txt'"},
+    {"LogTwoWays", {"--log", "a.txt", "b.txt"}, "both"},
+    {"EmptyLog", {"--log="}, "--log needs a file name"},
+    {"ExportWithBareFile", {"--export", "a.png", "b.txt"}, "--log"},
+    {"DashFileAfterEnd", {"--", "--odd-name.txt"}, "window"},
 };
 
 class ChartCommandLineTest : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(ChartCommandLineTest, ModeOrUsageError)
 {
-    const auto parsed = ChartCommandLine::Parse(GetParam().arguments);
-    if (GetParam().mode) {
+    const auto parsed = Parse(GetParam().arguments);
+    const QString outcome = QString::fromUtf8(GetParam().outcome);
+    if (outcome == u"window" || outcome == u"export") {
         ASSERT_TRUE(std::holds_alternative<ChartRequest>(parsed)) << std::get<QString>(parsed).toStdString();
-        EXPECT_EQ(std::get<ChartRequest>(parsed).mode, *GetParam().mode);
+        EXPECT_EQ(std::get<ChartRequest>(parsed).mode,
+                  outcome == u"window" ? ChartRequest::Mode::Window : ChartRequest::Mode::Export);
     } else {
         ASSERT_TRUE(std::holds_alternative<QString>(parsed));
-        EXPECT_TRUE(std::get<QString>(parsed).contains(QString::fromUtf8(GetParam().problem)))
-            << std::get<QString>(parsed).toStdString();
+        EXPECT_TRUE(std::get<QString>(parsed).contains(outcome)) << std::get<QString>(parsed).toStdString();
     }
 }
 
@@ -65,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ChartCommandLineTest, testing::ValuesIn(Comm
 
 TEST(ChartCommandLineValues, ExportRequestCarriesEverything)
 {
-    const auto parsed = ChartCommandLine::Parse({"--export", "a.png", "--from", "14.03.2005", "--to",
-                                                 "2005-03-15T12:00", "--log", "l.txt", "--size", "800x400"});
+    const auto parsed = Parse({"--export", "a.png", "--from", "14.03.2005", "--to", "2005-03-15T12:00", "--log",
+                               "l.txt", "--size", "800x400"});
     ASSERT_TRUE(std::holds_alternative<ChartRequest>(parsed));
     const ChartRequest& request = std::get<ChartRequest>(parsed);
     EXPECT_EQ(request.exportFile, QStringLiteral("a.png"));
@@ -79,12 +96,12 @@ TEST(ChartCommandLineValues, ExportRequestCarriesEverything)
 
 TEST(ChartCommandLineValues, DefaultsAndTheLogAsAFileName)
 {
-    const auto parsed = ChartCommandLine::Parse({"--export", "a.svg"});
+    const auto parsed = Parse({"--export", "a.svg"});
     ASSERT_TRUE(std::holds_alternative<ChartRequest>(parsed));
     EXPECT_EQ(std::get<ChartRequest>(parsed).size,
               QSize(ChartCommandLine::DefaultWidth, ChartCommandLine::DefaultHeight));
     EXPECT_TRUE(std::get<ChartRequest>(parsed).logFile.isEmpty());
-    const auto window = ChartCommandLine::Parse({"--", "-log.txt"});
+    const auto window = Parse({"--", "-log.txt"});
     ASSERT_TRUE(std::holds_alternative<ChartRequest>(window));
     EXPECT_EQ(std::get<ChartRequest>(window).logFile, QStringLiteral("-log.txt"));
 }

@@ -214,10 +214,12 @@ void ChartExportTest::exitStatus_data()
                           << "";
     QTest::newRow("version") << QStringList{"--version"} << 0 << "tervalo-chart " TERVALO_VERSION "\n"
                              << "";
-    QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2 << ""
-                                    << "unknown option --colour";
+    QTest::newRow("unknown option")
+        << QStringList{"--colour", "red"} << 2 << ""
+        << "tervalo-chart: unknown option '--colour'\nusage: tervalo-chart [OPTION]... [FILE]\n"
+           "Try 'tervalo-chart --help' for more information.\n";
     QTest::newRow("no value") << QStringList{"--export"} << 2 << ""
-                              << "--export needs a value";
+                              << "option '--export' needs a value";
     QTest::newRow("wrong suffix") << QStringList{"--export", "chart.jpg"} << 2 << ""
                                   << "neither .png nor .svg";
     QTest::newRow("bad date") << QStringList{"--export", "a.png", "--to", "31.02.2005"} << 2 << ""

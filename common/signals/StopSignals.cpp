@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 StopSignals::StopSignals(std::initializer_list<int> stopping, QObject* parent)
     : QObject(parent), signals_(stopping), previous_(stopping.size())
 {
-    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error_ = errno;
         return;
+    }
     writeEnd_ = pipe_[1];
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &StopSignals::Drain);
@@ -21,9 +24,18 @@ StopSignals::StopSignals(std::initializer_list<int> stopping, QObject* parent)
     sigemptyset(&action.sa_mask);
     // Bus work under way is finished, not broken off by EINTR.
     action.sa_flags = SA_RESTART;
-    ready_ = true;
-    for (std::size_t i = 0; i < signals_.size(); ++i)
-        ready_ = ::sigaction(signals_[i], &action, &previous_[i]) == 0 && ready_;
+    for (std::size_t i = 0; i < signals_.size(); ++i) {
+        if (::sigaction(signals_[i], &action, &previous_[i]) != 0 && error_ == 0)
+            error_ = errno;
+    }
+    ready_ = error_ == 0;
+}
+
+std::string StopSignals::Failure() const
+{
+    if (ready_)
+        return {};
+    return std::string("cannot take the stop signals: ") + std::strerror(error_);
 }
 
 StopSignals::~StopSignals()

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class QSocketNotifier;
@@ -13,6 +14,9 @@ class QSocketNotifier;
 // the signal's number into a pipe; the loop reads it between two events, so
 // a run ends between bus operations or publications, never half-way through
 // one. The handlers before come back when it goes. One instance at a time.
+// A program that cannot take its stop signals says Failure() and exits with
+// ExitStatus::Failed before it starts any work: without them a stop would
+// kill it half-way through a write.
 class StopSignals final : public QObject {
     Q_OBJECT
 
@@ -25,6 +29,9 @@ public:
 
     // False when the pipe or the handlers could not be set up.
     bool Ready() const { return ready_; }
+    // Why not, in the words every program prints after its name: "cannot
+    // take the stop signals: Too many open files". Empty when ready.
+    std::string Failure() const;
 
 signals:
     void Received(int signal);
@@ -40,4 +47,5 @@ private:
     std::vector<struct sigaction> previous_;
     QSocketNotifier* notifier_ = nullptr;
     bool ready_ = false;
+    int error_ = 0;  // errno of the call that failed
 };

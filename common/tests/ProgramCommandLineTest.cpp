@@ -60,7 +60,8 @@ Printed Answer(bool qtOptions, const std::vector<const char*>& arguments)
 {
     const ProgramCommandLine commandLine(
         "Prog", "[--help | --version]", HelpText,
-        qtOptions ? ProgramCommandLine::QtOptions() : std::span<const ProgramCommandLine::PassedOption>{});
+        OptionTable::Syntax{.passed =
+                                qtOptions ? OptionTable::QtOptions() : std::span<const OptionTable::PassedOption>{}});
     std::vector<const char*> argv = {"/usr/bin/Prog"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.push_back(nullptr);
@@ -83,46 +84,55 @@ TEST_P(ProgramCommandLineTest, AnswersOrRuns)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ProgramCommandLineTest,
-    testing::Values(
-        Case{"Nothing", true, {}, std::nullopt, "", ""}, Case{"Help", false, {"--help"}, 0, HelpText, ""},
-        Case{"ShortHelp", false, {"-h"}, 0, HelpText, ""}, Case{"Version", false, {"--version"}, 0, VersionText, ""},
-        Case{"FirstOfHelpAndVersion", false, {"--version", "--help"}, 0, VersionText, ""},
-        Case{"HelpAfterWrongOption", false, {"--now", "--help"}, 2, "", "Prog: unknown option '--now'\n" + UsageLines},
-        Case{"WrongAfterHelp", false, {"--help", "--now"}, 0, HelpText, ""},
-        Case{"Positional", true, {"log.txt"}, 2, "", "Prog: unexpected argument 'log.txt'\n" + UsageLines},
-        Case{"Dash", true, {"-"}, 2, "", "Prog: unexpected argument '-'\n" + UsageLines},
-        Case{"HelpAfterEndOfOptions",
-             true,
-             {"--", "--help"},
-             2,
-             "",
-             "Prog: unexpected argument '--help'\n" + UsageLines},
-        Case{"EndOfOptionsAlone", true, {"--"}, std::nullopt, "", ""},
-        Case{"QtOptionWithValue", true, {"-platform", "offscreen"}, std::nullopt, "", ""},
-        Case{"QtOptionWithTwoDashes", true, {"--platform", "offscreen", "-reverse"}, std::nullopt, "", ""},
-        Case{"QtOptionValueLooksLikeHelp", true, {"-qwindowtitle", "--help"}, std::nullopt, "", ""},
-        Case{"QtOptionJoinedValue", true, {"-style=fusion", "--stylesheet=a.qss"}, std::nullopt, "", ""},
-        Case{"QtOptionMissingValue",
-             true,
-             {"-platform"},
-             2,
-             "",
-             "Prog: option '-platform' needs a value\n" + UsageLines},
-        Case{"QtOptionJoinedWhereQtTakesNone",
-             true,
-             {"-platform=xcb"},
-             2,
-             "",
-             "Prog: unknown option '-platform=xcb'\n" + UsageLines},
-        Case{"QtOptionOfAProgramWithoutQt",
-             false,
-             {"-platform", "offscreen"},
-             2,
-             "",
-             "Prog: unknown option '-platform'\n" + UsageLines},
-        Case{"HelpAfterQtOption", true, {"-reverse", "--help"}, 0, HelpText, ""},
-        Case{"UnknownSingleDash", true, {"-x"}, 2, "", "Prog: unknown option '-x'\n" + UsageLines}),
+    testing::Values(Case{"Nothing", true, {}, std::nullopt, "", ""}, Case{"Help", false, {"--help"}, 0, HelpText, ""},
+                    Case{"ShortHelp", false, {"-h"}, 0, HelpText, ""},
+                    Case{"Version", false, {"--version"}, 0, VersionText, ""},
+                    Case{"FirstOfHelpAndVersion", false, {"--version", "--help"}, 0, VersionText, ""},
+                    // Asking for help is never wrong, wherever it is asked.
+                    Case{"HelpAfterWrongOption", false, {"--now", "--help"}, 0, HelpText, ""},
+                    Case{"WrongAfterHelp", false, {"--help", "--now"}, 0, HelpText, ""},
+                    Case{"Positional", true, {"log.txt"}, 2, "", "Prog: unexpected argument 'log.txt'\n" + UsageLines},
+                    Case{"Dash", true, {"-"}, 2, "", "Prog: unexpected argument '-'\n" + UsageLines},
+                    Case{"HelpAfterEndOfOptions",
+                         true,
+                         {"--", "--help"},
+                         2,
+                         "",
+                         "Prog: unexpected argument '--help'\n" + UsageLines},
+                    Case{"EndOfOptionsAlone", true, {"--"}, std::nullopt, "", ""},
+                    Case{"QtOptionWithValue", true, {"-platform", "offscreen"}, std::nullopt, "", ""},
+                    Case{"QtOptionWithTwoDashes", true, {"--platform", "offscreen", "-reverse"}, std::nullopt, "", ""},
+                    Case{"QtOptionValueLooksLikeHelp", true, {"-qwindowtitle", "--help"}, std::nullopt, "", ""},
+                    Case{"QtOptionJoinedValue", true, {"-style=fusion", "--stylesheet=a.qss"}, std::nullopt, "", ""},
+                    Case{"QtOptionMissingValue",
+                         true,
+                         {"-platform"},
+                         2,
+                         "",
+                         "Prog: option '-platform' needs a value\n" + UsageLines},
+                    Case{"QtOptionJoinedWhereQtTakesNone",
+                         true,
+                         {"-platform=xcb"},
+                         2,
+                         "",
+                         "Prog: unknown option '-platform=xcb'\n" + UsageLines},
+                    Case{"QtOptionOfAProgramWithoutQt",
+                         false,
+                         {"-platform", "offscreen"},
+                         2,
+                         "",
+                         "Prog: unknown option '-platform'\n" + UsageLines},
+                    Case{"HelpAfterQtOption", true, {"-reverse", "--help"}, 0, HelpText, ""},
+                    Case{"UnknownSingleDash", true, {"-x"}, 2, "", "Prog: unknown option '-x'\n" + UsageLines}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(ProgramCommandLineOutput, RefusedAsTheTableRefuses)
+{
+    const ProgramCommandLine commandLine("Prog", "[--help | --version]", HelpText);
+    Captured err;
+    EXPECT_EQ(commandLine.Refuse("no --log FILE", err.File()), ProgramCommandLine::WrongUsage);
+    EXPECT_EQ(err.Text(), "Prog: no --log FILE\n" + UsageLines);
+}
 
 TEST(ProgramCommandLineOutput, HelpThatCannotBeWrittenFails)
 {

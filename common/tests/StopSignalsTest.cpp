@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,6 +78,51 @@ TEST(StopSignals, TheHandlersBeforeComeBack)
     std::raise(SIGTERM);
     EXPECT_EQ(earlierHandlerRuns, 1);
     std::signal(SIGTERM, previous);
+}
+
+// One descriptor left where the pipe needs two, as in a process at its
+// limit of open files: not ready, and it says why.
+TEST(StopSignalsFailure, NoPipe)
+{
+    // The undefined-behaviour sanitizer checks an object's type through a
+    // pipe of its own the first time it meets the type: met once before.
+    {
+        const StopSignals seen;
+    }
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    // Every descriptor below the lowest free one is taken.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit one = before;
+    one.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &one), 0);
+    std::string failure;
+    bool ready = true;
+    {
+        const StopSignals stops;
+        ready = stops.Ready();
+        failure = stops.Failure();
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_FALSE(ready);
+    EXPECT_EQ(failure, "cannot take the stop signals: Too many open files");
+}
+
+// A signal that cannot be caught: not ready, though the other one is taken.
+TEST(StopSignalsFailure, NoHandler)
+{
+    const StopSignals stops({SIGTERM, SIGKILL});
+    EXPECT_FALSE(stops.Ready());
+    EXPECT_EQ(stops.Failure(), "cannot take the stop signals: Invalid argument");
+}
+
+TEST(StopSignalsFailure, NoneWhenReady)
+{
+    const StopSignals stops;
+    EXPECT_TRUE(stops.Ready());
+    EXPECT_EQ(stops.Failure(), "");
 }
 
 }  // namespace

@@ -21,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         arguments.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    MqttCommandLine::Parse(arguments);
+    const auto outcome = OptionTable(MqttCommandLine::Syntax()).Parse(arguments);
+    if (const auto* words = std::get_if<OptionTable::Words>(&outcome)) {
+        MqttCommandLine::Parse(*words);
+    }
 
     const auto parsed = BrokerAddress::Parse(text);
     if (const auto* address = std::get_if<BrokerAddress>(&parsed)) {

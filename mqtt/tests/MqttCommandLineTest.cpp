@@ -7,9 +7,23 @@
 
 namespace {
 
-std::variant<MqttRequest, std::string> Parse(std::vector<std::string_view> arguments)
+using Asked = OptionTable::Asked;
+
+// The line as the program reads it: through the table, then the core.
+std::variant<MqttRequest, std::string, Asked> Parse(std::vector<std::string_view> arguments)
 {
-    return MqttCommandLine::Parse(arguments);
+    const auto outcome = OptionTable(MqttCommandLine::Syntax()).Parse(arguments);
+    if (const auto* asked = std::get_if<Asked>(&outcome)) {
+        return *asked;
+    }
+    if (const auto* problem = std::get_if<std::string>(&outcome)) {
+        return *problem;
+    }
+    auto parsed = MqttCommandLine::Parse(std::get<OptionTable::Words>(outcome));
+    if (auto* problem = std::get_if<std::string>(&parsed)) {
+        return std::move(*problem);
+    }
+    return std::get<MqttRequest>(std::move(parsed));
 }
 
 TEST(MqttCommandLine, AllOptions)
@@ -53,19 +67,18 @@ TEST(MqttCommandLine, ValuesJoinedOrApart)
     EXPECT_EQ(std::get<MqttRequest>(joined).logFile, "/var/lib/tervalo/История.txt");
     EXPECT_EQ(std::get<MqttRequest>(apart).logFile, "/var/lib/tervalo/История.txt");
     EXPECT_EQ(std::get<MqttRequest>(joined).name, "room");
-    EXPECT_EQ(std::get<MqttRequest>(joined).mode, MqttRequest::Mode::Run);
 }
 
 TEST(MqttCommandLine, HelpAndVersionWhateverElseIsMissing)
 {
     for (const std::string_view help : {"--help", "-h"}) {
-        const auto parsed = Parse({"--name", "a/b", help});
-        ASSERT_TRUE(std::holds_alternative<MqttRequest>(parsed));
-        EXPECT_EQ(std::get<MqttRequest>(parsed).mode, MqttRequest::Mode::Help);
+        const auto parsed = Parse({"--name", "a/b", "--bogus", help});
+        ASSERT_TRUE(std::holds_alternative<Asked>(parsed));
+        EXPECT_EQ(std::get<Asked>(parsed), Asked::Help);
     }
     const auto version = Parse({"--version"});
-    ASSERT_TRUE(std::holds_alternative<MqttRequest>(version));
-    EXPECT_EQ(std::get<MqttRequest>(version).mode, MqttRequest::Mode::Version);
+    ASSERT_TRUE(std::holds_alternative<Asked>(version));
+    EXPECT_EQ(std::get<Asked>(version), Asked::Version);
 }
 
 struct WrongCase {
@@ -92,6 +105,8 @@ const WrongCase WrongCases[] = {
     {{"--log", "l", "--broker", "mqtt://b", "--help=1"}, "option '--help' takes no value"},
     {{"--log", "l", "--broker", "mqtt://b", "--", "--name"}, "unexpected argument '--name'"},
     {{"--log", "l", "--broker", "mqtt://b", "-"}, "unexpected argument '-'"},
+    {{"--log", "l", "--broker", "mqtt://b", "--name", "a", "--name=b"}, "option '--name' given twice"},
+    {{"--log", "l", "--broker="}, "option '--broker' needs a value"},
 };
 
 class MqttCommandLineWrong : public testing::TestWithParam<WrongCase> {};

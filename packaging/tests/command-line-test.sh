@@ -1,8 +1,8 @@
 #!/bin/sh
 # Every program answers --help and --version on standard output with status
-# 0, and names a wrong option on standard error with status 2, all with no
-# display to open a window on: the window programs must answer before they
-# start Qt's windowing.
+# 0, and names a wrong option on standard error with status 2 in the one
+# wording they share, all with no display to open a window on: the window
+# programs must answer before they start Qt's windowing.
 # Usage: command-line-test.sh version program...
 set -u
 version=$1
@@ -21,6 +21,9 @@ no_display() {
 
 for program in "$@"; do
   name=$(basename "$program")
+  # The program that reads the options: tervalo-demo hands them to Tervalo.
+  reader=$name
+  [ "$name" != tervalo-demo ] || reader=Tervalo
   # argument | status | what standard output starts with (empty: nothing at all) | standard error
   while IFS='|' read -r argument expected out err; do
     no_display "$program" "$argument"
@@ -33,7 +36,8 @@ for program in "$@"; do
     fi
     case $err in
       empty) [ ! -s "$work/err" ] || fail "$name $argument: wrote '$(head -n 1 "$work/err")' to standard error" ;;
-      said) grep -qF -- "--no-such-option" "$work/err" || fail "$name $argument: the wrong option not named" ;;
+      said) [ "$(head -n 1 "$work/err")" = "$reader: unknown option '--no-such-option'" ] \
+              || fail "$name $argument: said '$(head -n 1 "$work/err")'" ;;
     esac
   done <<TABLE
 --help|0|Usage: $name|empty

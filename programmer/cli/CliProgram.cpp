@@ -9,6 +9,7 @@
 #include "MessagePrinter.h"
 #include "PortInspector.h"
 #include "PortsCommand.h"
+#include "ProgramCommandLine.h"
 #include "ProgrammerSession.h"
 #include "QtCycleTimers.h"
 #include "SilentComChangeNotifier.h"
@@ -41,7 +42,7 @@ int CliProgram::Run(const QStringList& arguments)
 {
     const auto parsed = CommandLine::Parse(arguments);
     if (const auto* error = std::get_if<::UsageError>(&parsed))
-        return UsageError(error->text, error->command ? CommandLine::NameOf(*error->command) : QString());
+        return UsageError(error->text, error->command);
 
     const CommandLineRequest& request = std::get<CommandLineRequest>(parsed);
     switch (request.kind) {
@@ -57,10 +58,11 @@ int CliProgram::Run(const QStringList& arguments)
     return RunCommand(request.options);
 }
 
-int CliProgram::UsageError(const QString& text, const QString& command)
+int CliProgram::UsageError(const QString& text, std::optional<CliCommand> command)
 {
-    services_.err << (Invocation(command) + QStringLiteral(": ") + text).toStdString() << '\n'
-                  << QStringLiteral("Try '%1 --help'.").arg(Invocation(command)).toStdString() << '\n'
+    const QString invocation = Invocation(command ? CommandLine::NameOf(*command) : QString());
+    services_.err << ProgramCommandLine::RefusalText(invocation.toStdString(),
+                                                     HelpText::Synopsis(command).toStdString(), text.toStdString())
                   << std::flush;
     return ExitStatus::Usage;
 }
@@ -81,7 +83,7 @@ int CliProgram::RunCommand(const CliOptions& options)
     if (writes && !confirmation.CanAnswer())
         return UsageError(QStringLiteral("standard input is not a terminal: add --yes to write to the chip "
                                          "without a question"),
-                          command);
+                          options.command);
 
     TerminalView view(confirmation);
     SilentComChangeNotifier notifier;
@@ -128,7 +130,7 @@ int CliProgram::Measure(const CliOptions& options)
     // Heard from now on; a stop during the start is taken once the loop runs.
     StopSignals stops;
     if (!stops.Ready()) {
-        errors.Line(QStringLiteral("cannot catch the stop signals"));
+        errors.Line(QString::fromLocal8Bit(stops.Failure()));
         return ExitStatus::Failed;
     }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <iosfwd>
+#include <optional>
 
 class Clock;
 class SerialAdapter;
@@ -30,7 +31,7 @@ public:
 private:
     int RunCommand(const CliOptions& options);
     int Measure(const CliOptions& options);
-    int UsageError(const QString& text, const QString& command);
+    int UsageError(const QString& text, std::optional<CliCommand> command);
 
     Services services_;
 };

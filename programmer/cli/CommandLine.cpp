@@ -1,20 +1,17 @@
 #include "CommandLine.h"
 
+#include "OptionTable.h"
 #include "PortName.h"
 #include "ThresholdArgument.h"
 
-#include <QCommandLineParser>
-
 #include <array>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-const QString HelpOption = QStringLiteral("--help");
-const QString ShortHelpOption = QStringLiteral("-h");
-const QString VersionOption = QStringLiteral("--version");
 const QString OptionPrefix = QStringLiteral("--");
-const QString EndOfOptions = QStringLiteral("--");
-constexpr char16_t ValueSeparator = u'=';
 constexpr char16_t PortDigitBase = u'0';
 const QString PortPrefix = QStringLiteral("COM");
 
@@ -35,19 +32,19 @@ constexpr CommandSet ModeCommands = Bit(CliCommand::Program) | Bit(CliCommand::O
 
 struct OptionSpec {
     Option option;
-    const char* name;
+    std::string_view name;  // without its dashes
     bool takesValue;
     CommandSet commands;
 };
 
 constexpr std::array<OptionSpec, 7> Options = {{
-    {Option::Port, "--port", true, PortCommands},
-    {Option::Th, "--th", true, Bit(CliCommand::Program)},
-    {Option::Tl, "--tl", true, Bit(CliCommand::Program)},
-    {Option::Log, "--log", true, Bit(CliCommand::Measure)},
-    {Option::Count, "--count", true, Bit(CliCommand::Measure)},
-    {Option::Yes, "--yes", false, ModeCommands},
-    {Option::Json, "--json", false, AllCommands},
+    {Option::Port, "port", true, PortCommands},
+    {Option::Th, "th", true, Bit(CliCommand::Program)},
+    {Option::Tl, "tl", true, Bit(CliCommand::Program)},
+    {Option::Log, "log", true, Bit(CliCommand::Measure)},
+    {Option::Count, "count", true, Bit(CliCommand::Measure)},
+    {Option::Yes, "yes", false, ModeCommands},
+    {Option::Json, "json", false, AllCommands},
 }};
 
 struct CommandName {
@@ -63,11 +60,6 @@ constexpr std::array<CommandName, 5> Commands = {{
     {CliCommand::Measure, "measure"},
 }};
 
-bool IsHelp(const QString& argument)
-{
-    return argument == HelpOption || argument == ShortHelpOption;
-}
-
 std::optional<CliCommand> CommandNamed(const QString& name)
 {
     for (const CommandName& entry : Commands) {
@@ -77,13 +69,19 @@ std::optional<CliCommand> CommandNamed(const QString& name)
     return std::nullopt;
 }
 
-const OptionSpec* OptionNamed(const QString& name)
+const OptionSpec* OptionNamed(std::string_view name)
 {
     for (const OptionSpec& spec : Options) {
-        if (name == QLatin1String(spec.name))
+        if (name == spec.name)
             return &spec;
     }
     return nullptr;
+}
+
+// "--port", as the messages name an option.
+QString Shown(const OptionSpec& spec)
+{
+    return OptionPrefix + QString::fromLatin1(spec.name.data(), static_cast<qsizetype>(spec.name.size()));
 }
 
 bool Takes(const OptionSpec& spec, CliCommand command)
@@ -108,67 +106,37 @@ std::optional<uint32_t> ParseCount(const QString& text)
     return static_cast<uint32_t>(value);
 }
 
-// The command's options through the parser; the values are checked and
-// converted here, in the order given, and the first fault found is told.
-// --help anywhere wins over any fault, then --version.
+// The command's options through the option table every program reads its
+// own with; the values are checked and converted here, in the order given,
+// and the first fault found is told. Help and version anywhere win over any
+// fault, as the table has it.
 class OptionReader {
 public:
-    OptionReader(CliCommand command, const QStringList& arguments) : command_(command), arguments_(arguments)
-    {
-        request_.options.command = command;
-    }
+    explicit OptionReader(CliCommand command) : command_(command) { request_.options.command = command; }
 
-    std::variant<CommandLineRequest, UsageError> Read()
+    std::variant<CommandLineRequest, UsageError> Read(std::span<const std::string_view> words)
     {
-        QCommandLineParser parser;
-        const QCommandLineOption help(QStringList{ShortHelpOption.mid(1), HelpOption.mid(OptionPrefix.size())});
-        const QCommandLineOption version(VersionOption.mid(OptionPrefix.size()));
-        parser.addOption(help);
-        parser.addOption(version);
+        std::vector<OptionTable::Option> rows;
         for (const OptionSpec& spec : Options) {
-            if (Takes(spec, command_)) {
-                const QString name = QLatin1String(spec.name).mid(OptionPrefix.size());
-                parser.addOption(spec.takesValue ? QCommandLineOption(name, {}, name) : QCommandLineOption(name));
-            }
+            if (Takes(spec, command_))
+                rows.push_back({spec.name, spec.takesValue});
         }
-        // The parser takes the first argument for the program's name, as
-        // the command word is here.
-        const bool parsed = parser.parse(arguments_);
-        // Asked for as a word of its own anywhere, even after "--"; not as
-        // the value of an option, nor in "-hx" or "--help=x".
-        const auto asked = [&](const QString& word) {
-            return arguments_.indexOf(word, 1) > 0 && !IsValue(parser, word);
-        };
-        if (asked(HelpOption) || asked(ShortHelpOption)) {
-            request_.kind = CommandLineRequest::Kind::Help;
-            request_.topic = command_;
+        const OptionTable::Outcome outcome = OptionTable({rows}).Parse(words);
+        if (const auto* asked = std::get_if<OptionTable::Asked>(&outcome)) {
+            request_.kind =
+                *asked == OptionTable::Asked::Help ? CommandLineRequest::Kind::Help : CommandLineRequest::Kind::Version;
+            if (request_.kind == CommandLineRequest::Kind::Help)
+                request_.topic = command_;
             return request_;
         }
-        if (asked(VersionOption)) {
-            request_.kind = CommandLineRequest::Kind::Version;
-            return request_;
-        }
-        // "--" was never an end of options here: told as an option unknown.
-        if (arguments_.contains(EndOfOptions) && !IsValue(parser, EndOfOptions))
-            Fail(QStringLiteral("unknown option \"%1\"").arg(EndOfOptions));
-        if (!parsed)
-            Fail(ParseProblem(parser));
-        else if (!parser.positionalArguments().isEmpty())
-            Fail(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().front()));
+        if (const auto* problem = std::get_if<std::string>(&outcome))
+            return UsageError{QString::fromLocal8Bit(*problem), command_};
 
-        QStringList seen;
-        for (const QString& name : parser.optionNames()) {
-            const QString option = OptionPrefix + name;
-            if (seen.contains(option)) {
-                Fail(QStringLiteral("%1 is given twice").arg(option));
-                continue;
-            }
-            seen.append(option);
-            if (const OptionSpec* spec = OptionNamed(option))
-                Apply(*spec, parser.value(name));
-        }
+        const auto& given = std::get<OptionTable::Words>(outcome);
+        for (const OptionTable::Given& option : given.options)
+            Apply(*OptionNamed(option.name), QString::fromLocal8Bit(option.value));
         if (error_.isEmpty())
-            CheckRequired(seen);
+            CheckRequired(given);
         if (!error_.isEmpty())
             return UsageError{error_, command_};
         request_.topic = command_;
@@ -176,50 +144,6 @@ public:
     }
 
 private:
-    // What the parser refused, in this program's words: an option the
-    // command does not take, one without its value (only the last argument
-    // can be), or a value given to a flag.
-    QString ParseProblem(const QCommandLineParser& parser) const
-    {
-        if (!parser.unknownOptionNames().isEmpty()) {
-            const QString name = parser.unknownOptionNames().front();
-            // Single letters come from "-x" or "-xyz", which were never
-            // options here.
-            if (name.size() == 1) {
-                for (const QString& argument : arguments_.mid(1)) {
-                    if (!argument.startsWith(OptionPrefix) && argument.startsWith(u'-') && argument.indexOf(name) > 0)
-                        return QStringLiteral("unexpected argument \"%1\"").arg(argument);
-                }
-            }
-            return QStringLiteral("unknown option \"%1%2\"").arg(OptionPrefix, name);
-        }
-        const QString& last = arguments_.back();
-        if (const OptionSpec* spec = OptionNamed(last); spec != nullptr && spec->takesValue)
-            return QStringLiteral("%1 needs a value").arg(last);
-        for (const QString& argument : arguments_.mid(1)) {
-            const qsizetype separator = argument.indexOf(QChar(ValueSeparator));
-            if (separator < 0 || !argument.startsWith(u'-'))
-                continue;
-            const QString name = argument.left(separator);
-            if (const OptionSpec* spec = OptionNamed(name); spec != nullptr && !spec->takesValue)
-                return QStringLiteral("%1 takes no value").arg(name);
-            if (name.startsWith(OptionPrefix))
-                return QStringLiteral("unknown option \"%1\"").arg(name);
-            return QStringLiteral("unexpected argument \"%1\"").arg(argument);
-        }
-        return parser.errorText();
-    }
-
-    bool IsValue(const QCommandLineParser& parser, const QString& text) const
-    {
-        for (const OptionSpec& spec : Options) {
-            if (spec.takesValue && Takes(spec, command_)
-                && parser.values(QLatin1String(spec.name).mid(OptionPrefix.size())).contains(text))
-                return true;
-        }
-        return false;
-    }
-
     void Apply(const OptionSpec& spec, const QString& value)
     {
         CliOptions& o = request_.options;
@@ -263,15 +187,14 @@ private:
         if (parsed.value)
             byte = *parsed.value;
         else
-            Fail(QStringLiteral("%1 \"%2\": %3").arg(QLatin1String(spec.name), value, parsed.error));
+            Fail(QStringLiteral("%1 \"%2\": %3").arg(Shown(spec), value, parsed.error));
     }
 
-    void CheckRequired(const QStringList& seen)
+    void CheckRequired(const OptionTable::Words& given)
     {
-        if (command_ != CliCommand::Ports && !seen.contains(QStringLiteral("--port")))
+        if (command_ != CliCommand::Ports && !given.Has("port"))
             Fail(QStringLiteral("--port is required"));
-        else if (command_ == CliCommand::Program
-                 && (!seen.contains(QStringLiteral("--th")) || !seen.contains(QStringLiteral("--tl"))))
+        else if (command_ == CliCommand::Program && (!given.Has("th") || !given.Has("tl")))
             Fail(QStringLiteral("--th and --tl are required"));
     }
 
@@ -282,7 +205,6 @@ private:
     }
 
     CliCommand command_;
-    const QStringList& arguments_;
     CommandLineRequest request_;
     QString error_;
 };
@@ -291,19 +213,30 @@ private:
 
 std::variant<CommandLineRequest, UsageError> CommandLine::Parse(const QStringList& arguments)
 {
-    if (arguments.isEmpty())
+    // As the system handed them over, so that a value is told back as given.
+    std::vector<std::string> bytes;
+    for (const QString& argument : arguments)
+        bytes.push_back(argument.toLocal8Bit().toStdString());
+    const std::vector<std::string_view> words(bytes.begin(), bytes.end());
+    if (words.empty())
         return UsageError{QStringLiteral("no command given"), std::nullopt};
-    const QString& first = arguments.front();
-    if (IsHelp(first))
-        return CommandLineRequest{CommandLineRequest::Kind::Help, std::nullopt, {}};
-    if (first == VersionOption)
-        return CommandLineRequest{CommandLineRequest::Kind::Version, std::nullopt, {}};
-    const std::optional<CliCommand> command = CommandNamed(first);
-    if (!command) {
-        const QString what = first.startsWith(u'-') ? QStringLiteral("option") : QStringLiteral("command");
-        return UsageError{QStringLiteral("unknown %1 \"%2\"").arg(what, first), std::nullopt};
+    if (const std::optional<CliCommand> command = CommandNamed(arguments.front()))
+        return OptionReader(*command).Read(std::span(words).subspan(1));
+
+    // No command first: the overview's help or the version, if asked for
+    // anywhere; else the first word is what is wrong.
+    const OptionTable::Outcome outcome = OptionTable({}).Parse(words);
+    if (const auto* asked = std::get_if<OptionTable::Asked>(&outcome)) {
+        const auto kind =
+            *asked == OptionTable::Asked::Help ? CommandLineRequest::Kind::Help : CommandLineRequest::Kind::Version;
+        return CommandLineRequest{kind, std::nullopt, {}};
     }
-    return OptionReader(*command, arguments).Read();
+    const QString& first = arguments.front();
+    if (!first.startsWith(u'-') || first == u'-')
+        return UsageError{QStringLiteral("unknown command '%1'").arg(first), std::nullopt};
+    if (const auto* problem = std::get_if<std::string>(&outcome))
+        return UsageError{QString::fromLocal8Bit(*problem), std::nullopt};
+    return UsageError{QStringLiteral("no command given"), std::nullopt};
 }
 
 QString CommandLine::NameOf(CliCommand command)

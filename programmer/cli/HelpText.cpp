@@ -1,6 +1,6 @@
 #include "HelpText.h"
 
-#include "ProgramVersion.h"
+#include "ProgramCommandLine.h"
 
 namespace {
 
@@ -130,7 +130,16 @@ QString HelpText::For(std::optional<CliCommand> command)
     return QString::fromUtf8(Overview);
 }
 
+QString HelpText::Synopsis(std::optional<CliCommand> command)
+{
+    // "Usage: tervalo-cli read --port COMn [--json]": the words after the
+    // program's and the command's names.
+    const QString usage = For(command).section(u'\n', 0, 0);
+    const int skipped = command ? 3 : 2;
+    return usage.section(u' ', skipped);
+}
+
 QString HelpText::Version()
 {
-    return QStringLiteral("tervalo-cli %1\n").arg(QLatin1String(ProgramVersion));
+    return QString::fromStdString(ProgramCommandLine::VersionText("tervalo-cli"));
 }

@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
 {
     // Answered before the application object exists: no display is needed.
     const ProgramCommandLine commandLine(TervaloProgram::Title, "[--help | --version] [Qt options]", Help,
-                                         ProgramCommandLine::QtOptions());
+                                         OptionTable::Syntax{.passed = OptionTable::QtOptions()});
     if (const auto status = commandLine.Answer(argc, argv, stdout, stderr))
         return *status;
 

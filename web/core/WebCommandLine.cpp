@@ -1,54 +1,30 @@
 #include "WebCommandLine.h"
 
-#include <QCommandLineParser>
-
 #include <arpa/inet.h>
+
+#include <array>
 
 namespace {
 
-constexpr std::string_view Listen = "--listen";
-constexpr std::string_view Log = "--log";
-constexpr std::string_view HelpOption = "--help";
-constexpr std::string_view ShortHelp = "-h";
-constexpr std::string_view Version = "--version";
-constexpr std::string_view EndOfOptions = "--";
+constexpr std::string_view Listen = "listen";
+constexpr std::string_view Log = "log";
 constexpr int LargestPort = 65535;
 
-// What the parser refused, in the words every program uses: the argument
-// named as it was given.
-std::string ParseProblem(const QCommandLineParser& parser, const QStringList& arguments)
-{
-    const QString last = arguments.isEmpty() ? QString() : arguments.back();
-    for (const std::string_view valued : {Listen, Log}) {
-        if (last == QLatin1String(valued.data(), static_cast<qsizetype>(valued.size()))) {
-            return "option '" + std::string(valued) + "' needs a value";
-        }
-    }
-    const QStringList unknown = parser.unknownOptionNames();
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String(EndOfOptions.data(), static_cast<qsizetype>(EndOfOptions.size()))) {
-            break;
-        }
-        if (!argument.startsWith(u'-')) {
-            continue;
-        }
-        const std::string name = argument.section(u'=', 0, 0).toStdString();
-        const bool valued = name == Listen || name == Log;
-        const bool flag = name == HelpOption || name == ShortHelp || name == Version;
-        // A name the parser does not know, or a flag given a value.
-        if ((!valued && !flag) || (flag && argument.contains(u'='))) {
-            return "unknown option '" + argument.toLocal8Bit().toStdString() + "'";
-        }
-    }
-    return unknown.isEmpty() ? parser.errorText().toStdString()
-                             : "unknown option '" + unknown.front().toLocal8Bit().toStdString() + "'";
-}
+constexpr std::array Options = {
+    OptionTable::Option{Listen, true},
+    OptionTable::Option{Log, true, true},
+};
 
 }  // namespace
 
 std::string WebCommandLine::Synopsis()
 {
     return "[--listen ADDR:PORT] [--log FILE]...";
+}
+
+OptionTable::Syntax WebCommandLine::Syntax()
+{
+    return {Options};
 }
 
 std::string WebCommandLine::Help()
@@ -117,43 +93,17 @@ bool WebCommandLine::ParseListen(const std::string& text, std::string& address, 
     return true;
 }
 
-std::variant<WebRequest, std::string> WebCommandLine::Parse(const QStringList& arguments)
+std::variant<WebRequest, std::string> WebCommandLine::Parse(const OptionTable::Words& words)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption helpOption(
-        QStringList{QString::fromLatin1(ShortHelp.substr(1)), QString::fromLatin1(HelpOption.substr(2))});
-    const QCommandLineOption versionOption(QString::fromLatin1(Version.substr(2)));
-    const QCommandLineOption listenOption(QString::fromLatin1(Listen.substr(2)), {}, QStringLiteral("ADDR:PORT"));
-    const QCommandLineOption logOption(QString::fromLatin1(Log.substr(2)), {}, QStringLiteral("FILE"));
-    parser.addOptions({helpOption, versionOption, listenOption, logOption});
-    // The parser takes the first argument for the program's name.
-    if (!parser.parse(QStringList{QString()} + arguments)) {
-        return ParseProblem(parser, arguments);
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        return "unexpected argument '" + parser.positionalArguments().front().toStdString() + "'";
-    }
     WebRequest request;
-    if (parser.isSet(helpOption)) {
-        request.mode = WebRequest::Mode::Help;
-        return request;
+    if (const auto listen = words.Value(Listen); listen && !ParseListen(*listen, request.address, request.port)) {
+        return "'" + *listen + "' is no ADDR:PORT (127.0.0.1:8080, [::1]:8080)";
     }
-    if (parser.isSet(versionOption)) {
-        request.mode = WebRequest::Mode::Version;
-        return request;
-    }
-    const QStringList listens = parser.values(listenOption);
-    if (listens.size() > 1) {
-        return "option '" + std::string(Listen) + "' given twice";
-    }
-    if (!listens.isEmpty() && !ParseListen(listens.front().toStdString(), request.address, request.port)) {
-        return "'" + listens.front().toStdString() + "' is no ADDR:PORT (127.0.0.1:8080, [::1]:8080)";
-    }
-    for (const QString& log : parser.values(logOption)) {
-        if (log.isEmpty()) {
-            return "option '" + std::string(Log) + "' needs a file name";
+    for (std::string& log : words.Values(Log)) {
+        if (log.empty()) {
+            return "option '--" + std::string(Log) + "' needs a file name";
         }
-        request.logs.push_back(log.toLocal8Bit().toStdString());
+        request.logs.push_back(std::move(log));
     }
     return request;
 }

@@ -3,19 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 struct CommandCase {
     const char* name;
-    QStringList arguments;
+    std::vector<std::string_view> arguments;
     std::string problem;  // empty: taken
     std::string address = "127.0.0.1";
     int port = WebCommandLine::DefaultPort;
     std::vector<std::string> logs = {};
-    WebRequest::Mode mode = WebRequest::Mode::Serve;
 };
+
+// The line as the program reads it: through the table, then the core.
+std::variant<WebRequest, std::string> Parse(const std::vector<std::string_view>& arguments)
+{
+    const auto outcome = OptionTable(WebCommandLine::Syntax()).Parse(arguments);
+    if (const auto* problem = std::get_if<std::string>(&outcome)) {
+        return *problem;
+    }
+    return WebCommandLine::Parse(std::get<OptionTable::Words>(outcome));
+}
 
 const CommandCase CommandCases[] = {
     {"Nothing", {}, ""},
@@ -27,11 +37,9 @@ const CommandCase CommandCases[] = {
      8081,
      {"/var/lib/tervalo/История.txt"}},
     {"TwoLogs", {"--log", "a.txt", "--log=b.txt"}, "", "127.0.0.1", 8080, {"a.txt", "b.txt"}},
-    {"Help", {"--log", "a.txt", "-h"}, "", "127.0.0.1", 8080, {}, WebRequest::Mode::Help},
-    {"Version", {"--version"}, "", "127.0.0.1", 8080, {}, WebRequest::Mode::Version},
     {"Unknown", {"--colour", "red"}, "unknown option '--colour'"},
     {"UnknownSingleDash", {"-log", "a.txt"}, "unknown option '-log'"},
-    {"FlagWithValue", {"--help=yes"}, "unknown option '--help=yes'"},
+    {"FlagWithValue", {"--help=yes"}, "option '--help' takes no value"},
     {"Positional", {"a.txt"}, "unexpected argument 'a.txt'"},
     {"NoValue", {"--log"}, "option '--log' needs a value"},
     {"EmptyLog", {"--log="}, "option '--log' needs a file name"},
@@ -45,7 +53,7 @@ class WebCommandLineTest : public testing::TestWithParam<CommandCase> {};
 TEST_P(WebCommandLineTest, ReadsEachOptionEitherWay)
 {
     const CommandCase& c = GetParam();
-    const auto parsed = WebCommandLine::Parse(c.arguments);
+    const auto parsed = Parse(c.arguments);
     if (!c.problem.empty()) {
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
         EXPECT_EQ(std::get<std::string>(parsed), c.problem);
@@ -53,12 +61,9 @@ TEST_P(WebCommandLineTest, ReadsEachOptionEitherWay)
     }
     ASSERT_TRUE(std::holds_alternative<WebRequest>(parsed)) << std::get<std::string>(parsed);
     const WebRequest& request = std::get<WebRequest>(parsed);
-    EXPECT_EQ(request.mode, c.mode);
-    if (c.mode == WebRequest::Mode::Serve) {
-        EXPECT_EQ(request.address, c.address);
-        EXPECT_EQ(request.port, c.port);
-        EXPECT_EQ(request.logs, c.logs);
-    }
+    EXPECT_EQ(request.address, c.address);
+    EXPECT_EQ(request.port, c.port);
+    EXPECT_EQ(request.logs, c.logs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, WebCommandLineTest, testing::ValuesIn(CommandCases),

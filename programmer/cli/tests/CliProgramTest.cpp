@@ -99,7 +99,7 @@ struct UsageCase {
     const char* name;
     QStringList arguments;
     std::string firstLine;
-    std::string hint;
+    std::string hint;  // the lines after the first
 };
 
 class CliProgramUsageTest : public ::testing::TestWithParam<UsageCase> {};
@@ -117,26 +117,37 @@ TEST_P(CliProgramUsageTest, GoesToStandardErrorWithStatusTwoAndTouchesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Lines, CliProgramUsageTest,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, "tervalo-cli: no command given", "Try 'tervalo-cli --help'."},
+        UsageCase{"NoCommand",
+                  {},
+                  "tervalo-cli: no command given",
+                  "usage: tervalo-cli COMMAND [OPTIONS]\nTry 'tervalo-cli --help' for more information."},
+        UsageCase{"UnknownOption",
+                  {"measure", "--port", "COM1", "--bogus"},
+                  "tervalo-cli measure: unknown option '--bogus'",
+                  "usage: tervalo-cli measure --port COMn [--log FILE] [--count N] [--json]\nTry 'tervalo-cli measure "
+                  "--help' for more information."},
         UsageCase{"BadPort",
                   {"read", "--port", "COM9"},
                   "tervalo-cli read: --port takes COM1, COM2, COM3 or COM4, not \"COM9\"",
-                  "Try 'tervalo-cli read --help'."},
+                  "usage: tervalo-cli read --port COMn [--json]\nTry 'tervalo-cli read --help' for more information."},
         UsageCase{"BadValue",
                   {"program", "--port", "COM1", "--th", "200", "--tl", "0", "--yes"},
                   "tervalo-cli program: --th \"200\": Value must be between -128 and +127",
-                  "Try 'tervalo-cli program --help'."},
+                  "usage: tervalo-cli program --port COMn --th T --tl T [--yes] [--json]\nTry 'tervalo-cli program "
+                  "--help' for more information."},
         // Nobody to ask: nothing is written, the port is not even opened.
         UsageCase{"ProgramWithoutAnyoneToAsk",
                   {"program", "--port", "COM1", "--th", "30", "--tl", "20"},
                   "tervalo-cli program: standard input is not a terminal: add --yes to write to the chip without a "
                   "question",
-                  "Try 'tervalo-cli program --help'."},
+                  "usage: tervalo-cli program --port COMn --th T --tl T [--yes] [--json]\nTry 'tervalo-cli program "
+                  "--help' for more information."},
         UsageCase{"OneWireWithoutAnyoneToAsk",
                   {"one-wire", "--port", "COM1"},
                   "tervalo-cli one-wire: standard input is not a terminal: add --yes to write to the chip without a "
                   "question",
-                  "Try 'tervalo-cli one-wire --help'."}),
+                  "usage: tervalo-cli one-wire --port COMn [--yes] [--json]\nTry 'tervalo-cli one-wire --help' for "
+                  "more information."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliProgramRead, PrintsTheThresholdsInUserOrderWithPolarityAndStartUp)

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RunCase{"Ports", {"ports"}, Options(CliCommand::Ports)},
         RunCase{"PortsJson", {"ports", "--json"}, Json(Options(CliCommand::Ports))},
+        RunCase{"EndOfOptions", {"ports", "--json", "--"}, Json(Options(CliCommand::Ports))},
         RunCase{"Read", {"read", "--port", "COM2"}, Options(CliCommand::Read, 2)},
         RunCase{"PortWithEqualsAnyCase", {"read", "--port=com4"}, Options(CliCommand::Read, 4)},
         RunCase{"OneWire",
@@ -131,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"CommandVersion", {"measure", "--version"}, Kind::Version, std::nullopt},
         // Help wins over whatever else is wrong on the line.
         HelpCase{"OverAnError", {"read", "--bogus", "--port", "COM9", "--help"}, Kind::Help, CliCommand::Read},
-        HelpCase{"OverAMissingPort", {"program", "--th", "500", "--version"}, Kind::Version, std::nullopt}),
+        HelpCase{"OverAMissingPort", {"program", "--th", "500", "--version"}, Kind::Version, std::nullopt},
+        HelpCase{"OverAnUnknownCommand", {"Read", "--help"}, Kind::Help, std::nullopt},
+        HelpCase{"OverAValueGivenToAFlag", {"ports", "--json=1", "-h"}, Kind::Help, CliCommand::Ports}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ErrorCase {
@@ -156,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineErrorTest,
     ::testing::Values(
         ErrorCase{"Nothing", {}, "no command given", std::nullopt},
-        ErrorCase{"UnknownCommand", {"Read"}, "unknown command \"Read\"", std::nullopt},
-        ErrorCase{"OptionBeforeCommand", {"--json", "ports"}, "unknown option \"--json\"", std::nullopt},
+        ErrorCase{"UnknownCommand", {"Read"}, "unknown command 'Read'", std::nullopt},
+        ErrorCase{"OptionBeforeCommand", {"--json", "ports"}, "unknown option '--json'", std::nullopt},
         ErrorCase{"NoPort", {"read"}, "--port is required", CliCommand::Read},
         ErrorCase{"PortOutOfRange",
                   {"read", "--port", "COM5"},
@@ -167,12 +170,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"measure", "--port", "/dev/ttyS0"},
                   "--port takes COM1, COM2, COM3 or COM4, not \"/dev/ttyS0\"",
                   CliCommand::Measure},
-        ErrorCase{"PortWithoutValue", {"read", "--port"}, "--port needs a value", CliCommand::Read},
-        ErrorCase{"PortTwice", {"read", "--port", "COM1", "--port=COM2"}, "--port is given twice", CliCommand::Read},
+        ErrorCase{"PortWithoutValue", {"read", "--port"}, "option '--port' needs a value", CliCommand::Read},
         ErrorCase{
-            "OptionOfAnother", {"read", "--port", "COM1", "--th", "5"}, "unknown option \"--th\"", CliCommand::Read},
-        ErrorCase{"ValueForAFlag", {"ports", "--json=yes"}, "--json takes no value", CliCommand::Ports},
-        ErrorCase{"StrayArgument", {"ports", "COM1"}, "unexpected argument \"COM1\"", CliCommand::Ports},
+            "PortTwice", {"read", "--port", "COM1", "--port=COM2"}, "option '--port' given twice", CliCommand::Read},
+        ErrorCase{
+            "OptionOfAnother", {"read", "--port", "COM1", "--th", "5"}, "unknown option '--th'", CliCommand::Read},
+        ErrorCase{"ValueForAFlag", {"ports", "--json=yes"}, "option '--json' takes no value", CliCommand::Ports},
+        ErrorCase{"StrayArgument", {"ports", "COM1"}, "unexpected argument 'COM1'", CliCommand::Ports},
+        ErrorCase{"Letters", {"ports", "-jx"}, "unknown option '-jx'", CliCommand::Ports},
+        ErrorCase{"AfterEndOfOptions", {"ports", "--", "--json"}, "unexpected argument '--json'", CliCommand::Ports},
+        ErrorCase{
+            "HelpAfterEndOfOptions", {"ports", "--", "--help"}, "unexpected argument '--help'", CliCommand::Ports},
+        ErrorCase{"EndOfOptionsFirst", {"--"}, "no command given", std::nullopt},
+        ErrorCase{"Dash", {"-"}, "unknown command '-'", std::nullopt},
         ErrorCase{"ThresholdsMissing",
                   {"program", "--port", "COM1", "--th", "5"},
                   "--th and --tl are required",
