@@ -52,6 +52,7 @@ install_stages() {
     wanted_locales+=("${locales[@]}")
   done
   install_packages "${all[@]}"
+  # shellcheck disable=SC2034 # the caller's, for require_locales
   stage_locales=("${wanted_locales[@]}")
   ((${#wanted_locales[@]} == 0)) || enable_locales "${wanted_locales[@]}"
 }
@@ -67,7 +68,7 @@ locale_installed() {
 # them. The locales package builds its archive from that file again at every
 # upgrade or reinstall, so a locale made by localedef alone would be lost then.
 enable_locales() {
-  local name line changed=0 missing=0
+  local name line changed=0 absent=0
   for name in "$@"; do
     line="$name ${name#*.}"
     if ! grep -qx "$line" /etc/locale.gen 2>/dev/null; then
@@ -78,9 +79,9 @@ enable_locales() {
       fi
       changed=1
     fi
-    locale_installed "$name" || missing=1
+    locale_installed "$name" || absent=1
   done
-  ((changed == 0 && missing == 0)) || as_root locale-gen
+  ((changed == 0 && absent == 0)) || as_root locale-gen
   require_locales "$@"
 }
 

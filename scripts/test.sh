@@ -37,8 +37,8 @@ scripts/setup.sh build-asan -DTERVALO_BUILD_TESTS=ON -DTERVALO_SANITIZE=ON -DTER
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTERVALO_BUILD_FUZZ=ON -DTERVALO_BUILD_TESTS=OFF -DTERVALO_BUILD_BENCH=OFF
-fuzz_targets=$(cmake --build build-fuzz --target help | sed -n 's/^\([a-z0-9_]*_fuzz\):.*/\1/p')
-[ -z "$fuzz_targets" ] || cmake --build build-fuzz --target $fuzz_targets
+mapfile -t fuzz_targets < <(cmake --build build-fuzz --target help | sed -n 's/^\([a-z0-9_]*_fuzz\):.*/\1/p')
+((${#fuzz_targets[@]} == 0)) || cmake --build build-fuzz --target "${fuzz_targets[@]}"
 
 status=0
 echo "== layout (.clang-format)"
@@ -58,6 +58,7 @@ echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 
 echo "== fuzz targets, 20 s each, two at a time"
 # Each target's outcome is printed whole, so two running at once do not mix.
+# shellcheck disable=SC2317 # run by xargs, through bash -c
 run_fuzzer() {
   local fuzzer=$1 corpus outcome ok=0
   corpus=$(mktemp -d)
@@ -69,10 +70,11 @@ run_fuzzer() {
   fi
   rm -rf "$corpus" "$corpus.log"
   printf '%s\n' "$outcome"
-  return $ok
+  return "$ok"
 }
 export -f run_fuzzer
 if [ -d build-fuzz/bin ]; then
+  # shellcheck disable=SC2016 # the $1 of bash -c
   find build-fuzz/bin -maxdepth 1 -name '*_fuzz' -type f -perm -u+x -print0 | sort -z \
     | xargs -0 -r -P 2 -n 1 bash -c 'run_fuzzer "$1"' _ || status=1
 fi

@@ -4,6 +4,7 @@
 # its tests under qemu-user. The build tools (Qt's moc, rcc and uic, the icon
 # renderer, help2man) stay amd64; the libraries are the arm64 ones, installed
 # beside the amd64 ones.
+# shellcheck disable=SC2034 # read by install_stages
 packages=(
   cmake ninja-build
   crossbuild-essential-arm64

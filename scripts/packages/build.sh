@@ -3,6 +3,7 @@
 # the programs need. A stage's file, sourced by install_stages
 # (scripts/install-packages.sh), sets packages and may set locales and define
 # prepare.
+# shellcheck disable=SC2034 # read by install_stages
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 qt6-svg-dev

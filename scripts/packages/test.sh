@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # The native test stages of scripts/test.sh (the tests, the tests under the
 # sanitizers, the fuzz targets): the tools and the servers the tests use.
+# shellcheck disable=SC2034 # read by install_stages
 packages=(
   clang         # the fuzz targets
   clang-format  # the layout check
