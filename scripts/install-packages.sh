@@ -13,13 +13,20 @@ as_root() {
   fi
 }
 
-# Installs those of the packages named that are not installed yet.
+# Installs those of the packages named that are not installed yet. With
+# TERVALO_INSTALLED set (by scripts/test.sh once its set-up is done), a
+# package still missing fails instead: a later install would change what the
+# set-up left, so every package belongs in a stage's list.
 install_packages() {
   local missing=() package
   for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   ((${#missing[@]})) || return 0
+  if [ -n "${TERVALO_INSTALLED:-}" ]; then
+    echo "FAIL: ${missing[*]} not installed by the set-up: add them to a list in scripts/packages/" >&2
+    return 1
+  fi
   # Another apt on the machine (an unattended upgrade, a second checkout's
   # set-up) is waited for, not failed on.
   as_root apt-get -o DPkg::Lock::Timeout=900 update
@@ -57,11 +64,10 @@ install_stages() {
   ((${#wanted_locales[@]} == 0)) || enable_locales "${wanted_locales[@]}"
 }
 
-# Whether locale -a lists the locale (ru_RU.UTF-8 is listed as ru_RU.utf8).
+# Whether the C library can set the locale (ru_RU.UTF-8), as the tests'
+# programs do: locale says nothing on standard error then.
 locale_installed() {
-  local charset=${1#*.}
-  charset=${charset,,}
-  locale -a 2>/dev/null | grep -qx "${1%%.*}.${charset//-/}"
+  [ -z "$(LC_ALL=$1 locale 2>&1 >/dev/null)" ]
 }
 
 # Enables the locales named (ru_RU.UTF-8) in /etc/locale.gen and generates
@@ -90,8 +96,8 @@ require_locales() {
   local name ok=0
   for name in "$@"; do
     if ! locale_installed "$name"; then
-      echo "FAIL: the locale $name is not installed (locale -a does not list it); the tests that use it are" \
-        "skipped. It is enabled in /etc/locale.gen by scripts/test.sh: run locale-gen." >&2
+      echo "FAIL: the locale $name is not installed (the C library cannot set it): the tests that use it" \
+        "skip without it. scripts/test.sh enables it in /etc/locale.gen, then runs locale-gen." >&2
       ok=1
     fi
   done

@@ -27,7 +27,8 @@ inline std::string NotInstalled(const std::set<std::string>& missing)
     for (const std::string& name : missing) {
         names += (names.empty() ? "" : ", ") + name;
     }
-    return "locale not installed: " + names + " (scripts/test.sh enables it in /etc/locale.gen and runs locale-gen)";
+    return "locale not installed: " + names
+           + " (scripts/test.sh enables those it needs in /etc/locale.gen and runs locale-gen)";
 }
 
 }  // namespace installedlocales
