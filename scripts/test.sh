@@ -3,7 +3,8 @@
 #  1. packages: every stage's, listed in scripts/packages/STAGE.sh (the
 #     stages array below), in one apt-get install, then the tests' locales
 #     enabled in /etc/locale.gen and generated. Nothing is installed after
-#     this, so no later install changes what an earlier step set up;
+#     this (a later step that would install fails instead), so no later
+#     install changes what an earlier step set up;
 #  2. the builds: build/ (prefix /usr, tests and benchmarks), build-asan/
 #     (AddressSanitizer + UndefinedBehaviorSanitizer), build-fuzz/ (clang);
 #  3. the layout: clang-format over every C and C++ file;
@@ -28,6 +29,8 @@ source scripts/install-packages.sh
 # The stages whose packages are installed, each from scripts/packages/NAME.sh.
 stages=(build test arm64)
 install_stages "${stages[@]}"
+# From here on a missing package fails the step that wants it (install_packages).
+export TERVALO_INSTALLED=1
 
 # The prefix /usr gives the packages Debian's library folder.
 scripts/setup.sh build -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=ON -DCMAKE_INSTALL_PREFIX=/usr
