@@ -105,7 +105,8 @@ done
 wait "$qemu" || true
 qemu=
 say "the VM powered off"
-results=$(tr -d '\r' <"$console" | grep '^LIMITS: ' | sed 's/^LIMITS: //' || true)
+# The getty's prompt on the same console may share a line with one of ours.
+results=$(tr -d '\r' <"$console" | grep -ao 'LIMITS: .*' | sed 's/^LIMITS: //' || true)
 echo "$results"
 grep -qx 'DONE all passed' <<<"$results" || { tail -n 40 "$console" >&2; fail "the limits are not all held (console: $console)"; }
 grep -q '^FAIL' <<<"$results" && fail "a check failed"
