@@ -50,7 +50,7 @@ install_stages() {
     locales=()
     unset -f prepare
     # shellcheck source=/dev/null # one of scripts/packages/*.sh
-    source "scripts/packages/$stage.sh"
+    source "$(dirname "${BASH_SOURCE[0]}")/packages/$stage.sh"
     if declare -F prepare >/dev/null; then
       prepare
       unset -f prepare
