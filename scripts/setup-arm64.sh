@@ -13,30 +13,8 @@ build=${1:-build-arm64}
 shift || true
 source scripts/install-packages.sh
 
-# The arm64 lists are fetched by the install below that first misses a package.
-dpkg --print-foreign-architectures | grep -qx arm64 || as_root dpkg --add-architecture arm64
-
-# qemu first: the arm64 packages' own scripts then run their arm64 tools.
-install_packages qemu-user-static binfmt-support
-# binfmt_misc is not mounted on a fresh machine until something mounts it.
-if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
-  as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-fi
-if ! grep -qsx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64; then
-  as_root update-binfmts --enable qemu-aarch64
-fi
-
-packages=(
-  cmake ninja-build
-  crossbuild-essential-arm64
-  pkgconf:arm64  # aarch64-linux-gnu-pkg-config, which looks in the arm64 folders
-  qt6-base-dev-tools librsvg2-bin help2man  # build tools: they run here, amd64
-  qt6-base-dev:arm64 qt6-svg-dev:arm64 libqt6dbus6:arm64
-  libcanberra-dev:arm64 libmosquitto-dev:arm64 libcpp-httplib-dev:arm64
-  libgtest-dev:arm64
-  libjs-dygraphs fonts-dejavu-core
-)
-install_packages "${packages[@]}"
+# The list, and the architecture and qemu set up before it: scripts/packages/arm64.sh.
+install_stages arm64
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/Debian12-arm64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \

@@ -1,37 +1,36 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, then the same tests
-# under AddressSanitizer + UndefinedBehaviorSanitizer, then the fuzz targets
-# for a short fixed time. Installs the tools the tests use first; setup.sh
-# installs what building needs. The normal build's tests also make the Debian
-# packages, which are left in build/packages; then scripts/test-arm64.sh does
-# the same for arm64.
+# Sets up, builds and runs every test. The stages, in the order they run:
+#  1. packages: every stage's, listed in scripts/packages/STAGE.sh (the
+#     stages array below), in one apt-get install, then the tests' locales
+#     enabled in /etc/locale.gen and generated. Nothing is installed after
+#     this (a later step that would install fails instead), so no later
+#     install changes what an earlier step set up;
+#  2. the builds: build/ (prefix /usr, tests and benchmarks), build-asan/
+#     (AddressSanitizer + UndefinedBehaviorSanitizer), build-fuzz/ (clang);
+#  3. the layout: clang-format over every C and C++ file;
+#  4. the tests under the sanitizers (build-asan/);
+#  5. the fuzz targets, 20 s each;
+#  6. the tests (build/), which also make the Debian packages, left in
+#     build/packages, and boot them on a Debian box (PackagesBox);
+#  7. arm64 (scripts/test-arm64.sh): the tree cross-built, its tests under
+#     qemu-user, its packages left in build-arm64/packages;
+#  8. the locales of step 1 checked again: a test that needs one skips
+#     without it, so the run itself fails, naming it, when one is gone.
+# A new stage (Windows, say) adds its list as scripts/packages/NAME.sh (see
+# scripts/install-packages.sh: packages, and locales or a prepare function
+# when it needs them), its NAME to the stages array, and its run before step
+# 8; its own set-up script installs the same file with install_stages NAME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export QT_QPA_PLATFORM=offscreen
 source scripts/install-packages.sh
 
-test_packages=(
-  clang  # the fuzz targets
-  clang-format  # the layout check
-  googletest libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils openbox imagemagick xdotool  # windows on a virtual display
-  dbus dbus-daemon  # copies of Tervalo on a private session bus
-  time strace locales
-  systemd  # systemd-analyze, which checks the service units
-  debootstrap systemd-container  # the packages on a Debian box booted under systemd (PackagesBox)
-  mosquitto mosquitto-clients openssl  # a real broker for tervalo-mqtt, with TLS and passwords
-  lintian desktop-file-utils appstream dpkg-dev file fakeroot  # the packages
-  chromium chromium-driver python3-selenium  # tervalo-web's page in a real browser
-  python3-prometheus-client  # parses tervalo-web's metrics
-  tzdata  # the web tests' time zone
-)
-install_packages "${test_packages[@]}"
-
-# Locales whose decimal comma the Averlin tests check, generated when missing.
-for name in ru_RU de_DE; do
-  locale -a | grep -qx "$name.utf8" || as_root localedef -i "$name" -f UTF-8 "$name.UTF-8"
-done
+# The stages whose packages are installed, each from scripts/packages/NAME.sh.
+stages=(build test arm64)
+install_stages "${stages[@]}"
+# From here on a missing package fails the step that wants it (install_packages).
+export TERVALO_INSTALLED=1
 
 # The prefix /usr gives the packages Debian's library folder.
 scripts/setup.sh build -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=ON -DCMAKE_INSTALL_PREFIX=/usr
@@ -41,8 +40,8 @@ scripts/setup.sh build-asan -DTERVALO_BUILD_TESTS=ON -DTERVALO_SANITIZE=ON -DTER
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTERVALO_BUILD_FUZZ=ON -DTERVALO_BUILD_TESTS=OFF -DTERVALO_BUILD_BENCH=OFF
-fuzz_targets=$(cmake --build build-fuzz --target help | sed -n 's/^\([a-z0-9_]*_fuzz\):.*/\1/p')
-[ -z "$fuzz_targets" ] || cmake --build build-fuzz --target $fuzz_targets
+mapfile -t fuzz_targets < <(cmake --build build-fuzz --target help | sed -n 's/^\([a-z0-9_]*_fuzz\):.*/\1/p')
+((${#fuzz_targets[@]} == 0)) || cmake --build build-fuzz --target "${fuzz_targets[@]}"
 
 status=0
 echo "== layout (.clang-format)"
@@ -62,6 +61,7 @@ echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 
 echo "== fuzz targets, 20 s each, two at a time"
 # Each target's outcome is printed whole, so two running at once do not mix.
+# shellcheck disable=SC2317 # run by xargs, through bash -c
 run_fuzzer() {
   local fuzzer=$1 corpus outcome ok=0
   corpus=$(mktemp -d)
@@ -73,10 +73,11 @@ run_fuzzer() {
   fi
   rm -rf "$corpus" "$corpus.log"
   printf '%s\n' "$outcome"
-  return $ok
+  return "$ok"
 }
 export -f run_fuzzer
 if [ -d build-fuzz/bin ]; then
+  # shellcheck disable=SC2016 # the $1 of bash -c
   find build-fuzz/bin -maxdepth 1 -name '*_fuzz' -type f -perm -u+x -print0 | sort -z \
     | xargs -0 -r -P 2 -n 1 bash -c 'run_fuzzer "$1"' _ || status=1
 fi
@@ -88,4 +89,7 @@ echo "== tests"
 # packages checked and left in build-arm64/packages, its manual pages and
 # report compared with this build's.
 scripts/test-arm64.sh build || status=1
+
+echo "== locales the tests use: ${stage_locales[*]}"
+require_locales "${stage_locales[@]}" || status=1
 exit $status

@@ -3,7 +3,7 @@
 # debootstrap in build-dir/box, booted with systemd-nspawn (systemd as its
 # PID 1, entered with nsenter), on the host's network only while apt fetches
 # (no service can start then: nothing runs but apt, and policy-rc.d says no),
-# then on a private network. The README's box commands (its blocks marked
+# then on a private network. The box commands of the README and docs/ (the blocks marked
 # "<!-- box: NAME -->") are run as they stand, and then: the log's bytes, the
 # report, the web page's metrics, a local broker with passwords and
 # tervalo-mqtt@localhost, the journal's words for a port with no chip, a
@@ -12,7 +12,8 @@
 # (everything back), purge (no link left dangling) and the upgrade from the
 # single package of 1.0.0.
 # Usage: box-test.sh build-dir version [cpack]
-# Exit status 77: not root, or a tool it needs is missing (skipped).
+# Exit status 77: not root, a tool it needs is missing, or the build's prefix
+# is not /usr (its packages' units and drop-ins name /usr): skipped.
 # Safety: systemd runs only inside the box's root, which has its own /tmp;
 # everything is under build-dir/box; the box is stopped on every way out.
 set -euo pipefail
@@ -21,29 +22,19 @@ version=$2
 cpack=${3:-cpack}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 readme=$source_dir/README.md
-box=$build/box
-root=$box/root
+work=$build/box
+root=$work/root
 started=$(date +%s)
+test_name="box test"
+# skip, fail, say, take_lock, unmount_all, apt_in_root, name_host, make_packages
+# shellcheck source=box-common.sh
+source "$source_dir/packaging/tests/box-common.sh"
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-say() { echo "== $* ($(($(date +%s) - started)) s)"; }
-
-[ "$(id -u)" -eq 0 ] || skip "not root: debootstrap and systemd-nspawn need root"
-for tool in debootstrap systemd-nspawn nsenter dpkg-deb flock tar "$cpack"; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool not installed"
-done
+need_root "debootstrap and systemd-nspawn need root"
+need_tools debootstrap systemd-nspawn nsenter dpkg-deb flock tar "$cpack"
 [ -d /sys/fs/cgroup ] || skip "no cgroup file system"
-
-mkdir -p "$box"
-exec 9>"$box/lock"
-flock 9
+need_usr_prefix
+take_lock
 
 # --- the box's life: boot, enter, stop --------------------------------------
 nspawn=
@@ -91,7 +82,7 @@ box_sh() { in_box sh -c "$1"; }
 boot() {
   say "boot"
   systemd-nspawn --directory="$root" --register=no --keep-unit --boot --private-network \
-    --console=passive --quiet --machine=tervalo-box >>"$box/console.log" 2>&1 &
+    --console=passive --quiet --machine=tervalo-box >>"$work/console.log" 2>&1 &
   nspawn=$!
   leader=
   local child
@@ -105,7 +96,7 @@ boot() {
       fi
     done
     [ -z "$leader" ] || break
-    kill -0 "$nspawn" 2>/dev/null || { tail -n 20 "$box/console.log" >&2; fail "systemd-nspawn ended"; }
+    kill -0 "$nspawn" 2>/dev/null || { tail -n 20 "$work/console.log" >&2; fail "systemd-nspawn ended"; }
     sleep 0.1
   done
   [ -n "$leader" ] || fail "no PID 1 in the box"
@@ -140,23 +131,13 @@ power_off() {
   nspawn=
 }
 
-unmount_all() {
-  local mounts
-  mounts=$(awk -v box="$box/" 'index($2, box) == 1 { print $2 }' /proc/self/mounts | sort -r)
-  [ -z "$mounts" ] || echo "$mounts" | xargs -r -n 1 umount -l
-}
-
-cleanup() {
-  local status=$?
+# On every way out (finish, box-common.sh).
+stop() {
   power_off
   unmount_all
   leave_cgroup
   rmdir "/run/systemd/nspawn/propagate/$(basename "$root")" 2>/dev/null || true
-  echo "box test: $(($(date +%s) - started)) s"
-  exit $status
 }
-trap cleanup EXIT
-trap 'exit 1' INT TERM
 
 # Waits up to $2 seconds for the shell condition $3 in the box.
 wait_for() {
@@ -181,10 +162,10 @@ readme_block() {
 run_readme() {
   local name=$1 commands line
   commands=$(readme_block "$name")
-  [ -n "$commands" ] || fail "the README has no box block '$name'"
+  [ -n "$commands" ] || fail "no guide has the box block '$name'"
   while IFS= read -r line; do
     echo "\$ $line"
-    box_sh "cd /root/packages && $line" || fail "the README's command failed: $line"
+    box_sh "cd /root/packages && $line" || fail "the guide's command failed: $line"
   done <<<"$commands"
 }
 
@@ -197,7 +178,7 @@ untested=$(awk 'FNR == 1 { inside = 0 } /^```/ { inside = !inside; next } inside
   | sed 's/broker\.lan/localhost/g' | while IFS= read -r line; do
     grep -qxF -- "$line" <<<"$box_commands" || echo "$line"
   done)
-[ -z "$untested" ] || fail "the README gives commands this test does not run: $untested"
+[ -z "$untested" ] || fail "the guides give commands this test does not run: $untested"
 
 # --- the root, cached ------------------------------------------------------
 # The mirror is the one this machine's apt uses for bookworm.
@@ -211,7 +192,7 @@ if [ -z "$mirror" ]; then
 fi
 [ -n "$mirror" ] || skip "no bookworm mirror among this machine's apt sources"
 extra=mosquitto,mosquitto-clients,curl,ca-certificates
-base=$box/base.tar
+base=$work/base.tar
 key="bookworm $mirror systemd,systemd-sysv,dbus $extra 1"
 
 unmount_all
@@ -220,14 +201,10 @@ if [ ! -f "$base" ] || [ "$(cat "$base.key" 2>/dev/null)" != "$key" ]; then
   say "debootstrap from $mirror"
   rm -f "$base" "$base.key"
   debootstrap --variant=minbase --include=systemd,systemd-sysv,dbus bookworm "$root" "$mirror" \
-    >"$box/debootstrap.log" 2>&1 || { tail -n 20 "$box/debootstrap.log" >&2; fail "debootstrap"; }
+    >"$work/debootstrap.log" 2>&1 || { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap"; }
   unmount_all
-  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-  chmod 755 "$root/usr/sbin/policy-rc.d"
-  systemd-nspawn --directory="$root" --register=no --keep-unit --quiet --pipe -- \
-    sh -c "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${extra//,/ }" \
-    >"$box/apt.log" 2>&1 </dev/null || { tail -n 20 "$box/apt.log" >&2; fail "apt in the box"; }
-  rm -f "$root/usr/sbin/policy-rc.d"
+  apt_in_root "$work/apt.log" "apt in the box" -- \
+    sh -c "apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${extra//,/ }"
   tar -C "$root" --numeric-owner -cf "$base.part" .
   mv "$base.part" "$base"
   echo "$key" >"$base.key"
@@ -236,32 +213,23 @@ else
   mkdir -p "$root"
   tar -C "$root" --numeric-owner -xf "$base"
 fi
-echo box >"$root/etc/hostname"
-# As Debian's installer leaves them: debootstrap writes no hosts file.
-printf '127.0.0.1\tlocalhost\n127.0.1.1\tbox\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
+name_host box
 # A user says yes at apt's prompt; what apt fetched on the host's network
 # stays for the installs on the private one.
 printf 'APT::Get::Assume-Yes "true";\nBinary::apt::APT::Keep-Downloaded-Packages "true";\n' \
   >"$root/etc/apt/apt.conf.d/90box-test"
-# sudo as the README writes it: the box's commands run as root already.
+# sudo as the guides write it: the box's commands run as root already.
 printf '#!/bin/sh\nexec "$@"\n' >"$root/usr/local/bin/sudo"
 chmod 755 "$root/usr/local/bin/sudo"
 
 # --- the packages: this build's, and the single package of 1.0.0 -----------
 say "packages"
-out=$box/out
-rm -rf "$out"
-(cd "$build" && "$cpack" -G DEB -B "$out") >"$box/cpack.log" 2>&1 || { tail -n 20 "$box/cpack.log" >&2; fail "cpack"; }
-arch=$(dpkg --print-architecture)
 packages=$root/root/packages
-mkdir -p "$packages"
-for name in tervalo-headless tervalo-demo; do
-  cp "$out/${name}_${version}_$arch.deb" "$packages/"
-done
+make_packages "$packages"
 # 1.0.0 held everything in one package, tervalo, with no scripts for the
 # services. Its box half is made again from today's files under that name
 # (the windows are left out: their libraries are not in the box).
-old=$box/old
+old=$work/old
 rm -rf "$old"
 mkdir -p "$old"
 repack() { # from-package to-name depends
@@ -281,14 +249,10 @@ repack tervalo-demo tervalo-demo "tervalo (= 1.0.0)"
 
 # --- apt on the host's network, nothing started ------------------------------
 say "apt fetches (host network, policy-rc.d)"
-printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-chmod 755 "$root/usr/sbin/policy-rc.d"
-systemd-nspawn --directory="$root" --register=no --keep-unit --quiet --pipe -- sh -c "
+apt_in_root "$work/apt.log" "apt-get install --download-only" -- sh -c "
   cd /root/packages &&
   apt-get install --simulate --no-install-recommends ./tervalo-headless_${version}_$arch.deb ./tervalo-demo_${version}_$arch.deb >simulate.txt &&
-  apt-get install --download-only -y --no-install-recommends ./tervalo-headless_${version}_$arch.deb ./tervalo-demo_${version}_$arch.deb" \
-  >"$box/apt.log" 2>&1 </dev/null || { tail -n 20 "$box/apt.log" >&2; fail "apt-get install --download-only"; }
-rm -f "$root/usr/sbin/policy-rc.d"
+  apt-get install --download-only -y --no-install-recommends ./tervalo-headless_${version}_$arch.deb ./tervalo-demo_${version}_$arch.deb"
 would=$(sed -n 's/^Inst \([^ ]*\) .*/\1/p' "$packages/simulate.txt")
 echo "a headless box gets $(echo "$would" | wc -l) packages: $(echo "$would" | tr '\n' ' ')"
 if echo "$would" | grep -E -x 'libqt6(gui|widgets|svg|dbus)6|libcanberra0|libgl1|libx11-6|tervalo'; then
@@ -299,7 +263,7 @@ fi
 own_cgroup
 boot
 
-say "install (README: box-install)"
+say "install (guide block box-install)"
 run_readme box-install
 box_sh 'systemctl is-enabled tervalo-web.service averlin-report.timer' || fail "not enabled on install"
 wait_for "tervalo-web started on install" 10 'systemctl is-active tervalo-web.service averlin-report.timer'
@@ -328,7 +292,7 @@ if box_sh 'journalctl -u tervalo-log@COM3.service | grep "comapi32 (virtual)"'; 
 fi
 box_sh 'systemctl stop tervalo-log@COM3.service && rm -r /etc/systemd/system/tervalo-log@COM3.service.d && systemctl daemon-reload'
 
-say "the logger on the virtual chip (README: box-logger)"
+say "the logger on the virtual chip (guide block box-logger)"
 run_readme box-logger
 log=/var/lib/tervalo/История.txt
 lines() { box_sh "wc -l <$log" 2>/dev/null || echo 0; }
@@ -348,26 +312,26 @@ box_sh "mkdir -p /tmp/report && cp $log /tmp/report/ && cd /tmp/report && averli
   || fail "t.txt is not the report of the log"
 box_sh 'systemctl list-timers --no-pager averlin-report.timer | grep -q averlin-report.service' || fail "the timer waits for nothing"
 
-say "the web page (README: box-web)"
+say "the web page (guide block box-web)"
 run_readme box-web
 wait_for "the metrics of the log" 10 "curl -sf http://127.0.0.1:8080/metrics | grep -q '^tervalo_temperature_celsius{log=\"$log\"} '"
 readings=$(box_sh "curl -sf http://127.0.0.1:8080/metrics" | sed -n 's/^tervalo_log_readings_total{[^}]*} //p')
 [ "${readings:-0}" -ge 2 ] || fail "/metrics counts $readings readings"
 box_sh "curl -sf http://127.0.0.1:8080/ | grep -q '<html'" || fail "no page at /"
 
-say "a local broker with passwords, tervalo-mqtt@localhost (README: box-mqtt)"
+say "a local broker with passwords, tervalo-mqtt@localhost (guide block box-mqtt)"
 commands=$(readme_block box-mqtt)
-[ -n "$commands" ] || fail "the README has no box block 'box-mqtt'"
+[ -n "$commands" ] || fail "no guide has the box block 'box-mqtt'"
 while IFS= read -r line; do
   echo "\$ $line"
   case $line in
     *systemd-ask-password*) # typed at the prompt
-      printf 'cellar-secret\n' | in_box script -qec "$line" /dev/null >/dev/null || fail "the README's command failed: $line" ;;
+      printf 'cellar-secret\n' | in_box script -qec "$line" /dev/null >/dev/null || fail "the guide's command failed: $line" ;;
     mosquitto_sub*) subscription=$line ;;
-    *) box_sh "$line" >/dev/null || fail "the README's command failed: $line" ;;
+    *) box_sh "$line" >/dev/null || fail "the guide's command failed: $line" ;;
   esac
 done <<<"$commands"
-[ -n "${subscription:-}" ] || fail "the README subscribes to nothing"
+[ -n "${subscription:-}" ] || fail "the MQTT guide subscribes to nothing"
 wait_for "tervalo-mqtt@localhost running" 10 'systemctl is-active tervalo-mqtt@localhost.service'
 published=$(box_sh "timeout 20 $subscription" || true)
 echo "$published"

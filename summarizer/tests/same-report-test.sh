@@ -65,7 +65,11 @@ with open(os.path.join(out, "long.more"), "w", encoding="ascii", newline="") as 
 PYTHON
 
 locales=C.UTF-8
-locale -a | grep -qix 'ru_RU.utf8' && locales="$locales ru_RU.UTF-8"
+if locale -a | grep -qix 'ru_RU.utf8'; then
+  locales="$locales ru_RU.UTF-8"
+else
+  echo "locale not installed: ru_RU.UTF-8 (scripts/test.sh enables it): the reports are compared in C.UTF-8 only"
+fi
 compared=0
 for log in "$work"/logs/*/; do
   name=$(basename "$log")

@@ -13,12 +13,15 @@ import tempfile
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
-
 import web_fixture as fx
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+except ImportError:
+    fx.skip("python3-selenium not installed")
 
 BINARY = None
 SCREENSHOTS = None
@@ -27,16 +30,20 @@ PHONE = (390, 844)
 DESKTOP = (1280, 900)
 
 
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+
+
 def chromium(profile):
     options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
+    options.binary_location = CHROMIUM
     for argument in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      "--disable-dev-shm-usage", "--user-data-dir=" + profile,
                      "--window-size=%d,%d" % DESKTOP, "--lang=en-US"):
         options.add_argument(argument)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
 
 
 def wait_for(driver, script, seconds=10):
@@ -144,4 +151,7 @@ if __name__ == "__main__":
     arguments, rest = parser.parse_known_args()
     BINARY = os.path.abspath(arguments.binary)
     SCREENSHOTS = arguments.screenshots and os.path.abspath(arguments.screenshots)
+    for program, package in ((CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")):
+        if not os.access(program, os.X_OK):
+            fx.skip("%s not installed (%s)" % (program, package))
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

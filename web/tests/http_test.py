@@ -15,9 +15,12 @@ import time
 import unittest
 import zoneinfo
 
-from prometheus_client.parser import text_string_to_metric_families
-
 import web_fixture as fx
+
+try:
+    from prometheus_client.parser import text_string_to_metric_families
+except ImportError:
+    fx.skip("python3-prometheus-client not installed")
 
 BINARY = None
 REPORT = None

@@ -4,12 +4,21 @@ import datetime
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
 LOG_NAME = "История.txt"
 ZONE = "Europe/Berlin"
 FIRST = datetime.datetime(2005, 3, 14, 11, 56, 3)
+# The tests' SKIP_RETURN_CODE in ctest (web/tests/CMakeLists.txt).
+SKIPPED = 77
+
+
+def skip(reason):
+    """Ends the test program as skipped, saying why (a tool it needs is missing)."""
+    print("skipped: " + reason)
+    sys.exit(SKIPPED)
 
 
 def log_lines(count=700, first=FIRST):
