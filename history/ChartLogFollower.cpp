@@ -11,7 +11,7 @@ std::string LocalName(const QString& fileName)
     return QFile::encodeName(fileName).toStdString();
 }
 
-std::optional<QString> ShownError(const std::optional<SummaryError>& error)
+std::optional<QString> ShownError(const std::optional<LogError>& error)
 {
     if (!error) {
         return std::nullopt;
@@ -34,9 +34,9 @@ ChartLogFollower::ChartLogFollower(QString fileName, LocalClock clock, QObject* 
 LoadedLog ChartLogFollower::Load(const QString& fileName, const LocalClock& clock)
 {
     LoadedLog loaded;
-    loaded.log = std::make_unique<ChartLog>(clock);
+    loaded.log = std::make_unique<LogTimeline>(clock);
     loaded.tail.emplace(LocalName(fileName));
-    ChartLog& log = *loaded.log;
+    LogTimeline& log = *loaded.log;
     const LogTail::Outcome outcome = loaded.tail->ReadNew(
         [&log](std::string_view piece) {
             log.Append(piece);
@@ -71,8 +71,8 @@ void ChartLogFollower::ReadNew()
 
 void ChartLogFollower::ReadNewLines()
 {
-    std::unique_ptr<ChartLog> fresh;
-    ChartLog* target = log_.get();
+    std::unique_ptr<LogTimeline> fresh;
+    LogTimeline* target = log_.get();
     const uint64_t before = tail_.Offset();
     const LogTail::Outcome outcome = tail_.ReadNew(
         [&target](std::string_view piece) {
@@ -80,7 +80,7 @@ void ChartLogFollower::ReadNewLines()
             return true;
         },
         [this, &fresh, &target](uint64_t size) {
-            fresh = std::make_unique<ChartLog>(clock_);
+            fresh = std::make_unique<LogTimeline>(clock_);
             fresh->ReserveForBytes(size);
             target = fresh.get();
         });

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChartLog.h"
 #include "LocalClock.h"
 #include "LogTail.h"
+#include "LogTimeline.h"
 #include "LogWatch.h"
 
 #include <QObject>
@@ -15,7 +15,7 @@
 // A log read whole, and where reading stopped: what a first load hands to
 // the follower, possibly from another thread.
 struct LoadedLog {
-    std::unique_ptr<ChartLog> log;
+    std::unique_ptr<LogTimeline> log;
     std::optional<LogTail> tail;
     std::optional<QString> error;  // the log could not be read (to its end)
 };
@@ -37,7 +37,7 @@ public:
 
     // Takes over a log loaded beforehand, and starts following the file.
     void Adopt(LoadedLog loaded);
-    const ChartLog* Log() const { return log_.get(); }
+    const LogTimeline* Log() const { return log_.get(); }
     const QString& FileName() const { return fileName_; }
     // Why the file could not be read last time, if it could not.
     const std::optional<QString>& Error() const { return error_; }
@@ -60,7 +60,7 @@ private:
     QString fileName_;
     LocalClock clock_;
     LogTail tail_;
-    std::unique_ptr<ChartLog> log_;
+    std::unique_ptr<LogTimeline> log_;
     std::optional<QString> error_;
     LogWatch watch_;
 };

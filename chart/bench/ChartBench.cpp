@@ -44,13 +44,13 @@
 // whole peak, the log's generation and earlier runs included: the peak of
 // one open is what chart/bench/run_summary_bench.sh measures.
 
-#include "ChartLog.h"
+#include "BlockSummaryCache.h"
 #include "ChartLogFollower.h"
 #include "ChartPainter.h"
-#include "ChartSummaryCache.h"
 #include "ChartWidget.h"
 #include "ChartWindow.h"
 #include "LogGenerator.h"
+#include "LogTimeline.h"
 
 #include <QApplication>
 #include <QDir>
@@ -303,7 +303,7 @@ void BM_WindowFirstPicture(benchmark::State& state)
     QTemporaryDir cache;
     const bool kept = state.range(0) == 1;
     if (kept) {
-        ChartSummaryCache(path, cache.path()).Open();
+        BlockSummaryCache(path, cache.path()).Open();
     }
     std::vector<double> shownTimes;
     for (auto _ : state) {
@@ -333,14 +333,14 @@ void BM_WindowFirstPicture(benchmark::State& state)
 }
 BENCHMARK(BM_WindowFirstPicture)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-const ChartLog& YearOfLog()
+const LogTimeline& YearOfLog()
 {
     static const LoadedLog loaded = ChartLogFollower::Load(LogPath(), LocalClock());
     return *loaded.log;
 }
 
 // Spans from the whole year down to ten minutes, by the argument.
-double SpanOf(int64_t which, const ChartLog& log)
+double SpanOf(int64_t which, const LogTimeline& log)
 {
     switch (which) {
     case 0:
@@ -367,7 +367,7 @@ void Redraw(ChartPainter& painter, const Viewport& view, QImage& image)
 // Each frame pans the view a little, across the year's middle.
 void BM_RedrawPanning(benchmark::State& state)
 {
-    const ChartLog& log = YearOfLog();
+    const LogTimeline& log = YearOfLog();
     Viewport view;
     view.SetData(log.Extent());
     const double span = SpanOf(state.range(0), log);
@@ -399,7 +399,7 @@ BENCHMARK(BM_RedrawPanning)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::
 // the whole year and ten minutes.
 void BM_RedrawZooming(benchmark::State& state)
 {
-    const ChartLog& log = YearOfLog();
+    const LogTimeline& log = YearOfLog();
     Viewport view;
     view.SetData(log.Extent());
     QImage image(RedrawSize, QImage::Format_RGB32);

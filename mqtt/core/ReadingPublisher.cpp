@@ -19,7 +19,7 @@ void ReadingPublisher::Restarted()
     pendingWindowLocal_ = lastWindowLocal_;
 }
 
-void ReadingPublisher::Record(const LogReading& reading)
+void ReadingPublisher::Record(const FollowedRecord& reading)
 {
     if (firstRead_) {
         latestReading_ = reading;
@@ -55,13 +55,13 @@ void ReadingPublisher::EndRead()
     pendingWindowLocal_ = lastWindowLocal_;
 }
 
-void ReadingPublisher::Read(bool restarted, std::span<const LogReading> readings,
+void ReadingPublisher::Read(bool restarted, std::span<const FollowedRecord> readings,
                             std::span<const WindowAverage> windows)
 {
     if (restarted) {
         Restarted();
     }
-    for (const LogReading& reading : readings) {
+    for (const FollowedRecord& reading : readings) {
         Record(reading);
     }
     for (const WindowAverage& window : windows) {
@@ -78,7 +78,7 @@ bool ReadingPublisher::IsNew(const LogStamp& stamp, const std::optional<int64_t>
     return stamp.local && *stamp.local > *lastPublished;
 }
 
-void ReadingPublisher::PublishReading(const LogReading& reading)
+void ReadingPublisher::PublishReading(const FollowedRecord& reading)
 {
     published_ = true;
     if (reading.stamp.local) {

@@ -77,7 +77,7 @@ std::string HistoryLog::Name() const
     return fileName_.toStdString();
 }
 
-const ChartLog* HistoryLog::Log() const
+const LogTimeline* HistoryLog::Log() const
 {
     return follower_ ? follower_->Log() : nullptr;
 }
@@ -145,7 +145,7 @@ std::optional<std::string> HistoryLog::Problem() const
     if (!follower_) {
         return std::nullopt;
     }
-    const auto problem = follower_->Problem();
+    const auto problem = follower_->StoppedAt();
     return problem ? std::optional<std::string>("line " + std::to_string(problem->line) + ": " + problem->reason)
                    : std::nullopt;
 }

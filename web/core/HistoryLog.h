@@ -27,7 +27,7 @@ public:
     ~HistoryLog() override;
 
     std::string Name() const override;
-    const ChartLog* Log() const override;
+    const LogTimeline* Log() const override;
     std::optional<std::string> Error() const override;
     void SetChanged(std::function<void()> changed) override;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartLog.h"
+#include "LogTimeline.h"
 
 #include <cstdint>
 #include <vector>

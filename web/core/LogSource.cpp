@@ -4,27 +4,27 @@ void LogSource::Focus(int64_t, int64_t) {}
 
 uint64_t LogSource::ReadingCount() const
 {
-    const ChartLog* log = Log();
+    const LogTimeline* log = Log();
     return log == nullptr ? 0 : log->ReadingSeries().Size();
 }
 
 std::optional<LogSource::Reading> LogSource::LastReading() const
 {
-    const ChartLog* log = Log();
+    const LogTimeline* log = Log();
     if (log == nullptr || log->ReadingSeries().Empty()) {
         return std::nullopt;
     }
-    const ChartLog::Readings& readings = log->ReadingSeries();
+    const LogTimeline::Readings& readings = log->ReadingSeries();
     return Reading{log->Base() + readings.Time(readings.Size() - 1), readings.At(readings.Size() - 1)};
 }
 
 std::optional<std::pair<int, int>> LogSource::RangeFrom(int64_t instant) const
 {
-    const ChartLog* log = Log();
+    const LogTimeline* log = Log();
     if (log == nullptr) {
         return std::nullopt;
     }
-    const ChartLog::Readings& readings = log->ReadingSeries();
+    const LogTimeline::Readings& readings = log->ReadingSeries();
     const size_t first = readings.LowerBound(static_cast<double>(instant - log->Base()));
     if (first >= readings.Size()) {
         return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<std::pair<int, int>> LogSource::RangeFrom(int64_t instant) const
 
 std::optional<double> LogSource::LastAverage() const
 {
-    const ChartLog* log = Log();
+    const LogTimeline* log = Log();
     if (log == nullptr || log->AverageSeries().Empty()) {
         return std::nullopt;
     }
@@ -44,15 +44,15 @@ std::optional<double> LogSource::LastAverage() const
 
 uint64_t LogSource::BadLines() const
 {
-    const ChartLog* log = Log();
-    return log == nullptr ? 0 : log->UndatedLines() + (log->Problem() ? 1 : 0);
+    const LogTimeline* log = Log();
+    return log == nullptr ? 0 : log->UndatedLines() + (log->StoppedAt() ? 1 : 0);
 }
 
 std::optional<std::string> LogSource::Problem() const
 {
-    const ChartLog* log = Log();
-    if (log == nullptr || !log->Problem()) {
+    const LogTimeline* log = Log();
+    if (log == nullptr || !log->StoppedAt()) {
         return std::nullopt;
     }
-    return "line " + std::to_string(log->Problem()->line) + ": " + log->Problem()->reason;
+    return "line " + std::to_string(log->StoppedAt()->line) + ": " + log->StoppedAt()->reason;
 }

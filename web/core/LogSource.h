@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartLog.h"
+#include "LogTimeline.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,7 +29,7 @@ public:
     // The log as read so far; nothing before the first read. Its averages,
     // extent, bad line and counts of lines are the whole log's; its readings
     // those that Focus asked for last (or all).
-    virtual const ChartLog* Log() const = 0;
+    virtual const LogTimeline* Log() const = 0;
     // Why the file could not be read (missing, unreadable, not a file) last
     // time; nothing when it was read.
     virtual std::optional<std::string> Error() const = 0;

@@ -74,7 +74,7 @@ std::string WebLogs::Status() const
 std::string WebLogs::LogStatus(size_t index, int64_t now) const
 {
     const LogSource& source = *logs_[index];
-    const ChartLog* log = source.Log();
+    const LogTimeline* log = source.Log();
     const std::optional<std::string> error = source.Error();
     std::string text = "{\"log\":" + std::to_string(index) + ",\"name\":" + json::Quote(BaseName(source.Name()))
                        + ",\"path\":" + json::Quote(source.Name())
@@ -127,7 +127,7 @@ std::variant<WebLogs::Asked, WebAnswer> WebLogs::Ask(std::span<const WebQueryPar
     }
     // The whole log, from its first reading to its last: the source's own
     // figures, whichever readings Log() holds now.
-    const ChartLog* log = source.Log();
+    const LogTimeline* log = source.Log();
     const std::optional<LogSource::Reading> lastReading = source.LastReading();
     const int64_t first = lastReading ? log->Base() : 0;
     const int64_t last = lastReading ? lastReading->instant : 0;
@@ -241,7 +241,7 @@ std::string WebLogs::Metrics() const
         text += std::string("# HELP ") + Families[f].name + ' ' + Families[f].help + "\n# TYPE " + Families[f].name
                 + ' ' + Families[f].type + '\n';
         for (const auto& source : logs_) {
-            const ChartLog* log = source->Log();
+            const LogTimeline* log = source->Log();
             if (log == nullptr || source->Error()) {
                 continue;
             }

@@ -19,13 +19,13 @@ public:
         log_.Commit();
     }
     std::string Name() const override { return name_; }
-    const ChartLog* Log() const override { return &log_; }
+    const LogTimeline* Log() const override { return &log_; }
     std::optional<std::string> Error() const override { return error_; }
     void SetChanged(std::function<void()>) override {}
 
 private:
     std::string name_;
-    ChartLog log_;
+    LogTimeline log_;
     std::optional<std::string> error_;
 };
 

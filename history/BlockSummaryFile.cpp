@@ -1,4 +1,4 @@
-#include "ChartSummaryFile.h"
+#include "BlockSummaryFile.h"
 
 #include "ContentHash.h"
 #include "ProgramVersion.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::string_view Magic = "tervalo chart summary\n";
+constexpr std::string_view Magic = "tervalo block summary\n";
 // A problem's text is a line of the report's own: far shorter than this.
 constexpr uint64_t LongestText = 4096;
 // The pieces a kept file is read in.
@@ -23,7 +23,7 @@ constexpr size_t PieceBytes = 64 * 1024;
 // bytes whole, and hashes what it writes.
 class Writer {
 public:
-    explicit Writer(const ChartSummaryFile::Sink& sink) : sink_(sink) {}
+    explicit Writer(const BlockSummaryFile::Sink& sink) : sink_(sink) {}
 
     template <typename T>
     void Put(const T& value)
@@ -63,7 +63,7 @@ private:
         buffer_.clear();
     }
 
-    const ChartSummaryFile::Sink& sink_;
+    const BlockSummaryFile::Sink& sink_;
     std::string buffer_;
     uint64_t hash_ = ContentHashStart;
     bool ok_ = true;
@@ -75,7 +75,7 @@ private:
 // long file is never held whole; total is what all of them hold.
 class SummaryFileReader {
 public:
-    SummaryFileReader(std::string_view bytes, uint64_t total, ChartSummaryFile::Source more = {})
+    SummaryFileReader(std::string_view bytes, uint64_t total, BlockSummaryFile::Source more = {})
         : window_(bytes), remaining_(total), more_(std::move(more))
     {
     }
@@ -133,7 +133,7 @@ private:
 
     std::string_view window_;
     uint64_t remaining_;
-    ChartSummaryFile::Source more_;
+    BlockSummaryFile::Source more_;
 };
 
 namespace {
@@ -186,12 +186,12 @@ constexpr size_t AverageBytes = 8 + 8 + 1;
 
 }  // namespace
 
-uint64_t ChartSummaryFile::Checksum(std::string_view bytes)
+uint64_t BlockSummaryFile::Checksum(std::string_view bytes)
 {
     return ContentHash(bytes);
 }
 
-std::string ChartSummaryFile::Encode(const ChartSummary& summary, const Key& key, uint64_t tailChecksum)
+std::string BlockSummaryFile::Encode(const BlockSummary& summary, const Key& key, uint64_t tailChecksum)
 {
     std::string bytes;
     EncodeTo(summary, key, tailChecksum, [&bytes](std::string_view piece) {
@@ -201,7 +201,7 @@ std::string ChartSummaryFile::Encode(const ChartSummary& summary, const Key& key
     return bytes;
 }
 
-bool ChartSummaryFile::EncodeTo(const ChartSummary& summary, const Key& key, uint64_t tailChecksum, const Sink& sink)
+bool BlockSummaryFile::EncodeTo(const BlockSummary& summary, const Key& key, uint64_t tailChecksum, const Sink& sink)
 {
     Writer out(sink);
     out.Append(Magic);
@@ -245,7 +245,7 @@ bool ChartSummaryFile::EncodeTo(const ChartSummary& summary, const Key& key, uin
     out.PutText(summary.problem_ ? summary.problem_->reason : std::string());
 
     out.Put(static_cast<uint64_t>(summary.blocks_.size()));
-    for (const ChartSummary::Block& block : summary.blocks_) {
+    for (const BlockSummary::Block& block : summary.blocks_) {
         out.Put(block.offset);
         out.Put(block.firstTime);
         out.Put(block.lastTime);
@@ -258,7 +258,7 @@ bool ChartSummaryFile::EncodeTo(const ChartSummary& summary, const Key& key, uin
         out.Put(block.max);
         PutBool(out, block.startsStroke);
     }
-    const ChartSummary::AverageSeries& averages = *summary.averages_;
+    const BlockSummary::AverageSeries& averages = *summary.averages_;
     out.Put(static_cast<uint64_t>(summary.averageCount_));
     for (size_t i = 0; i < summary.averageCount_; ++i) {
         out.Put(averages.Time(i));
@@ -268,7 +268,7 @@ bool ChartSummaryFile::EncodeTo(const ChartSummary& summary, const Key& key, uin
     return out.Finish();
 }
 
-std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::Decode(std::string_view bytes, const Key& key,
+std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::Decode(std::string_view bytes, const Key& key,
                                                                   const LocalClock& clock)
 {
     uint64_t checksum = 0;
@@ -284,7 +284,7 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::Decode(std::string_vi
     return DecodeBody(in, key, clock);
 }
 
-std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeFile(const std::string& path, const Key& key,
+std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::DecodeFile(const std::string& path, const Key& key,
                                                                       const LocalClock& clock)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -324,15 +324,15 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeFile(const std:
     return decoded;
 }
 
-std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeBody(SummaryFileReader& in, const Key& key,
+std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::DecodeBody(SummaryFileReader& in, const Key& key,
                                                                       const LocalClock& clock)
 {
     uint32_t format = 0;
     std::string version;
     Key written;
     Decoded decoded;
-    decoded.summary = std::make_unique<ChartSummary>(clock);
-    ChartSummary& summary = *decoded.summary;
+    decoded.summary = std::make_unique<BlockSummary>(clock);
+    BlockSummary& summary = *decoded.summary;
     if (!in.Get(format) || format != FormatVersion || !in.GetText(version, LongestText) || version != ProgramVersion
         || !in.Get(written) || !(written == key) || !in.Get(summary.covered_) || !in.Get(decoded.tailChecksum)) {
         return std::nullopt;
@@ -352,13 +352,13 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeBody(SummaryFil
 
     auto& place = summary.place_;
     bool haveProblem = false;
-    ChartSummary::Problem problem;
+    BadLine problem;
     if (!in.GetBool(place.haveBase) || !in.Get(place.base) || !in.Get(place.lastInstant) || !in.Get(place.lastTime)
         || !in.Get(place.lastWindowTime) || !in.GetBool(place.haveWindow) || !in.GetBool(summary.afterCr_)
         || !in.Get(summary.lines_) || !in.Get(summary.undated_) || !in.Get(summary.firstUndated_)
         || !in.GetBool(haveProblem) || !in.Get(problem.line) || !in.GetText(problem.reason, LongestText)
         || (!haveProblem && (problem.line != 0 || !problem.reason.empty())) || !Plausible(place.base)
-        || !(place.lastInstant == ChartSummary::NoInstant || Plausible(place.lastInstant)) || !Plausible(place.lastTime)
+        || !(place.lastInstant == BlockSummary::NoInstant || Plausible(place.lastInstant)) || !Plausible(place.lastTime)
         || !Plausible(place.lastWindowTime)) {
         return std::nullopt;
     }
@@ -366,7 +366,7 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeBody(SummaryFil
         summary.problem_ = std::move(problem);
     }
 
-    // What the chart relies on is checked too: blocks in the log's order and
+    // What the views rely on is checked too: blocks in the log's order and
     // within what it covers, each a possible one.
     uint64_t count = 0;
     if (!in.GetCount(count, BlockBytes)) {
@@ -374,21 +374,21 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeBody(SummaryFil
     }
     summary.blocks_.resize(static_cast<size_t>(count));
     for (size_t b = 0; b < summary.blocks_.size(); ++b) {
-        ChartSummary::Block& block = summary.blocks_[b];
+        BlockSummary::Block& block = summary.blocks_[b];
         uint32_t count32 = 0;  // four bytes in the file, two in memory
         if (!in.Get(block.offset) || !in.Get(block.firstTime) || !in.Get(block.lastTime) || !in.Get(block.instantBefore)
             || !in.Get(block.sum) || !in.Get(count32) || !in.Get(block.first) || !in.Get(block.last)
             || !in.Get(block.min) || !in.Get(block.max) || !in.GetBool(block.startsStroke)) {
             return std::nullopt;
         }
-        if (count32 == 0 || count32 > ChartSummary::LargestBlock) {
+        if (count32 == 0 || count32 > BlockSummary::LargestBlock) {
             return std::nullopt;
         }
         block.count = static_cast<uint16_t>(count32);
-        const ChartSummary::Block* before = b > 0 ? &summary.blocks_[b - 1] : nullptr;
+        const BlockSummary::Block* before = b > 0 ? &summary.blocks_[b - 1] : nullptr;
         if (block.offset >= summary.covered_ || block.firstTime > block.lastTime || block.min > block.max
             || !Plausible(block.firstTime) || !Plausible(block.lastTime)
-            || !(block.instantBefore == ChartSummary::NoInstant || Plausible(block.instantBefore))
+            || !(block.instantBefore == BlockSummary::NoInstant || Plausible(block.instantBefore))
             || std::abs(int64_t{block.sum}) > int64_t{block.count} * (INT16_MAX + 1)
             || (before && (block.offset <= before->offset || block.firstTime < before->lastTime))) {
             return std::nullopt;
@@ -398,10 +398,10 @@ std::optional<ChartSummaryFile::Decoded> ChartSummaryFile::DecodeBody(SummaryFil
     if (!in.GetCount(count, AverageBytes)) {
         return std::nullopt;
     }
-    ChartSummary::AverageSeries& averages = *summary.averages_;
+    BlockSummary::AverageSeries& averages = *summary.averages_;
     averages.Reserve(static_cast<size_t>(count));
     for (uint64_t i = 0; i < count; ++i) {
-        ChartSummary::Average average;
+        BlockSummary::Average average;
         if (!in.Get(average.time) || !in.Get(average.value) || !in.GetBool(average.startsStroke)
             || !Plausible(average.time) || (i == 0 && !average.startsStroke)) {
             return std::nullopt;  // the first average starts the first stroke

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartSummary.h"
+#include "BlockSummary.h"
 #include "LocalClock.h"
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-// A chart summary as bytes on disk, and back. The file names what it was
+// A block summary as bytes on disk, and back. The file names what it was
 // made from, so that a summary that no longer stands for the log is made
 // again rather than trusted: the log's file (device and inode), the time
 // zone's changes, the bytes of the log it covers and a checksum of the last
@@ -19,9 +19,10 @@
 // Numbers are in this machine's byte order: a cache is never moved.
 class SummaryFileReader;
 
-class ChartSummaryFile {
+class BlockSummaryFile {
 public:
-    static constexpr uint32_t FormatVersion = 1;
+    // 2: the magic and the cache folder named for the history, not the chart.
+    static constexpr uint32_t FormatVersion = 2;
     // The log's bytes just before the covered end that the file checks: a log
     // edited there, or cut and written again to the same length, no longer
     // matches.
@@ -36,7 +37,7 @@ public:
     };
 
     struct Decoded {
-        std::unique_ptr<ChartSummary> summary;
+        std::unique_ptr<BlockSummary> summary;
         // Checksum() of the log's CheckedTail bytes (or fewer) before summary->Covered().
         uint64_t tailChecksum = 0;
     };
@@ -46,10 +47,10 @@ public:
     // Gives the next piece; empty at the end.
     using Source = std::function<std::string_view()>;
 
-    static std::string Encode(const ChartSummary& summary, const Key& key, uint64_t tailChecksum);
+    static std::string Encode(const BlockSummary& summary, const Key& key, uint64_t tailChecksum);
     // The same handed to sink in pieces of some kilobytes, so that a long
     // summary is never held as bytes whole; false when sink refused one.
-    static bool EncodeTo(const ChartSummary& summary, const Key& key, uint64_t tailChecksum, const Sink& sink);
+    static bool EncodeTo(const BlockSummary& summary, const Key& key, uint64_t tailChecksum, const Sink& sink);
     // Nothing when the bytes are no whole summary made by this version for key.
     static std::optional<Decoded> Decode(std::string_view bytes, const Key& key, const LocalClock& clock);
     // The same read from a file piece by piece (path in the file system's

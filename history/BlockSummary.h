@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-class ChartSummaryFile;
+class BlockSummaryFile;
 
-// The log as a chart needs it to draw any span without holding its
+// The log summed up block by block, as a view needs it to draw any span without holding its
 // readings: per block of readings (at most half an hour of them, never
 // across a gap) their first, last, lowest and highest value, their sum and
 // count, and the byte in the log where the block's first line starts, so
@@ -37,7 +37,7 @@ class ChartSummaryFile;
 // reached and starts a new stroke, and so does a step of more than
 // LongestStep seconds. 64 bits, so dates up to the year 9999 lie where
 // they are.
-class ChartSummary : private RecordSink, private WindowSink {
+class BlockSummary : private RecordSink, private WindowSink {
 public:
     // As the chart draws the readings (ReadingGap).
     static constexpr int64_t LongestStep = ReadingGap::LongestStep;
@@ -51,7 +51,7 @@ public:
     // Marks a block that holds the log's first reading: none came before it.
     static constexpr int64_t NoInstant = std::numeric_limits<int64_t>::min();
 
-    // The averages as a chart draws them (a ChartLog's AverageSeries).
+    // The averages as a chart draws them (a LogTimeline's AverageSeries).
     using AverageSeries = TimeSeries<double, double>;
 
     struct Block {
@@ -86,24 +86,21 @@ public:
         bool operator==(const Reading&) const = default;
     };
 
-    // A line the log stops at, with the report's text for it.
-    using Problem = ::BadLine;
-
     // The log's end as a chart shows it beyond the whole lines summed up: a
     // last line still being written, the windows still open, a bad last line.
     struct Ending {
         std::vector<Reading> readings;
         std::vector<Average> averages;  // after Averages()
-        std::optional<Problem> problem;
+        std::optional<BadLine> problem;
         uint64_t lines = 0;  // with the last line
         uint64_t undatedLines = 0;
         uint64_t firstUndatedLine = 0;
     };
 
-    explicit ChartSummary(LocalClock clock = LocalClock());
+    explicit BlockSummary(LocalClock clock = LocalClock());
     // The averager reports to this summary.
-    ChartSummary(const ChartSummary&) = delete;
-    ChartSummary& operator=(const ChartSummary&) = delete;
+    BlockSummary(const BlockSummary&) = delete;
+    BlockSummary& operator=(const BlockSummary&) = delete;
 
     // The log's bytes from Covered() on: takes their whole lines (a last
     // line that has no line break yet waits) and returns how many bytes it
@@ -131,7 +128,7 @@ public:
     bool Empty() const { return blocks_.empty(); }
     // Readings summed over all blocks.
     uint64_t ReadingCount() const { return readingCount_; }
-    const std::optional<Problem>& BadLine() const { return problem_; }
+    const std::optional<BadLine>& StoppedAt() const { return problem_; }
     uint64_t Lines() const { return lines_; }
     uint64_t UndatedLines() const { return undated_; }
     uint64_t FirstUndatedLine() const { return firstUndated_; }
@@ -152,7 +149,7 @@ public:
     size_t MemoryBytes() const;
 
 private:
-    friend class ChartSummaryFile;
+    friend class BlockSummaryFile;
 
     // Where readings go on the time axis; a held clock and strokes.
     struct Placement {
@@ -189,7 +186,7 @@ private:
     uint64_t lines_ = 0;
     uint64_t undated_ = 0;
     uint64_t firstUndated_ = 0;
-    std::optional<Problem> problem_;
+    std::optional<BadLine> problem_;
     // While Append runs: where the bytes handed to the parser start.
     const char* pieceStart_ = nullptr;
     uint64_t pieceOffset_ = 0;

@@ -1,4 +1,4 @@
-#include "SummaryChartLog.h"
+#include "TimelineFill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,7 @@ int64_t Seconds(double time)
 
 }  // namespace
 
-SummaryChartLog::Coverage SummaryChartLog::Plan(const ChartSummary& summary, std::optional<TimeSpan> span,
-                                                bool withMargin)
+TimelineFill::Coverage TimelineFill::Plan(const BlockSummary& summary, std::optional<TimeSpan> span, bool withMargin)
 {
     const auto& blocks = summary.Blocks();
     Coverage plan{false, 0, blocks.size()};
@@ -38,7 +37,7 @@ SummaryChartLog::Coverage SummaryChartLog::Plan(const ChartSummary& summary, std
     return plan;
 }
 
-bool SummaryChartLog::Serves(const Coverage& coverage, const ChartSummary& summary, TimeSpan span)
+bool TimelineFill::Serves(const Coverage& coverage, const BlockSummary& summary, TimeSpan span)
 {
     const Coverage needed = Plan(summary, span, false);
     if (needed.fromBlocks != coverage.fromBlocks) {
@@ -47,13 +46,13 @@ bool SummaryChartLog::Serves(const Coverage& coverage, const ChartSummary& summa
     return coverage.fromBlocks || (coverage.first <= needed.first && needed.end <= coverage.end);
 }
 
-SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummary& summary,
-                                                const ChartSummary::Ending& ending, std::optional<TimeSpan> span,
-                                                const ReadBlocks& read)
+TimelineFill::Coverage TimelineFill::Fill(LogTimeline& log, const BlockSummary& summary,
+                                          const BlockSummary::Ending& ending, std::optional<TimeSpan> span,
+                                          const ReadBlocks& read)
 {
     const auto& blocks = summary.Blocks();
     const Coverage plan = Plan(summary, span, true);
-    ChartLog::Readings& readings = log.readings_;
+    LogTimeline::Readings& readings = log.readings_;
     readings.Truncate(0);
     const auto add = [&readings](int64_t time, int16_t value, bool startsStroke) {
         readings.Append(time, value, startsStroke);
@@ -62,7 +61,7 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
         // Room for all at once: grown step by step, the series would briefly
         // hold its old and new room together, a third more at the peak.
         readings.Reserve(4 * blocks.size() + ending.readings.size());
-        for (const ChartSummary::Block& block : blocks) {
+        for (const BlockSummary::Block& block : blocks) {
             add(block.firstTime, block.first, block.startsStroke);
             if (block.count > 2) {
                 const int64_t middle = block.firstTime + (block.lastTime - block.firstTime) / 2;
@@ -80,16 +79,16 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
             add(blocks[0].firstTime, blocks[0].first, true);
         }
         bool first = plan.first > 0;
-        const std::vector<ChartSummary::Reading> span =
-            plan.first < plan.end ? read(plan.first, plan.end) : std::vector<ChartSummary::Reading>();
-        for (const ChartSummary::Reading& reading : span) {
+        const std::vector<BlockSummary::Reading> span =
+            plan.first < plan.end ? read(plan.first, plan.end) : std::vector<BlockSummary::Reading>();
+        for (const BlockSummary::Reading& reading : span) {
             add(reading.time, reading.value, reading.startsStroke || first);
             first = false;
         }
     }
     const bool atEnd = plan.end == blocks.size();
     if (atEnd) {
-        for (const ChartSummary::Reading& reading : ending.readings) {
+        for (const BlockSummary::Reading& reading : ending.readings) {
             add(reading.time, reading.value, reading.startsStroke);
         }
     } else if (!ending.readings.empty()) {
@@ -101,11 +100,11 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
 
     // The summary's averages are drawn from the summary's own series, not
     // a copy: ten years of them are 8 MB.
-    ChartLog::Averages& averages = log.averages_;
+    LogTimeline::Averages& averages = log.averages_;
     averages.Truncate(0);
     log.sharedAverages_ = summary.AveragesWith(ending);
 
-    ChartLog::FeedState& state = log.state_;
+    LogTimeline::FeedState& state = log.state_;
     state.haveBase = !readings.Empty();
     state.base = summary.Base();
     state.lines = ending.lines;
@@ -113,8 +112,8 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
     state.firstUndated = ending.firstUndatedLine;
     log.problem_.reset();
     log.provisionalProblem_.reset();
-    if (summary.BadLine()) {
-        log.problem_ = *summary.BadLine();
+    if (summary.StoppedAt()) {
+        log.problem_ = *summary.StoppedAt();
     } else if (ending.problem) {
         log.provisionalProblem_ = *ending.problem;
     }
@@ -124,8 +123,7 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
     return plan;
 }
 
-SpanStatistics SummaryChartLog::Statistics(const ChartSummary& summary, const ChartSummary::Ending& ending,
-                                           TimeSpan span)
+SpanStatistics TimelineFill::Statistics(const BlockSummary& summary, const BlockSummary::Ending& ending, TimeSpan span)
 {
     int64_t sum = 0;
     size_t count = 0;
@@ -133,7 +131,7 @@ SpanStatistics SummaryChartLog::Statistics(const ChartSummary& summary, const Ch
     int maximum = std::numeric_limits<int>::min();
     const auto& blocks = summary.Blocks();
     for (size_t b = summary.BlockAt(Seconds(span.begin)); b < blocks.size(); ++b) {
-        const ChartSummary::Block& block = blocks[b];
+        const BlockSummary::Block& block = blocks[b];
         if (static_cast<double>(block.firstTime) > span.end) {
             break;
         }
@@ -142,7 +140,7 @@ SpanStatistics SummaryChartLog::Statistics(const ChartSummary& summary, const Ch
         minimum = std::min<int>(minimum, block.min);
         maximum = std::max<int>(maximum, block.max);
     }
-    for (const ChartSummary::Reading& reading : ending.readings) {
+    for (const BlockSummary::Reading& reading : ending.readings) {
         const auto time = static_cast<double>(reading.time);
         if (time >= span.begin && time <= span.end) {
             sum += reading.value;

@@ -1,4 +1,4 @@
-#include "ChartSummaryCache.h"
+#include "BlockSummaryCache.h"
 
 #include "LogFile.h"
 
@@ -47,12 +47,12 @@ std::string ReadRange(const std::string& path, uint64_t from, uint64_t to)
 
 }  // namespace
 
-QString ChartSummaryCache::DefaultFolder()
+QString BlockSummaryCache::DefaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tervalo/chart");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tervalo/history");
 }
 
-ChartSummaryCache::ChartSummaryCache(QString logPath, QString folder, LocalClock clock)
+BlockSummaryCache::BlockSummaryCache(QString logPath, QString folder, LocalClock clock)
     : logPath_(std::move(logPath)), clock_(std::move(clock))
 {
     const QByteArray name = QFile::encodeName(QFileInfo(logPath_).absoluteFilePath());
@@ -61,7 +61,7 @@ ChartSummaryCache::ChartSummaryCache(QString logPath, QString folder, LocalClock
         + QStringLiteral(".summary"));
 }
 
-std::optional<ChartSummaryCache::LogState> ChartSummaryCache::StateOfLog() const
+std::optional<BlockSummaryCache::LogState> BlockSummaryCache::StateOfLog() const
 {
     struct stat status {};
     if (::stat(LocalName(logPath_).c_str(), &status) != 0) {
@@ -71,25 +71,25 @@ std::optional<ChartSummaryCache::LogState> ChartSummaryCache::StateOfLog() const
                     static_cast<uint64_t>(status.st_size)};
 }
 
-std::optional<uint64_t> ChartSummaryCache::TailChecksum(uint64_t covered) const
+std::optional<uint64_t> BlockSummaryCache::TailChecksum(uint64_t covered) const
 {
-    const uint64_t from = covered - std::min(covered, ChartSummaryFile::CheckedTail);
+    const uint64_t from = covered - std::min(covered, BlockSummaryFile::CheckedTail);
     const std::string tail = ReadRange(LocalName(logPath_), from, covered);
     if (tail.size() != covered - from) {
         return std::nullopt;
     }
-    return ChartSummaryFile::Checksum(tail);
+    return BlockSummaryFile::Checksum(tail);
 }
 
-ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) const
+BlockSummaryCache::Opened BlockSummaryCache::Open(const Progress& progress) const
 {
     Opened opened;
     const std::optional<LogState> log = StateOfLog();
     if (log) {
         opened.key = log->key;
         // Read piece by piece: ten years' summary is 17 MB of file.
-        std::optional<ChartSummaryFile::Decoded> kept =
-            ChartSummaryFile::DecodeFile(LocalName(summaryPath_), log->key, clock_);
+        std::optional<BlockSummaryFile::Decoded> kept =
+            BlockSummaryFile::DecodeFile(LocalName(summaryPath_), log->key, clock_);
         if (kept && kept->summary->Covered() <= log->size
             && TailChecksum(kept->summary->Covered()) == kept->tailChecksum) {
             opened.summary = std::move(kept->summary);
@@ -97,7 +97,7 @@ ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) cons
         }
     }
     if (!opened.summary) {
-        opened.summary = std::make_unique<ChartSummary>(clock_);
+        opened.summary = std::make_unique<BlockSummary>(clock_);
         opened.summary->ReserveForBytes(log ? log->size : 0);
         opened.rebuilt = true;
     }
@@ -108,7 +108,7 @@ ChartSummaryCache::Opened ChartSummaryCache::Open(const Progress& progress) cons
     return opened;
 }
 
-bool ChartSummaryCache::Outdated(const Opened& opened) const
+bool BlockSummaryCache::Outdated(const Opened& opened) const
 {
     const std::optional<LogState> log = StateOfLog();
     if (!log) {
@@ -117,7 +117,7 @@ bool ChartSummaryCache::Outdated(const Opened& opened) const
     return !(log->key == opened.key) || log->size < opened.summary->Covered();
 }
 
-void ChartSummaryCache::Update(Opened& opened, bool keep) const
+void BlockSummaryCache::Update(Opened& opened, bool keep) const
 {
     const std::optional<LogState> log = StateOfLog();
     opened.rebuilt = false;
@@ -136,9 +136,9 @@ void ChartSummaryCache::Update(Opened& opened, bool keep) const
     }
 }
 
-void ChartSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& progress) const
+void BlockSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& progress) const
 {
-    ChartSummary& summary = *opened.summary;
+    BlockSummary& summary = *opened.summary;
     // The bytes after the last whole line wait in pending for the rest of
     // their line.
     std::string pending;
@@ -157,7 +157,7 @@ void ChartSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& p
         return true;
     });
     opened.rest = std::move(pending);
-    if (const auto* error = std::get_if<SummaryError>(&read)) {
+    if (const auto* error = std::get_if<LogError>(&read)) {
         opened.error = QString::fromStdString(ShownErrorText(error->text));
     } else {
         opened.error.reset();
@@ -165,8 +165,8 @@ void ChartSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& p
 }
 
 // A cache that cannot be written costs only a full read next time: the
-// chart goes on without it.
-bool ChartSummaryCache::Keep(const Opened& opened) const
+// program goes on without it.
+bool BlockSummaryCache::Keep(const Opened& opened) const
 {
     const std::optional<uint64_t> tail = TailChecksum(opened.summary->Covered());
     if (!tail || !QDir().mkpath(QFileInfo(summaryPath_).absolutePath())) {
@@ -174,7 +174,7 @@ bool ChartSummaryCache::Keep(const Opened& opened) const
     }
     QSaveFile file(summaryPath_);
     if (file.open(QIODevice::WriteOnly)
-        && ChartSummaryFile::EncodeTo(*opened.summary, opened.key, *tail, [&file](std::string_view piece) {
+        && BlockSummaryFile::EncodeTo(*opened.summary, opened.key, *tail, [&file](std::string_view piece) {
                return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
            })) {
         return file.commit();
@@ -182,7 +182,7 @@ bool ChartSummaryCache::Keep(const Opened& opened) const
     return false;
 }
 
-std::vector<ChartSummary::Reading> ChartSummaryCache::ReadingsOf(const ChartSummary& summary, size_t first,
+std::vector<BlockSummary::Reading> BlockSummaryCache::ReadingsOf(const BlockSummary& summary, size_t first,
                                                                  size_t end) const
 {
     end = std::min(end, summary.Blocks().size());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartLog.h"
-#include "ChartSummary.h"
+#include "BlockSummary.h"
+#include "LogTimeline.h"
 #include "SpanStatistics.h"
 #include "TimeSpan.h"
 
@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-// Fills a chart's log from a log's summary for the stretch a view shows, so
-// that the chart holds what it draws and no more:
+// Fills a view's timeline from a log's block summary for the stretch the view
+// shows, so that the program holds what it draws and no more:
 // - a view of at most MostReadings readings (with a span's worth on either
 //   side, for panning) gets those very readings, read from the log at their
 //   first block's byte: drawn exactly as from a full read;
@@ -30,12 +30,12 @@
 // Either way the log's first and last readings, the ten-minute averages,
 // the bad line and the counts of lines are the log's own, so the whole log's
 // extent and the notes are the same as from a full read.
-class SummaryChartLog {
+class TimelineFill {
 public:
     static constexpr uint64_t MostReadings = 500'000;
 
     // Every reading of blocks [first, end), read from the log.
-    using ReadBlocks = std::function<std::vector<ChartSummary::Reading>(size_t first, size_t end)>;
+    using ReadBlocks = std::function<std::vector<BlockSummary::Reading>(size_t first, size_t end)>;
 
     // What a filled log holds.
     struct Coverage {
@@ -45,15 +45,15 @@ public:
     };
 
     // Fills log for a view of span (the whole log when none).
-    static Coverage Fill(ChartLog& log, const ChartSummary& summary, const ChartSummary::Ending& ending,
+    static Coverage Fill(LogTimeline& log, const BlockSummary& summary, const BlockSummary::Ending& ending,
                          std::optional<TimeSpan> span, const ReadBlocks& read);
     // The readings' figures over span from the blocks, for a log filled from
     // blocks, whose series holds four points a block: every block that
     // reaches into span counts whole, and the end beyond the blocks too.
-    static SpanStatistics Statistics(const ChartSummary& summary, const ChartSummary::Ending& ending, TimeSpan span);
+    static SpanStatistics Statistics(const BlockSummary& summary, const BlockSummary::Ending& ending, TimeSpan span);
     // Whether a log filled as coverage says still draws span as Fill would.
-    static bool Serves(const Coverage& coverage, const ChartSummary& summary, TimeSpan span);
+    static bool Serves(const Coverage& coverage, const BlockSummary& summary, TimeSpan span);
 
 private:
-    static Coverage Plan(const ChartSummary& summary, std::optional<TimeSpan> span, bool withMargin);
+    static Coverage Plan(const BlockSummary& summary, std::optional<TimeSpan> span, bool withMargin);
 };

@@ -1,4 +1,4 @@
-// Any bytes as a kept chart summary: no crash. The bytes go in twice: as they
+// Any bytes as a kept block summary: no crash. The bytes go in twice: as they
 // are, and after a header and before a checksum that match, so that the
 // fuzzer reaches the summary's own fields. A summary that reads is then used
 // as the chart uses it (a span read from the log's bytes, its end with a
@@ -6,8 +6,8 @@
 // unchanged; read from a file piece by piece, the same bytes are taken or
 // refused alike.
 
-#include "ChartSummary.h"
-#include "ChartSummaryFile.h"
+#include "BlockSummary.h"
+#include "BlockSummaryFile.h"
 #include "LocalClock.h"
 #include "ProgramVersion.h"
 
@@ -28,47 +28,47 @@ namespace {
 constexpr std::string_view SomeLog =
     "14.03.2005 12:30:05 23\r\n14.03.2005 12:30:16 -05\r\n14.03.2005 12:40:00 21\n14.03.2005 12:40:11 x\r\n";
 
-std::string WithHeader(std::string_view fields, const ChartSummaryFile::Key& key)
+std::string WithHeader(std::string_view fields, const BlockSummaryFile::Key& key)
 {
-    std::string bytes = "tervalo chart summary\n";
-    const uint32_t format = ChartSummaryFile::FormatVersion;
+    std::string bytes = "tervalo block summary\n";
+    const uint32_t format = BlockSummaryFile::FormatVersion;
     bytes.append(reinterpret_cast<const char*>(&format), sizeof format);
     const uint64_t versionLength = std::strlen(ProgramVersion);
     bytes.append(reinterpret_cast<const char*>(&versionLength), sizeof versionLength);
     bytes.append(ProgramVersion);
     bytes.append(reinterpret_cast<const char*>(&key), sizeof key);
     bytes.append(fields);
-    const uint64_t checksum = ChartSummaryFile::Checksum(bytes);
+    const uint64_t checksum = BlockSummaryFile::Checksum(bytes);
     bytes.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
     return bytes;
 }
 
 // The same bytes read from a file piece by piece, as the cache reads them:
 // taken exactly when the bytes are.
-bool ReadFromFile(const std::string& bytes, const ChartSummaryFile::Key& key, const LocalClock& clock)
+bool ReadFromFile(const std::string& bytes, const BlockSummaryFile::Key& key, const LocalClock& clock)
 {
-    static const std::string path = "/tmp/chart_summary_file_fuzz." + std::to_string(::getpid());
+    static const std::string path = "/tmp/block_summary_file_fuzz." + std::to_string(::getpid());
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         std::abort();
     }
     std::fclose(file);
-    const bool read = ChartSummaryFile::DecodeFile(path, key, clock).has_value();
+    const bool read = BlockSummaryFile::DecodeFile(path, key, clock).has_value();
     std::remove(path.c_str());
     return read;
 }
 
-void Use(const std::string& bytes, const ChartSummaryFile::Key& key, const LocalClock& clock)
+void Use(const std::string& bytes, const BlockSummaryFile::Key& key, const LocalClock& clock)
 {
-    auto decoded = ChartSummaryFile::Decode(bytes, key, clock);
+    auto decoded = BlockSummaryFile::Decode(bytes, key, clock);
     if (ReadFromFile(bytes, key, clock) != decoded.has_value()) {
         std::abort();
     }
     if (!decoded) {
         return;
     }
-    ChartSummary& summary = *decoded->summary;
-    const std::string encoded = ChartSummaryFile::Encode(summary, key, decoded->tailChecksum);
+    BlockSummary& summary = *decoded->summary;
+    const std::string encoded = BlockSummaryFile::Encode(summary, key, decoded->tailChecksum);
     if (encoded != bytes) {
         std::abort();  // what was read is written back the same
     }
@@ -80,7 +80,7 @@ void Use(const std::string& bytes, const ChartSummaryFile::Key& key, const Local
     summary.Append(SomeLog);
     // Written and read again; a state made up by the fuzzer may grow past
     // what a file may hold, and then reads as none.
-    ChartSummaryFile::Decode(ChartSummaryFile::Encode(summary, key, 0), key, clock);
+    BlockSummaryFile::Decode(BlockSummaryFile::Encode(summary, key, 0), key, clock);
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ void Use(const std::string& bytes, const ChartSummaryFile::Key& key, const Local
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const LocalClock clock(QTimeZone::utc());
-    const ChartSummaryFile::Key key{1, 2, clock.Fingerprint()};
+    const BlockSummaryFile::Key key{1, 2, clock.Fingerprint()};
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     Use(std::string(input), key, clock);
     Use(WithHeader(input, key), key, clock);

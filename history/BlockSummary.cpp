@@ -1,4 +1,4 @@
-#include "ChartSummary.h"
+#include "BlockSummary.h"
 
 #include "LogParser.h"
 
@@ -28,11 +28,11 @@ public:
 
 }  // namespace
 
-ChartSummary::ChartSummary(LocalClock clock) : clock_(std::move(clock)), averager_(FirstLastAccepted, this) {}
+BlockSummary::BlockSummary(LocalClock clock) : clock_(std::move(clock)), averager_(FirstLastAccepted, this) {}
 
-static_assert(sizeof(ChartSummary::Block) == 48, "a block's fields packed: ten years hold 175,000 of them");
+static_assert(sizeof(BlockSummary::Block) == 48, "a block's fields packed: ten years hold 175,000 of them");
 
-uint64_t ChartSummary::Append(std::string_view bytes)
+uint64_t BlockSummary::Append(std::string_view bytes)
 {
     const uint64_t start = covered_;
     const uint64_t given = bytes.size();
@@ -64,7 +64,7 @@ uint64_t ChartSummary::Append(std::string_view bytes)
         pieceStart_ = nullptr;
         averages_->Commit();
         if (!read) {
-            problem_ = Problem{lines_ + 1, parser->Error()->text};
+            problem_ = BadLine{lines_ + 1, parser->Error()->text};
             covered_ = start + given;
             return given;
         }
@@ -75,7 +75,7 @@ uint64_t ChartSummary::Append(std::string_view bytes)
     return taken;
 }
 
-void ChartSummary::Records(std::span<const LogRecord> records)
+void BlockSummary::Records(std::span<const LogRecord> records)
 {
     for (const LogRecord& record : records) {
         ++lines_;
@@ -93,7 +93,7 @@ void ChartSummary::Records(std::span<const LogRecord> records)
     }
 }
 
-std::pair<int64_t, bool> ChartSummary::Placement::Place(LocalClock& clock, int64_t local)
+std::pair<int64_t, bool> BlockSummary::Placement::Place(LocalClock& clock, int64_t local)
 {
     const int64_t instant = clock.Instant(local, lastInstant);
     if (!haveBase) {
@@ -106,7 +106,7 @@ std::pair<int64_t, bool> ChartSummary::Placement::Place(LocalClock& clock, int64
     return {lastTime, startsStroke};
 }
 
-void ChartSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefore, int16_t value, bool startsStroke)
+void BlockSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefore, int16_t value, bool startsStroke)
 {
     ++readingCount_;
     if (!blocks_.empty() && !startsStroke) {
@@ -125,7 +125,7 @@ void ChartSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefo
     blocks_.push_back({offset, time, time, instantBefore, value, 1, value, value, value, value, startsStroke});
 }
 
-void ChartSummary::WindowClosed(const WindowAverage& window)
+void BlockSummary::WindowClosed(const WindowAverage& window)
 {
     if (const std::optional<Average> average = place_.PlaceWindow(clock_, window)) {
         averages_->Append(average->time, average->value, average->startsStroke);
@@ -133,7 +133,7 @@ void ChartSummary::WindowClosed(const WindowAverage& window)
     }
 }
 
-std::optional<ChartSummary::Average> ChartSummary::Placement::PlaceWindow(LocalClock& clock,
+std::optional<BlockSummary::Average> BlockSummary::Placement::PlaceWindow(LocalClock& clock,
                                                                           const WindowAverage& window)
 {
     const std::optional<int64_t>& local = window.start.local;
@@ -150,13 +150,13 @@ std::optional<ChartSummary::Average> ChartSummary::Placement::PlaceWindow(LocalC
     return Average{time, window.average, startsStroke};
 }
 
-ChartSummary::Ending ChartSummary::EndingWith(std::string_view rest) const
+BlockSummary::Ending BlockSummary::EndingWith(std::string_view rest) const
 {
     // Copies of the averager and of the placement take the rest and finish,
     // as if the log ended there; the summary goes on unchanged.
     class Finish : public RecordSink, public WindowSink {
     public:
-        Finish(const ChartSummary& summary, Ending& ending)
+        Finish(const BlockSummary& summary, Ending& ending)
             : clock_(summary.clock_),
               place_(summary.place_),
               ending_(ending),
@@ -212,7 +212,7 @@ ChartSummary::Ending ChartSummary::EndingWith(std::string_view rest) const
         auto parser = std::make_unique<LogParser>(open, &finish);
         if (!parser->Feed(rest) || !parser->Finish()) {
             finish.Done();
-            ending.problem = Problem{ending.lines + 1, parser->Error()->text};
+            ending.problem = BadLine{ending.lines + 1, parser->Error()->text};
             open.Finish();
         }
     }
@@ -220,7 +220,7 @@ ChartSummary::Ending ChartSummary::EndingWith(std::string_view rest) const
     return ending;
 }
 
-size_t ChartSummary::BlockAt(int64_t time) const
+size_t BlockSummary::BlockAt(int64_t time) const
 {
     return static_cast<size_t>(
         std::lower_bound(blocks_.begin(), blocks_.end(), time,
@@ -228,12 +228,12 @@ size_t ChartSummary::BlockAt(int64_t time) const
         - blocks_.begin());
 }
 
-uint64_t ChartSummary::EndOffset(size_t end) const
+uint64_t BlockSummary::EndOffset(size_t end) const
 {
     return end < blocks_.size() ? blocks_[end].offset : covered_;
 }
 
-std::vector<ChartSummary::Reading> ChartSummary::ReadingsOf(size_t first, size_t end, std::string_view bytes) const
+std::vector<BlockSummary::Reading> BlockSummary::ReadingsOf(size_t first, size_t end, std::string_view bytes) const
 {
     std::vector<Reading> readings;
     end = std::min(end, blocks_.size());
@@ -249,7 +249,7 @@ std::vector<ChartSummary::Reading> ChartSummary::ReadingsOf(size_t first, size_t
     // summary was made: from the reading before the block.
     class Collect : public RecordSink {
     public:
-        Collect(const ChartSummary& summary, size_t first, uint64_t wanted, std::vector<Reading>& readings)
+        Collect(const BlockSummary& summary, size_t first, uint64_t wanted, std::vector<Reading>& readings)
             : clock_(summary.clock_), wanted_(wanted), readings_(readings)
         {
             place_.haveBase = true;
@@ -285,12 +285,12 @@ std::vector<ChartSummary::Reading> ChartSummary::ReadingsOf(size_t first, size_t
     return readings;
 }
 
-size_t ChartSummary::MemoryBytes() const
+size_t BlockSummary::MemoryBytes() const
 {
     return sizeof(*this) + blocks_.capacity() * sizeof(Block) + averages_->MemoryBytes();
 }
 
-void ChartSummary::ReserveForBytes(uint64_t bytes)
+void BlockSummary::ReserveForBytes(uint64_t bytes)
 {
     // A full block is some 170 readings of 24 bytes, a window some 57; a
     // log with pauses has more of both, and the room is only taken as
@@ -301,7 +301,7 @@ void ChartSummary::ReserveForBytes(uint64_t bytes)
     averages_->Reserve(static_cast<size_t>(bytes / BytesPerAverage) + 1);
 }
 
-std::vector<ChartSummary::Average> ChartSummary::Averages() const
+std::vector<BlockSummary::Average> BlockSummary::Averages() const
 {
     std::vector<Average> averages;
     averages.reserve(averageCount_);
@@ -311,7 +311,7 @@ std::vector<ChartSummary::Average> ChartSummary::Averages() const
     return averages;
 }
 
-std::shared_ptr<const ChartSummary::AverageSeries> ChartSummary::AveragesWith(const Ending& ending) const
+std::shared_ptr<const BlockSummary::AverageSeries> BlockSummary::AveragesWith(const Ending& ending) const
 {
     averages_->Truncate(averageCount_);
     for (const Average& average : ending.averages) {
