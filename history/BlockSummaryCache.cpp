@@ -1,5 +1,6 @@
 #include "BlockSummaryCache.h"
 
+#include "ContentHash.h"
 #include "LogFile.h"
 
 #include <QCryptographicHash>
@@ -78,7 +79,7 @@ std::optional<uint64_t> BlockSummaryCache::TailChecksum(uint64_t covered) const
     if (tail.size() != covered - from) {
         return std::nullopt;
     }
-    return BlockSummaryFile::Checksum(tail);
+    return ContentHash(tail);
 }
 
 BlockSummaryCache::Opened BlockSummaryCache::Open(const Progress& progress) const

@@ -186,11 +186,6 @@ constexpr size_t AverageBytes = 8 + 8 + 1;
 
 }  // namespace
 
-uint64_t BlockSummaryFile::Checksum(std::string_view bytes)
-{
-    return ContentHash(bytes);
-}
-
 std::string BlockSummaryFile::Encode(const BlockSummary& summary, const Key& key, uint64_t tailChecksum)
 {
     std::string bytes;
@@ -277,7 +272,7 @@ std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::Decode(std::string_vi
     }
     std::memcpy(&checksum, bytes.data() + bytes.size() - sizeof checksum, sizeof checksum);
     const std::string_view body = bytes.substr(0, bytes.size() - sizeof checksum);
-    if (Checksum(body) != checksum) {
+    if (ContentHash(body) != checksum) {
         return std::nullopt;
     }
     SummaryFileReader in(body.substr(Magic.size()), body.size() - Magic.size());

@@ -38,7 +38,7 @@ public:
 
     struct Decoded {
         std::unique_ptr<BlockSummary> summary;
-        // Checksum() of the log's CheckedTail bytes (or fewer) before summary->Covered().
+        // ContentHash of the log's CheckedTail bytes (or fewer) before summary->Covered().
         uint64_t tailChecksum = 0;
     };
 
@@ -56,9 +56,6 @@ public:
     // The same read from a file piece by piece (path in the file system's
     // encoding).
     static std::optional<Decoded> DecodeFile(const std::string& path, const Key& key, const LocalClock& clock);
-
-    // 64-bit FNV-1a: quick, and enough to tell a changed tail or a garbled file.
-    static uint64_t Checksum(std::string_view bytes);
 
 private:
     static std::optional<Decoded> DecodeBody(SummaryFileReader& in, const Key& key, const LocalClock& clock);

@@ -8,6 +8,7 @@
 
 #include "BlockSummary.h"
 #include "BlockSummaryFile.h"
+#include "ContentHash.h"
 #include "LocalClock.h"
 #include "ProgramVersion.h"
 
@@ -38,7 +39,7 @@ std::string WithHeader(std::string_view fields, const BlockSummaryFile::Key& key
     bytes.append(ProgramVersion);
     bytes.append(reinterpret_cast<const char*>(&key), sizeof key);
     bytes.append(fields);
-    const uint64_t checksum = BlockSummaryFile::Checksum(bytes);
+    const uint64_t checksum = ContentHash(bytes);
     bytes.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
     return bytes;
 }

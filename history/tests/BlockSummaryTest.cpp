@@ -6,6 +6,7 @@
 #include "BlockSummary.h"
 #include "BlockSummaryCache.h"
 #include "BlockSummaryFile.h"
+#include "ContentHash.h"
 #include "LogBuilder.h"
 #include "LogTimeline.h"
 #include "TimelineFill.h"
@@ -392,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, BlockSummaryTest, testing::ValuesIn(LogCases),
 
 // What the cache is given to check, spoiled one way at a time: each is made
 // again from the whole log, and then equals a summary made at once.
-class ChartSummaryCacheTest : public testing::Test {
+class BlockSummaryCacheTest : public testing::Test {
 public:
     void SetUp() override
     {
@@ -422,7 +423,7 @@ public:
     std::string log_;
 };
 
-TEST_F(ChartSummaryCacheTest, KeptSummaryReadsOnlyWhatWasAdded)
+TEST_F(BlockSummaryCacheTest, KeptSummaryReadsOnlyWhatWasAdded)
 {
     const auto first = Cache().Open();
     EXPECT_TRUE(first.rebuilt);
@@ -452,16 +453,16 @@ TEST_F(ChartSummaryCacheTest, KeptSummaryReadsOnlyWhatWasAdded)
     ExpectFresh(followed, log_ + more + more);
 }
 
-TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
+TEST_F(BlockSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
 {
     struct Spoil {
         const char* name;
-        std::function<std::string(ChartSummaryCacheTest&)> apply;  // the log afterwards
+        std::function<std::string(BlockSummaryCacheTest&)> apply;  // the log afterwards
         LocalClock clock = Utc();
     };
     const std::vector<Spoil> spoils = {
         {"LogReplaced",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              const QString other = test.logPath_ + QStringLiteral(".new");
              QFile::copy(test.logPath_, other);
              QFile::remove(test.logPath_);
@@ -469,26 +470,26 @@ TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
              return test.log_;
          }},
         {"LogCut",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              const std::string cut = test.log_.substr(0, test.log_.size() / 2 - 7);
              test.Write(cut);
              return cut;
          }},
         {"LogEditedBeforeTheCoveredEnd",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              std::string edited = test.log_;
              edited[edited.size() - 5] = edited[edited.size() - 5] == '1' ? '2' : '1';
              test.Write(edited);
              return edited;
          }},
         {"LogCutAndWrittenAgainLonger",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              const std::string other = LogBuilder().Readings(1600, Wander).Text();
              test.Write(other);
              return other;
          }},
         {"SummaryGarbled",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              QFile file(test.Cache().SummaryPath());
              file.open(QIODevice::ReadWrite);
              QByteArray bytes = file.readAll();
@@ -498,26 +499,25 @@ TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
              return test.log_;
          }},
         {"SummaryCutShort",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              QFile(test.Cache().SummaryPath()).resize(100);
              return test.log_;
          }},
         {"SummaryOfAnotherFormatVersion",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              QFile file(test.Cache().SummaryPath());
              file.open(QIODevice::ReadWrite);
              std::string bytes = file.readAll().toStdString();
              const size_t versionAt = bytes.find('\n') + 1;
              const uint32_t other = BlockSummaryFile::FormatVersion + 1;
              std::memcpy(bytes.data() + versionAt, &other, sizeof other);
-             const uint64_t checksum =
-                 BlockSummaryFile::Checksum(std::string_view(bytes).substr(0, bytes.size() - sizeof checksum));
+             const uint64_t checksum = ContentHash(std::string_view(bytes).substr(0, bytes.size() - sizeof checksum));
              std::memcpy(bytes.data() + bytes.size() - sizeof checksum, &checksum, sizeof checksum);
              file.seek(0);
              file.write(bytes.data(), static_cast<qint64>(bytes.size()));
              return test.log_;
          }},
-        {"AnotherTimeZone", [](ChartSummaryCacheTest& test) { return test.log_; },
+        {"AnotherTimeZone", [](BlockSummaryCacheTest& test) { return test.log_; },
          LocalClock(QTimeZone(QByteArrayLiteral("Europe/Berlin")))},
     };
     for (const Spoil& spoil : spoils) {
@@ -535,7 +535,7 @@ TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
     }
 }
 
-TEST_F(ChartSummaryCacheTest, SpanReadFromTheFile)
+TEST_F(BlockSummaryCacheTest, SpanReadFromTheFile)
 {
     const auto opened = Cache().Open();
     const BlockSummary& summary = *opened.summary;
@@ -551,7 +551,7 @@ TEST_F(ChartSummaryCacheTest, SpanReadFromTheFile)
     EXPECT_TRUE(std::equal(span.begin(), span.end(), all.begin() + static_cast<std::ptrdiff_t>(before)));
 }
 
-TEST_F(ChartSummaryCacheTest, AMissingLogIsAnErrorAndAnEmptySummary)
+TEST_F(BlockSummaryCacheTest, AMissingLogIsAnErrorAndAnEmptySummary)
 {
     QFile::remove(logPath_);
     const auto opened = Cache().Open();
