@@ -10,11 +10,9 @@
 
 // Where the page's readings come from: one followed log. The web core reads
 // the log through these few calls only, on the thread that follows it, so
-// that the follower behind them can change without the core noticing.
-//
-// The figures below are worked out from Log() by default, for a source that
-// holds every reading there; a source that holds a summary of the log gives
-// them from the summary.
+// that the follower behind them can change without the core noticing. An
+// interface only: each source works its figures out from what it holds (the
+// program's HistoryLog from the log's summary).
 class LogSource {
 public:
     struct Reading {
@@ -38,15 +36,15 @@ public:
     virtual void SetChanged(std::function<void()> changed) = 0;
 
     // Log()'s readings then hold [from, to] (instants) as they are in the log.
-    virtual void Focus(int64_t from, int64_t to);
+    virtual void Focus(int64_t from, int64_t to) = 0;
     // Every reading of the log.
-    virtual uint64_t ReadingCount() const;
-    virtual std::optional<Reading> LastReading() const;
+    virtual uint64_t ReadingCount() const = 0;
+    virtual std::optional<Reading> LastReading() const = 0;
     // The lowest and highest reading from instant on.
-    virtual std::optional<std::pair<int, int>> RangeFrom(int64_t instant) const;
-    virtual std::optional<double> LastAverage() const;
+    virtual std::optional<std::pair<int, int>> RangeFrom(int64_t instant) const = 0;
+    virtual std::optional<double> LastAverage() const = 0;
     // Lines that are no reading: undated ones, and the bad line.
-    virtual uint64_t BadLines() const;
+    virtual uint64_t BadLines() const = 0;
     // The bad line as "line N: reason", if the log stops at one.
-    virtual std::optional<std::string> Problem() const;
+    virtual std::optional<std::string> Problem() const = 0;
 };
