@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ContentHash.h"
+#include "LogStamp.h"
+#include "StampReader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -15,7 +18,9 @@
 // the order written and the check that matches; Parse functions then compare
 // the bytes with what they would write, so no second spelling of a value is
 // taken. Numbers are decimal; a byte (char, uint8_t) is its unsigned number;
-// a fixed array of chars is hexadecimal, so any bytes stay on one line.
+// a fixed array of chars is hexadecimal, so any bytes stay on one line; a
+// log's stamp is two of those, "NAME-date" and "NAME-time", and its instant
+// is read from them again.
 class KeptStateText {
 public:
     explicit KeptStateText(std::string_view heading) : text_(heading) { text_ += '\n'; }
@@ -27,6 +32,11 @@ public:
         text_ += ' ';
         text_ += ValueText(value);
         text_ += '\n';
+    }
+    void Write(std::string_view name, const LogStamp& stamp)
+    {
+        Write(std::string(name).append(DateSuffix), stamp.date);
+        Write(std::string(name).append(TimeSuffix), stamp.time);
     }
 
     // The text with its check line.
@@ -52,6 +62,16 @@ public:
         {
             std::string_view field;
             good_ = good_ && ReadLine(name, field) && ReadValue(field, value);
+        }
+        void Read(std::string_view name, LogStamp& stamp)
+        {
+            Read(std::string(name).append(DateSuffix), stamp.date);
+            Read(std::string(name).append(TimeSuffix), stamp.time);
+            std::array<char, StampReader::StampLength> chars{};
+            std::copy(stamp.date.begin(), stamp.date.end(), chars.begin());
+            chars[stamp.date.size()] = ' ';
+            std::copy(stamp.time.begin(), stamp.time.end(), chars.begin() + stamp.date.size() + 1);
+            stamp.local = StampReader().Read(chars.data());
         }
 
         bool Good()
@@ -87,6 +107,8 @@ public:
 
 private:
     static constexpr std::string_view CheckName = "check";
+    static constexpr std::string_view DateSuffix = "-date";
+    static constexpr std::string_view TimeSuffix = "-time";
 
     std::string text_;
 

@@ -1,9 +1,7 @@
 #include "LogFollower.h"
 
-#include "ContentHash.h"
 #include "LogFile.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -85,57 +83,41 @@ std::optional<FollowerPoint> LogFollower::Point() const
     if (!read_ || failed_ || badLine_) {
         return std::nullopt;
     }
-    FollowerPoint point;
-    point.offset = tail_.Offset() - parser_->PendingBytes();
-    point.lines = lines_;
-    point.averager = averager_->Saved();
     NotedLog log;
-    if (OpenNotedLog(Path(), log) || log.device != tail_.Device() || log.inode != tail_.Inode()
-        || log.length < point.offset) {
+    if (OpenNotedLog(Path(), log) || log.device != tail_.Device() || log.inode != tail_.Inode()) {
         return std::nullopt;
     }
-    point.device = log.device;
-    point.inode = log.inode;
-    point.checkFrom = point.offset - std::min(point.offset, FollowerPoint::CheckSpan);
-    std::string head;
-    std::string checked;
-    if (ReadNotedLog(Path(), log, 0, std::min(point.offset, FollowerPoint::HeadSpan), head)
-        || ReadNotedLog(Path(), log, point.checkFrom, point.offset, checked)) {
+    const std::optional<LogPoint> noted = LogPoint::Note(Path(), log, tail_.Offset() - parser_->PendingBytes());
+    if (!noted) {
         return std::nullopt;
     }
-    point.headHash = ContentHash(head);
-    point.checkHash = ContentHash(checked);
-    return point;
+    return FollowerPoint{*noted, lines_, averager_->Saved()};
 }
 
 bool LogFollower::GoOn(const FollowerPoint& point)
 {
+    const uint64_t offset = point.log.length;
     NotedLog log;
-    if (read_ || point.checkFrom > point.offset || point.offset - point.checkFrom > FollowerPoint::CheckSpan
-        || (point.offset > 0 && point.lines == 0) || OpenNotedLog(Path(), log) || log.device != point.device
-        || log.inode != point.inode || log.length < point.offset) {
-        return false;
-    }
-    std::string head;
-    std::string checked;
-    if (ReadNotedLog(Path(), log, 0, std::min(point.offset, FollowerPoint::HeadSpan), head)
-        || ContentHash(head) != point.headHash || ReadNotedLog(Path(), log, point.checkFrom, point.offset, checked)
-        || ContentHash(checked) != point.checkHash) {
+    // A follower's point checks the last TailSpan bytes before it, no more.
+    if (read_ || point.log.checkFrom != LogPoint::TailFrom(offset) || (offset > 0 && point.lines == 0)
+        || OpenNotedLog(Path(), log) || !point.log.Fits(Path(), log)) {
         return false;
     }
     // The point ends a line: what comes before it is a line end, or nothing.
-    const char before = checked.empty() ? '\n' : checked.back();
-    if (point.offset > 0 && (checked.empty() || (before != '\r' && before != '\n'))) {
+    std::string before;
+    if (offset > 0
+        && (ReadNotedLog(Path(), log, offset - 1, offset, before) || before.size() != 1
+            || (before[0] != '\r' && before[0] != '\n'))) {
         return false;
     }
     if (!averager_->Restore(point.averager)) {
         return false;
     }
-    if (before == '\r') {
+    if (before == "\r") {
         parser_->GoOnAfterCr();
     }
     lines_ = point.lines;
     lineBase_ = point.lines;
-    tail_.GoOnFrom(point.offset, point.device, point.inode);
+    tail_.GoOnFrom(offset, log.device, log.inode);
     return true;
 }

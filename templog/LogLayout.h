@@ -31,6 +31,8 @@ constexpr size_t StampLength = 19;
 constexpr size_t MinuteDigitColumn = 15;  // the last digit of the minutes
 constexpr size_t TemperatureColumn = 20;
 constexpr size_t TemperatureWidth = 3;  // the characters read of the field
+// No temperature those characters spell is wider (they read -99 to 999).
+constexpr int LargestTemperature = 999;
 // The characters a line is read for; the rest only counts towards its length.
 constexpr size_t HeadLength = TemperatureColumn + TemperatureWidth;
 

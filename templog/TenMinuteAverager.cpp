@@ -1,5 +1,6 @@
 #include "TenMinuteAverager.h"
 
+#include <cmath>
 #include <cstring>
 
 TenMinuteAverager::TenMinuteAverager(int lastAccepted, WindowSink* windows)
@@ -139,9 +140,32 @@ TenMinuteAverager::State TenMinuteAverager::Saved() const
             closedSamples_};
 }
 
+namespace {
+
+bool IsTemperature(int value)
+{
+    return value >= -LogLayout::LargestTemperature && value <= LogLayout::LargestTemperature;
+}
+
+bool IsSum(int64_t sum, int64_t samples)
+{
+    return samples >= 0 && samples <= TenMinuteAverager::LargestSamples
+           && sum >= -LogLayout::LargestTemperature * samples && sum <= LogLayout::LargestTemperature * samples;
+}
+
+}  // namespace
+
+bool TenMinuteAverager::State::Plausible() const
+{
+    return openedBy <= static_cast<uint8_t>(Opening::NextWindow) && IsTemperature(lastAccepted)
+           && IsTemperature(previousTemperature) && IsTemperature(lastAcceptedBeforeOpening) && IsSum(sum, samples)
+           && IsSum(closedSum, closedSamples) && (!windowOpen || samples > 0) && (!holdingClosed || closedSamples > 0)
+           && std::isfinite(closed.average);
+}
+
 bool TenMinuteAverager::Restore(const State& state)
 {
-    if (state.openedBy > static_cast<uint8_t>(Opening::NextWindow)) {
+    if (!state.Plausible()) {
         return false;
     }
     lastAccepted_ = state.lastAccepted;

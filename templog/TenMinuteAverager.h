@@ -87,10 +87,49 @@ public:
         WindowAverage closed;
         int64_t closedSum = 0;
         int64_t closedSamples = 0;
+
+        // Each field under its name, in the order kept files hold them: the
+        // one list every kept state is written and read by. Stamps are
+        // visited whole (a text keeps their characters and reads their
+        // instant from them again), the closed window as its parts.
+        template <typename Kept, typename Visit>
+        static void VisitFields(Kept& state, Visit&& visit)
+        {
+            visit("last-accepted", state.lastAccepted);
+            visit("seen-first", state.seenFirst);
+            visit("first-on-mark", state.firstOnMark);
+            visit("previous-temperature", state.previousTemperature);
+            visit("window-open", state.windowOpen);
+            visit("left-mark", state.leftMark);
+            visit("opened-by", state.openedBy);
+            visit("window-start", state.windowStart);
+            visit("sum", state.sum);
+            visit("samples", state.samples);
+            visit("last-accepted-before-opening", state.lastAcceptedBeforeOpening);
+            visit("holding-closed", state.holdingClosed);
+            visit("closed-start", state.closed.start);
+            visit("closed-average", state.closed.average);
+            visit("closed-sum", state.closedSum);
+            visit("closed-samples", state.closedSamples);
+        }
+
+        // Whether an averager can be in this state, by what no log can lead
+        // to: a window opened in an unknown way; a temperature wider than a
+        // log line's field; a count of samples below zero or beyond
+        // LargestSamples, or a sum beyond what that many temperatures add up
+        // to; an open or held window with no sample; an average that is no
+        // number. What passes goes on without overflowing or dividing by
+        // zero, whatever the log brings next.
+        bool Plausible() const;
     };
+    // More samples in one window than a log holds in 30,000 years of a
+    // reading a second; their sum stays some 2^13 times below int64's limit.
+    static constexpr int64_t LargestSamples = int64_t{1} << 40;
+
     State Saved() const;
     // Goes on from a state Saved() gave; false, and nothing changed, when it is
-    // no state an averager can be in (a window opened in an unknown way).
+    // no state an averager can be in (State::Plausible): a kept state is
+    // checked here, wherever it was read from.
     bool Restore(const State& state);
     // The final windows kept while there was no sink.
     std::vector<WindowAverage> TakeWindows() { return std::move(windows_); }

@@ -16,43 +16,21 @@ constexpr std::string_view FolderName = "tervalo-mqtt";
 constexpr std::string_view Extension = ".state";
 // A state is under a kilobyte; anything longer is not one.
 constexpr size_t LargestState = 4096;
-// A temperature field has three characters: -99 to 999.
-constexpr int LargestTemperature = 999;
-// More samples than ten thousand years of readings in one window is no state.
-constexpr int64_t LargestSamples = int64_t{1} << 40;
 
 template <typename State, typename Visit>
 void VisitFields(State& state, Visit&& visit)
 {
     auto& point = state.point;
-    auto& averager = point.averager;
     visit("version", state.version);
     visit("clock", state.clock);
-    visit("log-device", point.device);
-    visit("log-inode", point.inode);
-    visit("log-offset", point.offset);
+    visit("log-device", point.log.device);
+    visit("log-inode", point.log.inode);
+    visit("log-offset", point.log.length);
     visit("log-lines", point.lines);
-    visit("log-head-hash", point.headHash);
-    visit("log-check-from", point.checkFrom);
-    visit("log-check-hash", point.checkHash);
-    visit("last-accepted", averager.lastAccepted);
-    visit("seen-first", averager.seenFirst);
-    visit("first-on-mark", averager.firstOnMark);
-    visit("previous-temperature", averager.previousTemperature);
-    visit("window-open", averager.windowOpen);
-    visit("left-mark", averager.leftMark);
-    visit("opened-by", averager.openedBy);
-    visit("window-start-date", averager.windowStart.date);
-    visit("window-start-time", averager.windowStart.time);
-    visit("sum", averager.sum);
-    visit("samples", averager.samples);
-    visit("last-accepted-before-opening", averager.lastAcceptedBeforeOpening);
-    visit("holding-closed", averager.holdingClosed);
-    visit("closed-start-date", averager.closed.start.date);
-    visit("closed-start-time", averager.closed.start.time);
-    visit("closed-average", averager.closed.average);
-    visit("closed-sum", averager.closedSum);
-    visit("closed-samples", averager.closedSamples);
+    visit("log-head-hash", point.log.headHash);
+    visit("log-check-from", point.log.checkFrom);
+    visit("log-check-hash", point.log.tailHash);
+    TenMinuteAverager::State::VisitFields(point.averager, visit);
 }
 
 // The latest reading and window, each behind a line saying whether there is one.
@@ -88,23 +66,14 @@ std::optional<int64_t> LocalOf(const LogStamp& stamp)
 
 bool IsTemperature(int value)
 {
-    return value >= -LargestTemperature && value <= LargestTemperature;
+    return value >= -LogLayout::LargestTemperature && value <= LogLayout::LargestTemperature;
 }
 
-bool IsSum(int64_t sum, int64_t samples)
-{
-    return samples >= 0 && samples <= LargestSamples && sum >= -LargestTemperature * samples
-           && sum <= LargestTemperature * samples;
-}
-
-// Values no run of the averager reaches: the averager would overflow its sums.
+// Values no run reaches: the averager's by its own rule, then the latest
+// reading's and window's.
 bool Plausible(const FollowState& state)
 {
-    const TenMinuteAverager::State& averager = state.point.averager;
-    return IsTemperature(averager.lastAccepted) && IsTemperature(averager.previousTemperature)
-           && IsTemperature(averager.lastAcceptedBeforeOpening) && IsSum(averager.sum, averager.samples)
-           && IsSum(averager.closedSum, averager.closedSamples) && std::isfinite(averager.closed.average)
-           && (!state.latestReading || IsTemperature(state.latestReading->temperature))
+    return state.point.averager.Plausible() && (!state.latestReading || IsTemperature(state.latestReading->temperature))
            && (!state.latestWindow || std::isfinite(state.latestWindow->average));
 }
 
@@ -138,9 +107,6 @@ std::optional<FollowState> FollowState::Parse(std::string_view text)
     if (!reader.Good()) {
         return std::nullopt;
     }
-    auto& averager = state.point.averager;
-    averager.windowStart.local = LocalOf(averager.windowStart);
-    averager.closed.start.local = LocalOf(averager.closed.start);
     if (latest.hasReading) {
         latest.reading.stamp.local = LocalOf(latest.reading.stamp);
         state.latestReading = latest.reading;

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size -= versionLength;
     auto& averager = state.point.averager;
     Take(data, size, state.clock);
-    Take(data, size, state.point.offset);
+    Take(data, size, state.point.log.length);
     Take(data, size, averager.windowStart.date);
     Take(data, size, averager.windowStart.time);
     int16_t temperature = 0;

@@ -27,13 +27,13 @@ FollowState Sample()
     FollowState state;
     state.version = "1.4.0";
     state.clock = 0x0123456789abcdefULL;
-    state.point.device = 2049;
-    state.point.inode = 131074;
-    state.point.offset = 72000;
+    state.point.log.device = 2049;
+    state.point.log.inode = 131074;
+    state.point.log.length = 72000;
     state.point.lines = 2880;
-    state.point.headHash = 14695981039346656037ULL;
-    state.point.checkFrom = 67904;
-    state.point.checkHash = 42;
+    state.point.log.headHash = 14695981039346656037ULL;
+    state.point.log.checkFrom = 67904;
+    state.point.log.tailHash = 42;
     auto& averager = state.point.averager;
     averager.lastAccepted = -5;
     averager.seenFirst = true;
@@ -130,7 +130,7 @@ TEST(FollowStateTest, SavedLoadedAndReplaced)
     FollowState state = Sample();
     ASSERT_TRUE(state.Save(file));
     EXPECT_EQ(FollowState::Load(file), state);
-    state.point.offset += 25;
+    state.point.log.length += 25;
     ASSERT_TRUE(state.Save(file));
     EXPECT_EQ(FollowState::Load(file), state);
     EXPECT_FALSE(fs::exists(file.string() + ".new"));

@@ -14,12 +14,12 @@ void VisitFields(State& state, Visit&& visit)
     visit("decimal-separator", state.decimalSeparator);
     visit("first-last-accepted", state.firstLastAccepted);
     visit("depends-on-first", state.dependsOnFirst);
-    visit("log-device", state.logDevice);
-    visit("log-inode", state.logInode);
-    visit("log-length", state.logLength);
-    visit("log-head-hash", state.logHeadHash);
-    visit("log-check-from", state.logCheckFrom);
-    visit("log-tail-hash", state.logTailHash);
+    visit("log-device", state.log.device);
+    visit("log-inode", state.log.inode);
+    visit("log-length", state.log.length);
+    visit("log-head-hash", state.log.headHash);
+    visit("log-check-from", state.log.checkFrom);
+    visit("log-tail-hash", state.log.tailHash);
     visit("resume-offset", state.resumeOffset);
     visit("resume-line", state.resumeLine);
     visit("last-accepted", state.lastAccepted);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogPoint.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,14 +24,9 @@ struct ReportState {
     int firstLastAccepted = 0;
     bool dependsOnFirst = false;
 
-    // The log read: its file, the length read to, a hash of its first bytes
-    // and one of the bytes from logCheckFrom to logLength.
-    uint64_t logDevice = 0;
-    uint64_t logInode = 0;
-    uint64_t logLength = 0;
-    uint64_t logHeadHash = 0;
-    uint64_t logCheckFrom = 0;
-    uint64_t logTailHash = 0;
+    // The log read, to its length, its tail checked from at most TailSpan
+    // before resumeOffset.
+    LogPoint log;
     // Where the next run starts reading: the start of the line before the one
     // that opened the first window that is not final yet, that line's number
     // (from 1), and the last accepted value after it.

@@ -2,6 +2,7 @@
 
 #include "ContentHash.h"
 #include "LogParser.h"
+#include "LogPoint.h"
 #include "ProgramVersion.h"
 #include "ReportFile.h"
 #include "ReportState.h"
@@ -26,10 +27,6 @@ namespace {
 // next run goes on: enough for the last windows of any log the logging program
 // writes (a window is some 57 lines of 25 bytes).
 constexpr uint64_t TrackedSpan = 64 * 1024;
-// The bytes hashed to recognise the log and the report: the log's first ones,
-// and those of both just before where the next run goes on, with all after.
-constexpr uint64_t HeadSpan = 4096;
-constexpr uint64_t CheckSpan = 4096;
 // A run that would go on over more than this (the log grew by months since)
 // reads the whole log instead: the new lines are held in memory.
 constexpr uint64_t LargestGoOn = 16 * 1024 * 1024;
@@ -126,7 +123,9 @@ bool NoteNewReport(ReportState& state, uint64_t length)
         return false;
     }
     NoteReport(state, status);
-    state.reportCheckFrom = state.reportResume - std::min(state.reportResume, CheckSpan);
+    // The report's bytes before where the next run rewrites it are checked
+    // as a log's are before a point: some TailSpan of them, with all after.
+    state.reportCheckFrom = LogPoint::TailFrom(state.reportResume);
     std::string checked(static_cast<size_t>(length - state.reportCheckFrom), '\0');
     size_t got = 0;
     while (got < checked.size()) {
@@ -226,19 +225,16 @@ std::optional<ReportError> Summarizer::RunWhole(const NotedLog& log, char decima
         next.decimalSeparator = decimalSeparator;
         next.firstLastAccepted = firstLastAccepted;
         next.dependsOnFirst = averager.FirstWindowTookCarried();
-        next.logDevice = log.device;
-        next.logInode = log.inode;
-        next.logLength = log.length;
         next.resumeOffset = point->offset;
         next.resumeLine = point->line;
         next.lastAccepted = point->lastAccepted;
-        next.logCheckFrom = std::max(tailFrom, point->offset - std::min(point->offset, CheckSpan));
-        next.logTailHash = ContentHash(View(tail, next.logCheckFrom - tailFrom));
-        std::string head;
         next.reportResume = point->reportOffset;
-        if (!ReadNotedLog(LogFileName, log, 0, std::min(HeadSpan, log.length), head)
-            && NoteNewReport(next, report.Length())) {
-            next.logHeadHash = ContentHash(head);
+        // The log checked from before the resume point to its end: the
+        // lines the next run reads again are checked too.
+        const std::optional<LogPoint> noted =
+            LogPoint::Note(LogFileName, log, log.length, std::max(tailFrom, LogPoint::TailFrom(point->offset)));
+        if (noted && NoteNewReport(next, report.Length())) {
+            next.log = *noted;
             state = next;
         }
     }
@@ -255,23 +251,19 @@ std::optional<std::optional<ReportError>> Summarizer::GoOn(const NotedLog& log, 
         return std::nullopt;
     }
     // The same log, grown or as it was, with the same bytes where they were checked.
-    if (log.device != state->logDevice || log.inode != state->logInode || log.length < state->logLength
-        || state->logCheckFrom > state->resumeOffset || state->resumeOffset >= state->logLength
-        || state->resumeLine == 0 || log.length - state->logCheckFrom > LargestGoOn) {
+    const LogPoint& noted = state->log;
+    if (noted.checkFrom > state->resumeOffset || state->resumeOffset >= noted.length || state->resumeLine == 0
+        || log.length < noted.length || log.length - noted.checkFrom > LargestGoOn || !noted.Fits(LogFileName, log)) {
         return std::nullopt;
     }
-    std::string head;
     std::string bytes;
-    if (ReadNotedLog(LogFileName, log, 0, std::min(HeadSpan, log.length), head)
-        || ContentHash(std::string_view(head).substr(0, std::min(HeadSpan, state->logLength))) != state->logHeadHash
-        || ReadNotedLog(LogFileName, log, state->logCheckFrom, log.length, bytes)
-        || ContentHash(std::string_view(bytes).substr(0, state->logLength - state->logCheckFrom))
-               != state->logTailHash) {
+    if (ReadNotedLog(LogFileName, log, noted.checkFrom, log.length, bytes)
+        || bytes.size() != log.length - noted.checkFrom) {
         return std::nullopt;
     }
     // The resume point starts a line.
     const std::string_view checked(bytes);
-    const uint64_t resumeAt = state->resumeOffset - state->logCheckFrom;
+    const uint64_t resumeAt = state->resumeOffset - noted.checkFrom;
     if (state->resumeOffset > 0
         && (resumeAt == 0 || (checked[resumeAt - 1] != '\r' && checked[resumeAt - 1] != '\n')
             || (checked[resumeAt - 1] == '\r' && checked[resumeAt] == '\n'))) {
@@ -295,7 +287,7 @@ std::optional<std::optional<ReportError>> Summarizer::GoOn(const NotedLog& log, 
         error.line += linesBefore;
         return Done(std::move(error));
     };
-    if (!tracker.Feed(View(bytes, state->resumeOffset - state->logCheckFrom))) {
+    if (!tracker.Feed(View(bytes, resumeAt))) {
         return failed();
     }
     const uint64_t linesBeforeFinish = parser.LinesRead();
@@ -312,19 +304,17 @@ std::optional<std::optional<ReportError>> Summarizer::GoOn(const NotedLog& log, 
     std::optional<ReportState> kept;
     if (const auto point = tracker.Resume(linesBeforeFinish)) {
         ReportState next = *state;
-        next.logLength = log.length;
-        next.logHeadHash = ContentHash(head);
         next.resumeOffset = point->offset;
         next.resumeLine = point->line;
         next.lastAccepted = point->lastAccepted;
-        next.logCheckFrom = std::max(state->logCheckFrom, point->offset - std::min(point->offset, CheckSpan));
-        next.logTailHash = ContentHash(View(bytes, next.logCheckFrom - state->logCheckFrom));
+        const std::optional<LogPoint> grown =
+            LogPoint::Note(LogFileName, log, log.length, std::max(noted.checkFrom, LogPoint::TailFrom(point->offset)));
         NoteReport(next, tail.Status());
         next.reportResume = state->reportResume + point->reportOffset;
-        next.reportCheckFrom =
-            std::max(state->reportCheckFrom, next.reportResume - std::min(next.reportResume, CheckSpan));
+        next.reportCheckFrom = std::max(state->reportCheckFrom, LogPoint::TailFrom(next.reportResume));
         next.reportTailHash = ContentHash(View(tail.Checked(), next.reportCheckFrom - state->reportCheckFrom));
-        if (state->reportCheckFrom + tail.Checked().size() == next.reportLength) {
+        if (grown && state->reportCheckFrom + tail.Checked().size() == next.reportLength) {
+            next.log = *grown;
             kept = next;
         }
     }

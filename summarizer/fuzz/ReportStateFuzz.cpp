@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size -= versionLength;
     Take(data, size, state.decimalSeparator);
     Take(data, size, state.firstLastAccepted);
-    Take(data, size, state.logLength);
+    Take(data, size, state.log.length);
     Take(data, size, state.resumeOffset);
     Take(data, size, state.lastAccepted);
     Take(data, size, state.reportChangeNanoseconds);

@@ -366,7 +366,15 @@ TEST_F(LogFollowerTest, APointThatDoesNotFitTheLogIsRefused)
          [](const std::string& path, FollowerPoint&) {
              std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << "15";
          }},
-        {"no line end before it", [](const std::string&, FollowerPoint& point) { --point.offset; }},
+        {"no line end before it",
+         [](const std::string& path, FollowerPoint& point) {
+             // Noted in the last line's temperature, with hashes that match.
+             NotedLog log;
+             ASSERT_FALSE(OpenNotedLog(path, log));
+             const std::optional<LogPoint> within = LogPoint::Note(path, log, point.log.length - 2);
+             ASSERT_TRUE(within);
+             point.log = *within;
+         }},
         {"no averager's state",
          [](const std::string&, FollowerPoint& point) {
              point.averager.windowOpen = true;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -183,14 +185,100 @@ TEST(TenMinuteAveragerTest, GoesOnFromASavedStateAsIfNeverStopped)
     }
 }
 
+// Restore takes every state a run reaches, and refuses, changing nothing,
+// those no log leads to: whichever file a kept state came from, an averager
+// restored from it neither overflows nor divides by zero.
 TEST(TenMinuteAveragerTest, RefusesAStateItCannotBeIn)
 {
-    TenMinuteAverager averager(5);
-    TenMinuteAverager::State state = averager.Saved();
-    state.openedBy = 3;
-    state.lastAccepted = 9;
-    EXPECT_FALSE(averager.Restore(state));
-    EXPECT_EQ(averager.LastAccepted(), 5);
+    // A window open after one that closed and is held: every field in use.
+    const std::vector<bool> onMark = {false, true, false, false, true, false};
+    const std::vector<int> temps = {20, 21, 27, 22, -99, 999};
+    std::vector<std::string> lines;
+    TenMinuteAverager running(5);
+    for (size_t i = 0; i + 1 < onMark.size(); ++i) {
+        lines.push_back(logtext::Line(TimeOf(i, onMark[i]), std::to_string(temps[i])));
+        running.Add({lines.back().data(), temps[i], onMark[i]});
+    }
+    const TenMinuteAverager::State reached = running.Saved();
+    ASSERT_TRUE(reached.windowOpen && reached.holdingClosed);
+
+    constexpr int64_t Most = TenMinuteAverager::LargestSamples;
+    constexpr int64_t Hottest = 999;
+    using State = TenMinuteAverager::State;
+    struct Case {
+        const char* name;
+        void (*change)(State&);
+        bool plausible;
+    };
+    const Case cases[] = {
+        {"as reached", [](State&) {}, true},
+        {"the widest temperatures a line holds",
+         [](State& s) {
+             s.lastAccepted = -999;
+             s.previousTemperature = 999;
+             s.lastAcceptedBeforeOpening = 999;
+         },
+         true},
+        {"the most samples, each as hot as can be",
+         [](State& s) {
+             s.samples = Most;
+             s.sum = Hottest * Most;
+             s.closedSamples = Most;
+             s.closedSum = -Hottest * Most;
+         },
+         true},
+        {"a window opened in an unknown way", [](State& s) { s.openedBy = 3; }, false},
+        {"a last accepted value no line holds", [](State& s) { s.lastAccepted = 1000; }, false},
+        {"a previous sample no line holds", [](State& s) { s.previousTemperature = -1000; }, false},
+        {"a value before the opening no line holds", [](State& s) { s.lastAcceptedBeforeOpening = INT32_MIN; }, false},
+        {"fewer than no samples", [](State& s) { s.samples = -1; }, false},
+        {"more samples than a log holds",
+         [](State& s) {
+             s.samples = Most + 1;
+             s.sum = 0;
+         },
+         false},
+        {"a sum hotter than its samples", [](State& s) { s.sum = Hottest * s.samples + 1; }, false},
+        {"a sum colder than its samples", [](State& s) { s.sum = -Hottest * s.samples - 1; }, false},
+        {"a sum that overflows on the next sample", [](State& s) { s.sum = INT64_MAX; }, false},
+        {"a held window's sum hotter than its samples", [](State& s) { s.closedSum = Hottest * s.closedSamples + 1; },
+         false},
+        {"a held window with fewer than no samples", [](State& s) { s.closedSamples = -1; }, false},
+        {"an open window with no sample",
+         [](State& s) {
+             s.samples = 0;
+             s.sum = 0;
+         },
+         false},
+        {"a held window with no sample",
+         [](State& s) {
+             s.closedSamples = 0;
+             s.closedSum = 0;
+         },
+         false},
+        {"an average that is no number", [](State& s) { s.closed.average = std::numeric_limits<double>::quiet_NaN(); },
+         false},
+        {"an infinite average", [](State& s) { s.closed.average = std::numeric_limits<double>::infinity(); }, false},
+    };
+    const std::string last = logtext::Line(TimeOf(5, onMark[5]), std::to_string(temps[5]));
+    for (const Case& testCase : cases) {
+        State state = reached;
+        testCase.change(state);
+        EXPECT_EQ(state.Plausible(), testCase.plausible) << testCase.name;
+        TenMinuteAverager restored(7);
+        EXPECT_EQ(restored.Restore(state), testCase.plausible) << testCase.name;
+        if (testCase.plausible) {
+            // Goes on and finishes without overflowing (UndefinedBehaviorSanitizer).
+            restored.Add({last.data(), temps[5], onMark[5]});
+            restored.Finish();
+            for (const WindowAverage& window : restored.TakeWindows()) {
+                EXPECT_LE(std::abs(window.average), Hottest) << testCase.name;
+            }
+        } else {
+            EXPECT_EQ(restored.LastAccepted(), 7) << testCase.name;
+            EXPECT_FALSE(restored.WindowOpen()) << testCase.name;
+        }
+    }
 }
 
 // The one window of a reading that opens it and then `samples` readings, the
