@@ -1,7 +1,7 @@
 #include "BlockSummaryCache.h"
 
-#include "ContentHash.h"
 #include "LogFile.h"
+#include "LogPoint.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,9 +10,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <string>
 #include <variant>
@@ -22,28 +19,6 @@ namespace {
 std::string LocalName(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-// Bytes [from, to) of the file, or fewer where it ends.
-std::string ReadRange(const std::string& path, uint64_t from, uint64_t to)
-{
-    std::string bytes;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return bytes;
-    }
-    bytes.resize(static_cast<size_t>(to - from));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(from + done));
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    ::close(file);
-    bytes.resize(done);
-    return bytes;
 }
 
 }  // namespace
@@ -62,37 +37,25 @@ BlockSummaryCache::BlockSummaryCache(QString logPath, QString folder, LocalClock
         + QStringLiteral(".summary"));
 }
 
-std::optional<BlockSummaryCache::LogState> BlockSummaryCache::StateOfLog() const
+std::optional<BlockSummaryCache::LogState> BlockSummaryCache::StateOfLog(NotedLog& log) const
 {
-    struct stat status {};
-    if (::stat(LocalName(logPath_).c_str(), &status) != 0) {
+    if (OpenNotedLog(LocalName(logPath_), log)) {
         return std::nullopt;
     }
-    return LogState{{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), clock_.Fingerprint()},
-                    static_cast<uint64_t>(status.st_size)};
-}
-
-std::optional<uint64_t> BlockSummaryCache::TailChecksum(uint64_t covered) const
-{
-    const uint64_t from = covered - std::min(covered, BlockSummaryFile::CheckedTail);
-    const std::string tail = ReadRange(LocalName(logPath_), from, covered);
-    if (tail.size() != covered - from) {
-        return std::nullopt;
-    }
-    return ContentHash(tail);
+    return LogState{{log.device, log.inode, clock_.Fingerprint()}, log.length};
 }
 
 BlockSummaryCache::Opened BlockSummaryCache::Open(const Progress& progress) const
 {
     Opened opened;
-    const std::optional<LogState> log = StateOfLog();
+    NotedLog noted;
+    const std::optional<LogState> log = StateOfLog(noted);
     if (log) {
         opened.key = log->key;
         // Read piece by piece: ten years' summary is 17 MB of file.
         std::optional<BlockSummaryFile::Decoded> kept =
             BlockSummaryFile::DecodeFile(LocalName(summaryPath_), log->key, clock_);
-        if (kept && kept->summary->Covered() <= log->size
-            && TailChecksum(kept->summary->Covered()) == kept->tailChecksum) {
+        if (kept && kept->point.Fits(LocalName(logPath_), noted)) {
             opened.summary = std::move(kept->summary);
             opened.keptCovered = opened.summary->Covered();
         }
@@ -111,7 +74,8 @@ BlockSummaryCache::Opened BlockSummaryCache::Open(const Progress& progress) cons
 
 bool BlockSummaryCache::Outdated(const Opened& opened) const
 {
-    const std::optional<LogState> log = StateOfLog();
+    NotedLog noted;
+    const std::optional<LogState> log = StateOfLog(noted);
     if (!log) {
         return opened.summary->Covered() > 0;
     }
@@ -120,7 +84,8 @@ bool BlockSummaryCache::Outdated(const Opened& opened) const
 
 void BlockSummaryCache::Update(Opened& opened, bool keep) const
 {
-    const std::optional<LogState> log = StateOfLog();
+    NotedLog noted;
+    const std::optional<LogState> log = StateOfLog(noted);
     opened.rebuilt = false;
     opened.bytesRead = 0;
     if (!log && opened.summary->Covered() == 0) {
@@ -169,13 +134,19 @@ void BlockSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& p
 // program goes on without it.
 bool BlockSummaryCache::Keep(const Opened& opened) const
 {
-    const std::optional<uint64_t> tail = TailChecksum(opened.summary->Covered());
-    if (!tail || !QDir().mkpath(QFileInfo(summaryPath_).absolutePath())) {
+    // Where the summary stands in the log, noted from the very file it was
+    // made from.
+    NotedLog noted;
+    const std::optional<LogState> log = StateOfLog(noted);
+    const std::optional<LogPoint> point = log && log->key == opened.key
+                                              ? LogPoint::Note(LocalName(logPath_), noted, opened.summary->Covered())
+                                              : std::nullopt;
+    if (!point || !QDir().mkpath(QFileInfo(summaryPath_).absolutePath())) {
         return false;
     }
     QSaveFile file(summaryPath_);
     if (file.open(QIODevice::WriteOnly)
-        && BlockSummaryFile::EncodeTo(*opened.summary, opened.key, *tail, [&file](std::string_view piece) {
+        && BlockSummaryFile::EncodeTo(*opened.summary, opened.key, *point, [&file](std::string_view piece) {
                return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
            })) {
         return file.commit();
@@ -190,6 +161,11 @@ std::vector<BlockSummary::Reading> BlockSummaryCache::ReadingsOf(const BlockSumm
     if (first >= end) {
         return {};
     }
-    const std::string bytes = ReadRange(LocalName(logPath_), summary.Blocks()[first].offset, summary.EndOffset(end));
+    NotedLog log;
+    std::string bytes;
+    if (OpenNotedLog(LocalName(logPath_), log)
+        || ReadNotedLog(LocalName(logPath_), log, summary.Blocks()[first].offset, summary.EndOffset(end), bytes)) {
+        return {};
+    }
     return summary.ReadingsOf(first, end, bytes);
 }

@@ -74,8 +74,9 @@ private:
         BlockSummaryFile::Key key;
         uint64_t size = 0;
     };
-    std::optional<LogState> StateOfLog() const;
-    std::optional<uint64_t> TailChecksum(uint64_t covered) const;
+    // The log opened into log, its length noted as every reader of it does;
+    // nothing when it cannot be opened.
+    std::optional<LogState> StateOfLog(NotedLog& log) const;
     // Brings summary up to date from its covered end; the bytes read.
     void ReadOn(Opened& opened, uint64_t total, const Progress& progress) const;
 

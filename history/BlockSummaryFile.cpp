@@ -160,14 +160,6 @@ bool Plausible(int64_t seconds)
     return seconds >= -FarthestSeconds && seconds <= FarthestSeconds;
 }
 
-// Sums of that many temperatures, each of 32 bits at most, fit easily.
-constexpr int64_t MostSamples = int64_t{1} << 30;
-
-bool PlausibleSum(int64_t sum, int64_t samples)
-{
-    return samples >= 0 && samples <= MostSamples && sum >= -(samples << 31) && sum <= (samples << 31);
-}
-
 bool GetStamp(SummaryFileReader& in, LogStamp& stamp)
 {
     bool haveLocal = false;
@@ -180,49 +172,69 @@ bool GetStamp(SummaryFileReader& in, LogStamp& stamp)
     return true;
 }
 
+// The averager's state, field by field in its own list's order; whether it
+// can be an averager's state is Restore's to say.
+void PutAverager(Writer& out, TenMinuteAverager::State state)
+{
+    TenMinuteAverager::State::VisitFields(state, [&out](std::string_view, const auto& value) {
+        using Field = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Field, LogStamp>) {
+            PutStamp(out, value);
+        } else if constexpr (std::is_same_v<Field, bool>) {
+            PutBool(out, value);
+        } else {
+            out.Put(value);
+        }
+    });
+}
+
+bool GetAverager(SummaryFileReader& in, TenMinuteAverager::State& state)
+{
+    bool read = true;
+    TenMinuteAverager::State::VisitFields(state, [&in, &read](std::string_view, auto& value) {
+        using Field = std::decay_t<decltype(value)>;
+        if (!read) {
+            return;
+        }
+        if constexpr (std::is_same_v<Field, LogStamp>) {
+            read = GetStamp(in, value);
+        } else if constexpr (std::is_same_v<Field, bool>) {
+            read = in.GetBool(value);
+        } else {
+            read = in.Get(value);
+        }
+    });
+    return read;
+}
+
 // The size of a block and of an average as written.
 constexpr size_t BlockBytes = 8 + 8 + 8 + 8 + 4 + 4 + 4 * 2 + 1;
 constexpr size_t AverageBytes = 8 + 8 + 1;
 
 }  // namespace
 
-std::string BlockSummaryFile::Encode(const BlockSummary& summary, const Key& key, uint64_t tailChecksum)
+std::string BlockSummaryFile::Encode(const BlockSummary& summary, const Key& key, const LogPoint& point)
 {
     std::string bytes;
-    EncodeTo(summary, key, tailChecksum, [&bytes](std::string_view piece) {
+    EncodeTo(summary, key, point, [&bytes](std::string_view piece) {
         bytes.append(piece);
         return true;
     });
     return bytes;
 }
 
-bool BlockSummaryFile::EncodeTo(const BlockSummary& summary, const Key& key, uint64_t tailChecksum, const Sink& sink)
+bool BlockSummaryFile::EncodeTo(const BlockSummary& summary, const Key& key, const LogPoint& point, const Sink& sink)
 {
     Writer out(sink);
     out.Append(Magic);
     out.Put(FormatVersion);
     out.PutText(ProgramVersion);
     out.Put(key);
-    out.Put(summary.covered_);
-    out.Put(tailChecksum);
-
-    const TenMinuteAverager::State averager = summary.averager_.Saved();
-    out.Put(averager.lastAccepted);
-    PutBool(out, averager.seenFirst);
-    PutBool(out, averager.firstOnMark);
-    out.Put(averager.previousTemperature);
-    PutBool(out, averager.windowOpen);
-    PutBool(out, averager.leftMark);
-    out.Put(averager.openedBy);
-    PutStamp(out, averager.windowStart);
-    out.Put(averager.sum);
-    out.Put(averager.samples);
-    out.Put(averager.lastAcceptedBeforeOpening);
-    PutBool(out, averager.holdingClosed);
-    PutStamp(out, averager.closed.start);
-    out.Put(averager.closed.average);
-    out.Put(averager.closedSum);
-    out.Put(averager.closedSamples);
+    out.Put(summary.covered_);  // where point was noted
+    out.Put(point.headHash);
+    out.Put(point.checkFrom);
+    out.Put(point.tailHash);
+    PutAverager(out, summary.averager_.Saved());
 
     const auto& place = summary.place_;
     PutBool(out, place.haveBase);
@@ -329,19 +341,20 @@ std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::DecodeBody(SummaryFil
     decoded.summary = std::make_unique<BlockSummary>(clock);
     BlockSummary& summary = *decoded.summary;
     if (!in.Get(format) || format != FormatVersion || !in.GetText(version, LongestText) || version != ProgramVersion
-        || !in.Get(written) || !(written == key) || !in.Get(summary.covered_) || !in.Get(decoded.tailChecksum)) {
+        || !in.Get(written) || !(written == key)) {
         return std::nullopt;
     }
+    LogPoint& point = decoded.point;
+    point.device = key.device;
+    point.inode = key.inode;
+    if (!in.Get(point.length) || !in.Get(point.headHash) || !in.Get(point.checkFrom) || !in.Get(point.tailHash)
+        || point.checkFrom > point.length) {
+        return std::nullopt;
+    }
+    summary.covered_ = point.length;
 
     TenMinuteAverager::State averager;
-    if (!in.Get(averager.lastAccepted) || !in.GetBool(averager.seenFirst) || !in.GetBool(averager.firstOnMark)
-        || !in.Get(averager.previousTemperature) || !in.GetBool(averager.windowOpen) || !in.GetBool(averager.leftMark)
-        || !in.Get(averager.openedBy) || !GetStamp(in, averager.windowStart) || !in.Get(averager.sum)
-        || !in.Get(averager.samples) || !in.Get(averager.lastAcceptedBeforeOpening)
-        || !in.GetBool(averager.holdingClosed) || !GetStamp(in, averager.closed.start)
-        || !in.Get(averager.closed.average) || !in.Get(averager.closedSum) || !in.Get(averager.closedSamples)
-        || !PlausibleSum(averager.sum, averager.samples) || !PlausibleSum(averager.closedSum, averager.closedSamples)
-        || !summary.averager_.Restore(averager)) {
+    if (!GetAverager(in, averager) || !summary.averager_.Restore(averager)) {
         return std::nullopt;
     }
 

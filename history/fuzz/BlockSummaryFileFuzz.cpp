@@ -69,7 +69,7 @@ void Use(const std::string& bytes, const BlockSummaryFile::Key& key, const Local
         return;
     }
     BlockSummary& summary = *decoded->summary;
-    const std::string encoded = BlockSummaryFile::Encode(summary, key, decoded->tailChecksum);
+    const std::string encoded = BlockSummaryFile::Encode(summary, key, decoded->point);
     if (encoded != bytes) {
         std::abort();  // what was read is written back the same
     }
@@ -81,7 +81,8 @@ void Use(const std::string& bytes, const BlockSummaryFile::Key& key, const Local
     summary.Append(SomeLog);
     // Written and read again; a state made up by the fuzzer may grow past
     // what a file may hold, and then reads as none.
-    BlockSummaryFile::Decode(BlockSummaryFile::Encode(summary, key, 0), key, clock);
+    const LogPoint grown{key.device, key.inode, summary.Covered(), 0, LogPoint::TailFrom(summary.Covered()), 0};
+    BlockSummaryFile::Decode(BlockSummaryFile::Encode(summary, key, grown), key, clock);
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ LocalClock Utc()
     return LocalClock(QTimeZone::utc());
 }
 
+// A point as the cache notes it at the summary's end, with made-up hashes.
+LogPoint PointOf(const BlockSummary& summary, const BlockSummaryFile::Key& key)
+{
+    return {key.device, key.inode, summary.Covered(), 5, LogPoint::TailFrom(summary.Covered()), 7};
+}
+
 // As the cache reads a log: pieces of pieceSize, the bytes after the last
 // whole line waiting for the rest of it.
 void Feed(BlockSummary& summary, std::string_view bytes, size_t pieceSize)
@@ -227,9 +233,10 @@ TEST_P(BlockSummaryTest, GrownInStepsSameAsAtOnce)
         for (size_t at = 0; at < log.size(); at = std::min(log.size(), at + step)) {
             const size_t from = static_cast<size_t>(resumed->Covered());
             Feed(*resumed, std::string_view(log).substr(from, at + step - from), pieceSize);
-            auto decoded = BlockSummaryFile::Decode(BlockSummaryFile::Encode(*resumed, key, 7), key, Utc());
+            const LogPoint point = PointOf(*resumed, key);
+            auto decoded = BlockSummaryFile::Decode(BlockSummaryFile::Encode(*resumed, key, point), key, Utc());
             ASSERT_TRUE(decoded);
-            EXPECT_EQ(decoded->tailChecksum, 7u);
+            EXPECT_EQ(decoded->point, point);
             resumed = std::move(decoded->summary);
         }
         ExpectSame(*resumed, *whole, "saved between pieces of " + std::to_string(pieceSize));
@@ -243,14 +250,15 @@ TEST_P(BlockSummaryTest, FileReadInPiecesSameAsTheBytes)
 {
     const auto whole = AtOnce(GetParam().log());
     const BlockSummaryFile::Key key{1, 2, Utc().Fingerprint()};
+    const LogPoint point = PointOf(*whole, key);
     std::string pieces;
-    ASSERT_TRUE(BlockSummaryFile::EncodeTo(*whole, key, 7, [&](std::string_view piece) {
+    ASSERT_TRUE(BlockSummaryFile::EncodeTo(*whole, key, point, [&](std::string_view piece) {
         pieces.append(piece);
         return true;
     }));
-    const std::string bytes = BlockSummaryFile::Encode(*whole, key, 7);
+    const std::string bytes = BlockSummaryFile::Encode(*whole, key, point);
     EXPECT_EQ(pieces, bytes);
-    EXPECT_FALSE(BlockSummaryFile::EncodeTo(*whole, key, 7, [](std::string_view) { return false; }));
+    EXPECT_FALSE(BlockSummaryFile::EncodeTo(*whole, key, point, [](std::string_view) { return false; }));
 
     QTemporaryDir folder;
     const std::string path = QDir(folder.path()).filePath(QStringLiteral("kept.summary")).toStdString();
@@ -261,7 +269,7 @@ TEST_P(BlockSummaryTest, FileReadInPiecesSameAsTheBytes)
     write(bytes);
     auto decoded = BlockSummaryFile::DecodeFile(path, key, Utc());
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->tailChecksum, 7u);
+    EXPECT_EQ(decoded->point, point);
     ExpectSame(*decoded->summary, *whole, "read from a file");
     EXPECT_FALSE(BlockSummaryFile::DecodeFile(path, BlockSummaryFile::Key{1, 3, key.zone}, Utc()));
     for (const size_t at : {size_t{0}, bytes.size() / 2, bytes.size() - 1}) {
@@ -479,6 +487,13 @@ TEST_F(BlockSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
          [](BlockSummaryCacheTest& test) {
              std::string edited = test.log_;
              edited[edited.size() - 5] = edited[edited.size() - 5] == '1' ? '2' : '1';
+             test.Write(edited);
+             return edited;
+         }},
+        {"LogEditedAtItsHead",
+         [](BlockSummaryCacheTest& test) {
+             std::string edited = test.log_;
+             edited[21] = edited[21] == '1' ? '2' : '1';
              test.Write(edited);
              return edited;
          }},
