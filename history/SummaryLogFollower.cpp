@@ -43,7 +43,8 @@ LoadedSummary SummaryLogFollower::Load(const QString& fileName, const LocalClock
         const double end = static_cast<double>(summary.Blocks().back().lastTime);
         span = TimeSpan{end, end};
     }
-    loaded.coverage = TimelineFill::Fill(*loaded.log, summary, loaded.ending, span, ReaderOf(cache, summary));
+    loaded.coverage = TimelineFill::Fill(*loaded.log, summary, loaded.ending, span, ReaderOf(cache, summary),
+                                         fill == LoadFill::WholeLog);
     return loaded;
 }
 
@@ -89,8 +90,8 @@ void SummaryLogFollower::ReadNewLines()
         focus_.reset();
         loaded_.ending = summary.EndingWith(loaded_.opened.rest);
         loaded_.log = std::make_unique<LogTimeline>(clock_);
-        loaded_.coverage =
-            TimelineFill::Fill(*loaded_.log, summary, loaded_.ending, std::nullopt, ReaderOf(cache_, summary));
+        loaded_.coverage = TimelineFill::Fill(*loaded_.log, summary, loaded_.ending, std::nullopt,
+                                              ReaderOf(cache_, summary), !fillOnDemand_);
         SetError(loaded_.opened.error);
         emit Reloaded();
         return;
@@ -132,7 +133,8 @@ void SummaryLogFollower::Focus(TimeSpan span)
 void SummaryLogFollower::Refill()
 {
     const BlockSummary& summary = *loaded_.opened.summary;
-    loaded_.coverage = TimelineFill::Fill(*loaded_.log, summary, loaded_.ending, focus_, ReaderOf(cache_, summary));
+    loaded_.coverage =
+        TimelineFill::Fill(*loaded_.log, summary, loaded_.ending, focus_, ReaderOf(cache_, summary), !fillOnDemand_);
     fillStale_ = false;
 }
 

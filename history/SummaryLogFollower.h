@@ -76,9 +76,21 @@ public:
     void SetReloadElsewhere(bool elsewhere) { reloadElsewhere_ = elsewhere; }
     // For a program that needs the readings only when asked (the web page):
     // Log()'s readings are filled by Focus alone, not again as the log grows,
-    // so that a growing log costs only its new lines. The figures below
-    // follow the log all the same.
+    // so that a growing log costs only its new lines; and a view wide enough
+    // to be drawn from blocks leaves them out: the program takes those from
+    // EachBlockPoint. The figures below follow the log all the same.
     void SetFillOnDemand(bool onDemand) { fillOnDemand_ = onDemand; }
+    // Whether the view Focus asked for last is drawn from blocks.
+    bool FilledFromBlocks() const { return loaded_.coverage.fromBlocks; }
+    // The readings of a view drawn from blocks, in order, as Log() would
+    // hold them without SetFillOnDemand (TimelineFill::EachBlockPoint).
+    template <typename Visit>
+    void EachBlockPoint(const Visit& visit) const
+    {
+        if (loaded_.opened.summary) {
+            TimelineFill::EachBlockPoint(*loaded_.opened.summary, loaded_.ending, visit);
+        }
+    }
 
     struct LastReading {
         int64_t instant = 0;  // seconds since the epoch (UTC)

@@ -48,7 +48,7 @@ bool TimelineFill::Serves(const Coverage& coverage, const BlockSummary& summary,
 
 TimelineFill::Coverage TimelineFill::Fill(LogTimeline& log, const BlockSummary& summary,
                                           const BlockSummary::Ending& ending, std::optional<TimeSpan> span,
-                                          const ReadBlocks& read)
+                                          const ReadBlocks& read, bool holdBlockPoints)
 {
     const auto& blocks = summary.Blocks();
     const Coverage plan = Plan(summary, span, true);
@@ -58,19 +58,12 @@ TimelineFill::Coverage TimelineFill::Fill(LogTimeline& log, const BlockSummary& 
         readings.Append(time, value, startsStroke);
     };
     if (plan.fromBlocks) {
-        // Room for all at once: grown step by step, the series would briefly
-        // hold its old and new room together, a third more at the peak.
-        readings.Reserve(4 * blocks.size() + ending.readings.size());
-        for (const BlockSummary::Block& block : blocks) {
-            add(block.firstTime, block.first, block.startsStroke);
-            if (block.count > 2) {
-                const int64_t middle = block.firstTime + (block.lastTime - block.firstTime) / 2;
-                add(middle, block.min, false);
-                add(middle, block.max, false);
-            }
-            if (block.count > 1) {
-                add(block.lastTime, block.last, false);
-            }
+        if (holdBlockPoints) {
+            // Room for all at once: grown step by step, the series would
+            // briefly hold its old and new room together, a third more at
+            // the peak.
+            readings.Reserve(4 * blocks.size() + ending.readings.size());
+            EachBlockPoint(summary, ending, add);
         }
     } else {
         // The log's first and last readings stay, away from the rest, so
@@ -85,16 +78,15 @@ TimelineFill::Coverage TimelineFill::Fill(LogTimeline& log, const BlockSummary& 
             add(reading.time, reading.value, reading.startsStroke || first);
             first = false;
         }
-    }
-    const bool atEnd = plan.end == blocks.size();
-    if (atEnd) {
-        for (const BlockSummary::Reading& reading : ending.readings) {
-            add(reading.time, reading.value, reading.startsStroke);
+        if (plan.end == blocks.size()) {
+            for (const BlockSummary::Reading& reading : ending.readings) {
+                add(reading.time, reading.value, reading.startsStroke);
+            }
+        } else if (!ending.readings.empty()) {
+            add(ending.readings.back().time, ending.readings.back().value, true);
+        } else {
+            add(blocks.back().lastTime, blocks.back().last, true);
         }
-    } else if (!ending.readings.empty()) {
-        add(ending.readings.back().time, ending.readings.back().value, true);
-    } else {
-        add(blocks.back().lastTime, blocks.back().last, true);
     }
     readings.Commit();
 

@@ -44,9 +44,33 @@ public:
         size_t end = 0;
     };
 
-    // Fills log for a view of span (the whole log when none).
+    // Fills log for a view of span (the whole log when none). Without
+    // holdBlockPoints, a log filled from blocks is left without readings: its
+    // owner takes them from EachBlockPoint as it needs them.
     static Coverage Fill(LogTimeline& log, const BlockSummary& summary, const BlockSummary::Ending& ending,
-                         std::optional<TimeSpan> span, const ReadBlocks& read);
+                         std::optional<TimeSpan> span, const ReadBlocks& read, bool holdBlockPoints = true);
+    // Every reading a log filled from blocks holds, in order, as Fill adds
+    // them: visit(time, value, startsStroke). A program that works its
+    // figures out of them as they come (the web page's columns) need not
+    // hold them: ten years' are 700,000.
+    template <typename Visit>
+    static void EachBlockPoint(const BlockSummary& summary, const BlockSummary::Ending& ending, const Visit& visit)
+    {
+        for (const BlockSummary::Block& block : summary.Blocks()) {
+            visit(block.firstTime, block.first, block.startsStroke);
+            if (block.count > 2) {
+                const int64_t middle = block.firstTime + (block.lastTime - block.firstTime) / 2;
+                visit(middle, block.min, false);
+                visit(middle, block.max, false);
+            }
+            if (block.count > 1) {
+                visit(block.lastTime, block.last, false);
+            }
+        }
+        for (const BlockSummary::Reading& reading : ending.readings) {
+            visit(reading.time, reading.value, reading.startsStroke);
+        }
+    }
     // The readings' figures over span from the blocks, for a log filled from
     // blocks, whose series holds four points a block: every block that
     // reaches into span counts whole, and the end beyond the blocks too.

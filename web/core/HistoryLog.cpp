@@ -107,6 +107,22 @@ void HistoryLog::Focus(int64_t from, int64_t to)
     follower_->Focus(TimeSpan{static_cast<double>(from - base), static_cast<double>(to - base) + 1.0});
 }
 
+std::vector<LogSeries::Column> HistoryLog::ReadingColumns(int64_t from, int64_t to, int points) const
+{
+    const LogTimeline* log = Log();
+    if (log == nullptr) {
+        return {};
+    }
+    if (!follower_->FilledFromBlocks()) {
+        return LogSeries::Columns(log->ReadingSeries(), log->Base(), from, to, points);
+    }
+    // Too wide for every reading: the blocks' points, taken as they come.
+    LogSeries::ColumnsOf columns(log->Base(), from, to, points);
+    follower_->EachBlockPoint(
+        [&columns](int64_t time, int16_t value, bool startsStroke) { columns.Add(time, value, startsStroke); });
+    return columns.Take();
+}
+
 uint64_t HistoryLog::ReadingCount() const
 {
     return follower_ ? follower_->ReadingCount() : 0;

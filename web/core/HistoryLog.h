@@ -32,6 +32,7 @@ public:
     void SetChanged(std::function<void()> changed) override;
 
     void Focus(int64_t from, int64_t to) override;
+    std::vector<LogSeries::Column> ReadingColumns(int64_t from, int64_t to, int points) const override;
     uint64_t ReadingCount() const override;
     std::optional<Reading> LastReading() const override;
     std::optional<std::pair<int, int>> RangeFrom(int64_t instant) const override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogSeries.h"
 #include "LogTimeline.h"
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Where the page's readings come from: one followed log. The web core reads
 // the log through these few calls only, on the thread that follows it, so
@@ -35,8 +37,13 @@ public:
     // or its error changed.
     virtual void SetChanged(std::function<void()> changed) = 0;
 
-    // Log()'s readings then hold [from, to] (instants) as they are in the log.
+    // Log()'s readings then hold [from, to] (instants) as they are in the log,
+    // or ReadingColumns gives them.
     virtual void Focus(int64_t from, int64_t to) = 0;
+    // The readings over [from, to] after Focus(from, to), cut into points
+    // columns (LogSeries::Columns): from Log()'s readings, or from the
+    // summary's blocks where the view is too wide for every reading.
+    virtual std::vector<LogSeries::Column> ReadingColumns(int64_t from, int64_t to, int points) const = 0;
     // Every reading of the log.
     virtual uint64_t ReadingCount() const = 0;
     virtual std::optional<Reading> LastReading() const = 0;

@@ -147,7 +147,7 @@ WebAnswer WebLogs::Readings(std::span<const WebQueryParser::Parameter> parameter
         return *refusal;
     }
     const Asked& a = std::get<Asked>(asked);
-    const auto columns = LogSeries::Columns(a.log->ReadingSeries(), a.log->Base(), a.from, a.to, a.query.points);
+    const auto columns = logs_[a.query.log]->ReadingColumns(a.from, a.to, a.query.points);
     std::string body;
     if (a.query.format == WebQuery::Format::Csv) {
         body = "time,min,max,mean\n";
@@ -214,7 +214,7 @@ WebAnswer WebLogs::Chart(std::span<const WebQueryParser::Parameter> parameters) 
         }
         return text + "]";
     };
-    const auto readings = LogSeries::Columns(a.log->ReadingSeries(), a.log->Base(), a.from, a.to, a.query.points);
+    const auto readings = logs_[a.query.log]->ReadingColumns(a.from, a.to, a.query.points);
     const auto averages = LogSeries::Columns(a.log->AverageSeries(), a.log->Base(), a.from, a.to, a.query.points);
     return {WebAnswer::Ok, std::string(JsonType),
             "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + std::to_string(a.from)

@@ -1,12 +1,17 @@
 #include "WebLogs.h"
 
 #include "HistoryLog.h"
+#include "JsonText.h"
 #include "LogTimeline.h"
+#include "TimeText.h"
+#include "TimelineFill.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -15,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -33,6 +39,10 @@ public:
     std::optional<std::string> Error() const override { return error_; }
     void SetChanged(std::function<void()>) override {}
     void Focus(int64_t, int64_t) override {}
+    std::vector<LogSeries::Column> ReadingColumns(int64_t from, int64_t to, int points) const override
+    {
+        return LogSeries::Columns(log_.ReadingSeries(), log_.Base(), from, to, points);
+    }
     uint64_t ReadingCount() const override { return log_.ReadingSeries().Size(); }
     std::optional<Reading> LastReading() const override
     {
@@ -256,6 +266,48 @@ TEST_P(WebLogsTest, SummerAfter2037KeepsItsOffset)
     const WebAnswer chart = logs.Chart(std::vector<WebQueryParser::Parameter>{
         {"points", "1"}, {"from", "2040-07-15T00:00:00"}, {"to", "2040-07-15T23:59:59"}});
     EXPECT_NE(chart.body.find("[2225959200,25,25,25,"), std::string::npos) << chart.body;
+}
+
+// A log too long for every reading of its whole span: the program's columns,
+// worked out from the blocks' points as they come, are those of a log
+// holding the points, as the chart fills it.
+TEST(WebLogsHistoryTest, WideViewsFromBlocksAsFromTheirPointsHeld)
+{
+    std::string text;
+    int64_t local = Midnight + 3 * 3600;  // the clock's own seconds, UTC+3
+    for (size_t i = 0; i < TimelineFill::MostReadings + 40000; ++i) {
+        local += i % 9000 == 8999 ? 4000 : 10 + static_cast<int64_t>(i % 2);
+        const int temperature = 18 + static_cast<int>((i / 7) % 23) - static_cast<int>((i / 1000) % 9);
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(local, QTimeZone::utc());
+        text += at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")).toStdString() + ' ' + std::to_string(temperature)
+                + "\r\n";
+    }
+    FileLogs files;
+    std::vector<std::unique_ptr<LogSource>> sources;
+    sources.push_back(files.Make("long.txt", text, false, Clock));
+    const std::string path = sources[0]->Name();
+    const WebLogs logs(std::move(sources), Clock, [] { return Midnight; });
+
+    const LoadedSummary held = SummaryLogFollower::Load(QString::fromStdString(path), Clock,
+                                                        QFileInfo(QString::fromStdString(path)).path() + "/held");
+    ASSERT_TRUE(held.coverage.fromBlocks);
+    const LogTimeline& log = *held.log;
+    const int64_t first = log.Base();
+    const int64_t last = log.Base() + log.ReadingSeries().Time(log.ReadingSeries().Size() - 1);
+    for (const auto& [from, to, points] :
+         {std::tuple{first, last, 1000}, std::tuple{first + 86400, last - 3600, 777}, std::tuple{first, last, 3}}) {
+        const WebAnswer readings =
+            logs.Readings(std::vector<WebQueryParser::Parameter>{{"format", "csv"},
+                                                                 {"points", std::to_string(points)},
+                                                                 {"from", std::to_string(from)},
+                                                                 {"to", std::to_string(to)}});
+        std::string expected = "time,min,max,mean\n";
+        for (const auto& c : LogSeries::Columns(log.ReadingSeries(), log.Base(), from, to, points)) {
+            expected += TimeText::Iso(Clock, c.time) + ',' + json::Number(c.min, 0) + ',' + json::Number(c.max, 0) + ','
+                        + json::Number(c.mean, 2) + '\n';
+        }
+        EXPECT_EQ(readings.body, expected) << points;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, WebLogsTest, testing::Values(Source::Text, Source::File),
