@@ -9,6 +9,7 @@
 #include "TimeSeries.h"
 #include "WindowSink.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -113,19 +114,84 @@ public:
     // room together. Room not yet written costs no memory.
     void ReserveForBytes(uint64_t bytes);
 
-    const std::vector<Block>& Blocks() const { return blocks_; }
+    // The part of a summary kept on disk and no longer held: blocks
+    // [0, BlockCount()) and averages [0, AverageCount()), read back a page
+    // at a time when asked for. A summary that holds a sealed part is used
+    // by one thread at a time.
+    class Sealed {
+    public:
+        static constexpr size_t PageBlocks = 512;     // 24 kB as written, some ten days of log
+        static constexpr size_t PageAverages = 2048;  // 35 kB, some two weeks
+
+        virtual ~Sealed() = default;
+        virtual size_t BlockCount() const = 0;
+        virtual size_t AverageCount() const = 0;
+        // Page p: PageBlocks blocks from p * PageBlocks on, fewer in the last.
+        // Throws when its bytes are not those written.
+        virtual std::vector<Block> BlockPage(size_t page) const = 0;
+        virtual std::vector<Average> AveragePage(size_t page) const = 0;
+        // The last block's lastTime in page p, to find a time without
+        // reading the pages.
+        virtual int64_t BlockPageEnd(size_t page) const = 0;
+    };
+
+    size_t BlockCount() const { return SealedBlocks() + blocks_.size(); }
+    // Block b (< BlockCount()): held, or read from the sealed part's page.
+    Block BlockNumber(size_t b) const;
+    Block LastBlock() const { return BlockNumber(BlockCount() - 1); }
+    // visit(block) for blocks [first, end), in order, a page at a time.
+    template <typename Visit>
+    void EachBlock(size_t first, size_t end, const Visit& visit) const
+    {
+        end = std::min(end, BlockCount());
+        for (size_t b = first; b < end && b < SealedBlocks(); ++b) {
+            visit(SealedBlock(b));
+        }
+        for (size_t b = std::max(first, SealedBlocks()); b < end; ++b) {
+            visit(blocks_[b - SealedBlocks()]);
+        }
+    }
+    // Every block, copied out (the sealed ones read back).
+    std::vector<Block> Blocks() const;
+    size_t AverageCount() const { return SealedAverages() + averages_.size(); }
+    // visit(average) for every ten-minute average of the whole lines, in order.
+    template <typename Visit>
+    void EachAverage(const Visit& visit) const
+    {
+        for (size_t page = 0; page * Sealed::PageAverages < SealedAverages(); ++page) {
+            for (const Average& average : AveragePage(page)) {
+                visit(average);
+            }
+        }
+        for (const Average& average : averages_) {
+            visit(average);
+        }
+    }
+    // The last of them (AverageCount() > 0).
+    Average LastAverage() const;
     // Every ten-minute average of the whole lines, copied out.
     std::vector<Average> Averages() const;
-    size_t AverageCount() const { return averageCount_; }
     // The summary's averages followed by those of ending, as the one series
     // a chart draws: held once, by the summary and every chart's log that
-    // shares it. The summary's next Append takes ending's averages back
-    // before it adds its own, so a shared series always holds the summary's
-    // averages, and ending's until then.
+    // shares it, and made on the first call only (a program that answers
+    // from EachAverage never holds them). The summary's next Append takes
+    // ending's averages back before it adds its own, so a shared series
+    // always holds the summary's averages, and ending's until then.
     std::shared_ptr<const AverageSeries> AveragesWith(const Ending& ending) const;
     // The first reading's instant, seconds since the epoch (UTC).
     int64_t Base() const { return place_.base; }
-    bool Empty() const { return blocks_.empty(); }
+    bool Empty() const { return BlockCount() == 0; }
+    // Lets go of what sealed holds: blocks [0, sealed->BlockCount()) and
+    // averages [0, sealed->AverageCount()), written where sealed reads them
+    // (the summary's kept file). Only the last block is still growing: at
+    // most every block but the last and every average are sealed.
+    void Seal(std::shared_ptr<const Sealed> sealed);
+    // How many of the blocks and averages are sealed.
+    size_t SealedBlocks() const { return sealed_ ? sealed_->BlockCount() : 0; }
+    size_t SealedAverages() const { return sealed_ ? sealed_->AverageCount() : 0; }
+    // A sealed page could not be read as it was written (its read threw):
+    // what the summary says is no longer whole.
+    bool Broken() const { return broken_; }
     // Readings summed over all blocks.
     uint64_t ReadingCount() const { return readingCount_; }
     const std::optional<BadLine>& StoppedAt() const { return problem_; }
@@ -133,12 +199,12 @@ public:
     uint64_t UndatedLines() const { return undated_; }
     uint64_t FirstUndatedLine() const { return firstUndated_; }
 
-    // The first block that ends at or after time (Blocks().size() if none).
+    // The first block that ends at or after time (BlockCount() if none).
     size_t BlockAt(int64_t time) const;
     // The byte where the lines of blocks [first, end) end.
     uint64_t EndOffset(size_t end) const;
     // Every reading of blocks [first, end), read from bytes: the log from
-    // Blocks()[first].offset to at least EndOffset(end), as read from the
+    // BlockNumber(first).offset to at least EndOffset(end), as read from the
     // file. Fewer when the bytes are not the log the summary was made from.
     std::vector<Reading> ReadingsOf(size_t first, size_t end, std::string_view bytes) const;
 
@@ -168,17 +234,27 @@ private:
 
     void Records(std::span<const LogRecord> records) override;
     void WindowClosed(const WindowAverage& window) override;
+    uint64_t TakeLines(std::string_view bytes);
     void AddReading(uint64_t offset, int64_t time, int64_t instantBefore, int16_t value, bool startsStroke);
+    const Block& SealedBlock(size_t b) const;
+    std::vector<Average> AveragePage(size_t page) const;
 
     LocalClock clock_;
     TenMinuteAverager averager_;
     StampReader stamps_;
     Placement place_;
+    // Those after the sealed ones.
     std::vector<Block> blocks_;
-    // The summary's averageCount_ averages, then those of the last
-    // AveragesWith; the series' summary always brought up to date.
-    std::shared_ptr<AverageSeries> averages_ = std::make_shared<AverageSeries>();
-    size_t averageCount_ = 0;
+    std::vector<Average> averages_;
+    std::shared_ptr<const Sealed> sealed_;
+    // The sealed page last read.
+    mutable size_t pageNumber_ = SIZE_MAX;
+    mutable std::vector<Block> page_;
+    mutable bool broken_ = false;
+    // What AveragesWith made: the summary's first shownCount_ averages, then
+    // the last ending's.
+    mutable std::shared_ptr<AverageSeries> shown_;
+    mutable size_t shownCount_ = 0;
     uint64_t readingCount_ = 0;
     uint64_t covered_ = 0;
     // The last line taken ended in CR: an LF that follows is its line end.

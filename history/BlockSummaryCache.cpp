@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <variant>
 
@@ -109,6 +110,7 @@ void BlockSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& p
     // their line.
     std::string pending;
     const uint64_t start = summary.Covered();
+    uint64_t keptAt = start;
     const auto read = ReadLogFileFrom(LocalName(logPath_), start, [&](std::string_view piece) {
         opened.bytesRead += piece.size();
         if (pending.empty()) {
@@ -116,6 +118,12 @@ void BlockSummaryCache::ReadOn(Opened& opened, uint64_t total, const Progress& p
         } else {
             pending.append(piece);
             pending.erase(0, static_cast<size_t>(summary.Append(pending)));
+        }
+        // A long read keeps what it has summed up as it goes, and holds
+        // only what came since.
+        if (summary.Covered() - keptAt >= SealEvery && Keep(opened)) {
+            keptAt = summary.Covered();
+            opened.keptCovered = keptAt;
         }
         if (progress) {
             progress(start + opened.bytesRead, std::max(total, start + opened.bytesRead));
@@ -145,26 +153,40 @@ bool BlockSummaryCache::Keep(const Opened& opened) const
         return false;
     }
     QSaveFile file(summaryPath_);
-    if (file.open(QIODevice::WriteOnly)
-        && BlockSummaryFile::EncodeTo(*opened.summary, opened.key, *point, [&file](std::string_view piece) {
-               return file.write(piece.data(), static_cast<qint64>(piece.size())) == static_cast<qint64>(piece.size());
-           })) {
-        return file.commit();
+    bool written = false;
+    try {
+        written = file.open(QIODevice::WriteOnly)
+                  && BlockSummaryFile::EncodeTo(*opened.summary, opened.key, *point, [&file](std::string_view piece) {
+                         return file.write(piece.data(), static_cast<qint64>(piece.size()))
+                                == static_cast<qint64>(piece.size());
+                     });
+    } catch (const std::exception&) {
+        return false;  // its sealed pages could not be read back
+    }
+    if (written && file.commit()) {
+        // What is written need not be held.
+        BlockSummaryFile::SealFrom(*opened.summary, LocalName(summaryPath_), opened.key, clock_);
+        return true;
     }
     return false;
+}
+
+void BlockSummaryCache::Forget() const
+{
+    QFile::remove(summaryPath_);
 }
 
 std::vector<BlockSummary::Reading> BlockSummaryCache::ReadingsOf(const BlockSummary& summary, size_t first,
                                                                  size_t end) const
 {
-    end = std::min(end, summary.Blocks().size());
+    end = std::min(end, summary.BlockCount());
     if (first >= end) {
         return {};
     }
     NotedLog log;
     std::string bytes;
     if (OpenNotedLog(LocalName(logPath_), log)
-        || ReadNotedLog(LocalName(logPath_), log, summary.Blocks()[first].offset, summary.EndOffset(end), bytes)) {
+        || ReadNotedLog(LocalName(logPath_), log, summary.BlockNumber(first).offset, summary.EndOffset(end), bytes)) {
         return {};
     }
     return summary.ReadingsOf(first, end, bytes);

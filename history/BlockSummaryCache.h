@@ -33,6 +33,10 @@ public:
     // of log), not at every start that finds a few lines added: ten years'
     // summary is 17.5 MB to write.
     static constexpr uint64_t KeepAfter = uint64_t{1} << 20;
+    // A read of the log (the first, of ten years) keeps the summary at least
+    // this often (some three years of log), so that it never holds more than
+    // that many years' blocks and averages.
+    static constexpr uint64_t SealEvery = uint64_t{256} << 20;
 
     BlockSummaryCache(QString logPath, QString folder = DefaultFolder(), LocalClock clock = LocalClock());
 
@@ -58,8 +62,11 @@ public:
     // summary is another, made from the whole log.
     // keep: write it to the cache folder too, when it grew.
     void Update(Opened& opened, bool keep = true) const;
-    // Writes it to the cache folder; false when it could not.
+    // Writes it to the cache folder; false when it could not (a sealed page
+    // of it unreadable among the reasons).
     bool Keep(const Opened& opened) const;
+    // Removes the kept file: the next Open reads the whole log.
+    void Forget() const;
     // Whether the log is no longer the one summed up in opened (another file
     // in its place, cut shorter, gone, another time zone): Update would make
     // the summary again from the whole log.

@@ -3,21 +3,24 @@
 #include "ContentHash.h"
 #include "ProgramVersion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view Magic = "tervalo block summary\n";
 // A problem's text is a line of the report's own: far shorter than this.
 constexpr uint64_t LongestText = 4096;
-// The pieces a kept file is read in.
-constexpr size_t PieceBytes = 64 * 1024;
 
 // Writes through a sink in pieces, so that a long summary is never held as
 // bytes whole, and hashes what it writes.
@@ -44,12 +47,18 @@ public:
             Flush();
         }
     }
-    // The checksum of everything before it, then the rest out; false when
-    // the sink refused a piece.
+    // The hash of what was written since the last call (or the start), and
+    // a new one from seed on.
+    uint64_t TakeHash(uint64_t seed = ContentHashStart)
+    {
+        const uint64_t hash = hash_;
+        hash_ = seed;
+        return hash;
+    }
+    uint64_t Written() const { return written_ + buffer_.size(); }
+    // The rest out; false when the sink refused a piece.
     bool Finish()
     {
-        const uint64_t checksum = hash_;
-        buffer_.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
         Flush();
         return ok_;
     }
@@ -60,25 +69,21 @@ private:
     void Flush()
     {
         ok_ = ok_ && sink_(buffer_);
+        written_ += buffer_.size();
         buffer_.clear();
     }
 
     const BlockSummaryFile::Sink& sink_;
     std::string buffer_;
     uint64_t hash_ = ContentHashStart;
+    uint64_t written_ = 0;
     bool ok_ = true;
 };
 
-}  // namespace
-
-// Reads from the bytes given, and then from more() piece by piece, so that a
-// long file is never held whole; total is what all of them hold.
+// Reads from the bytes given, total of them.
 class SummaryFileReader {
 public:
-    SummaryFileReader(std::string_view bytes, uint64_t total, BlockSummaryFile::Source more = {})
-        : window_(bytes), remaining_(total), more_(std::move(more))
-    {
-    }
+    SummaryFileReader(std::string_view bytes, uint64_t total) : window_(bytes), remaining_(total) {}
 
     template <typename T>
     bool Get(T& value)
@@ -116,10 +121,7 @@ private:
         }
         while (size > 0) {
             if (window_.empty()) {
-                window_ = more_ ? more_() : std::string_view();
-                if (window_.empty()) {
-                    return false;
-                }
+                return false;
             }
             const size_t piece = std::min(size, window_.size());
             std::memcpy(out, window_.data(), piece);
@@ -133,10 +135,7 @@ private:
 
     std::string_view window_;
     uint64_t remaining_;
-    BlockSummaryFile::Source more_;
 };
-
-namespace {
 
 void PutBool(Writer& out, bool value)
 {
@@ -210,6 +209,151 @@ bool GetAverager(SummaryFileReader& in, TenMinuteAverager::State& state)
 // The size of a block and of an average as written.
 constexpr size_t BlockBytes = 8 + 8 + 8 + 8 + 4 + 4 + 4 * 2 + 1;
 constexpr size_t AverageBytes = 8 + 8 + 1;
+// The trailer: where the index starts, and the hash of the head and index.
+constexpr size_t TrailerBytes = 8 + 8;
+// More pages than this are no log's: a billion blocks.
+constexpr uint64_t MostPages = uint64_t{1} << 21;
+
+void PutBlock(Writer& out, const BlockSummary::Block& block)
+{
+    out.Put(block.offset);
+    out.Put(block.firstTime);
+    out.Put(block.lastTime);
+    out.Put(block.instantBefore);
+    out.Put(block.sum);
+    out.Put(uint32_t{block.count});
+    out.Put(block.first);
+    out.Put(block.last);
+    out.Put(block.min);
+    out.Put(block.max);
+    PutBool(out, block.startsStroke);
+}
+
+// One block, a possible one: after before (if any), within covered.
+bool GetBlock(SummaryFileReader& in, BlockSummary::Block& block, const BlockSummary::Block* before, uint64_t covered)
+{
+    uint32_t count = 0;  // four bytes in the file, two in memory
+    if (!in.Get(block.offset) || !in.Get(block.firstTime) || !in.Get(block.lastTime) || !in.Get(block.instantBefore)
+        || !in.Get(block.sum) || !in.Get(count) || !in.Get(block.first) || !in.Get(block.last) || !in.Get(block.min)
+        || !in.Get(block.max) || !in.GetBool(block.startsStroke)) {
+        return false;
+    }
+    if (count == 0 || count > BlockSummary::LargestBlock) {
+        return false;
+    }
+    block.count = static_cast<uint16_t>(count);
+    return block.offset < covered && block.firstTime <= block.lastTime && block.min <= block.max
+           && Plausible(block.firstTime) && Plausible(block.lastTime)
+           && (block.instantBefore == BlockSummary::NoInstant || Plausible(block.instantBefore))
+           && std::abs(int64_t{block.sum}) <= int64_t{block.count} * (INT16_MAX + 1)
+           && !(before && (block.offset <= before->offset || block.firstTime < before->lastTime));
+}
+
+void PutAverage(Writer& out, const BlockSummary::Average& average)
+{
+    out.Put(average.time);
+    out.Put(average.value);
+    PutBool(out, average.startsStroke);
+}
+
+bool GetAverage(SummaryFileReader& in, BlockSummary::Average& average, bool first)
+{
+    // The first average starts the first stroke.
+    return in.Get(average.time) && in.Get(average.value) && in.GetBool(average.startsStroke) && Plausible(average.time)
+           && (!first || average.startsStroke);
+}
+
+// The sealed blocks and averages of a kept file, read a page at a time and
+// checked against the hash the index holds for the page.
+class KeptPages : public BlockSummary::Sealed {
+public:
+    struct Layout {
+        uint64_t blocksAt = 0;
+        uint64_t blocks = 0;
+        uint64_t averages = 0;
+        uint64_t covered = 0;
+        std::vector<uint64_t> blockHashes;
+        std::vector<int64_t> blockEnds;
+        std::vector<uint64_t> averageHashes;
+    };
+
+    KeptPages(BlockSummaryFile::ReadAt read, Layout layout) : read_(std::move(read)), layout_(std::move(layout)) {}
+
+    size_t BlockCount() const override { return static_cast<size_t>(layout_.blocks); }
+    size_t AverageCount() const override { return static_cast<size_t>(layout_.averages); }
+    int64_t BlockPageEnd(size_t page) const override { return layout_.blockEnds[page]; }
+
+    std::vector<BlockSummary::Block> BlockPage(size_t page) const override
+    {
+        const uint64_t first = page * PageBlocks;
+        const uint64_t count = std::min<uint64_t>(PageBlocks, layout_.blocks - first);
+        std::string bytes;
+        Read(layout_.blocksAt + first * BlockBytes, count * BlockBytes, layout_.blockHashes[page], bytes);
+        SummaryFileReader in(bytes, bytes.size());
+        std::vector<BlockSummary::Block> blocks(static_cast<size_t>(count));
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            if (!GetBlock(in, blocks[b], b > 0 ? &blocks[b - 1] : nullptr, layout_.covered)) {
+                throw std::runtime_error("the kept summary's blocks cannot be read");
+            }
+        }
+        return blocks;
+    }
+
+    std::vector<BlockSummary::Average> AveragePage(size_t page) const override
+    {
+        const uint64_t first = page * PageAverages;
+        const uint64_t count = std::min<uint64_t>(PageAverages, layout_.averages - first);
+        std::string bytes;
+        Read(layout_.blocksAt + layout_.blocks * BlockBytes + first * AverageBytes, count * AverageBytes,
+             layout_.averageHashes[page], bytes);
+        SummaryFileReader in(bytes, bytes.size());
+        std::vector<BlockSummary::Average> averages(static_cast<size_t>(count));
+        for (size_t i = 0; i < averages.size(); ++i) {
+            if (!GetAverage(in, averages[i], first + i == 0)) {
+                throw std::runtime_error("the kept summary's averages cannot be read");
+            }
+        }
+        return averages;
+    }
+
+private:
+    void Read(uint64_t at, uint64_t size, uint64_t hash, std::string& bytes) const
+    {
+        if (!read_(at, static_cast<size_t>(size), bytes) || bytes.size() != size || ContentHash(bytes) != hash) {
+            throw std::runtime_error("the kept summary changed on disk");
+        }
+    }
+
+    BlockSummaryFile::ReadAt read_;
+    Layout layout_;
+};
+
+// A file's bytes by pread, from a descriptor of its own: a kept file
+// replaced by a later one is still read as it was.
+class FileBytes {
+public:
+    explicit FileBytes(int file) : file_(file) {}
+    ~FileBytes() { ::close(file_); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    bool Read(uint64_t at, size_t size, std::string& bytes) const
+    {
+        bytes.resize(size);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(file_, bytes.data() + done, size - done, static_cast<off_t>(at + done));
+            if (got <= 0) {
+                return false;
+            }
+            done += static_cast<size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int file_;
+};
 
 }  // namespace
 
@@ -230,12 +374,37 @@ bool BlockSummaryFile::EncodeTo(const BlockSummary& summary, const Key& key, con
     out.Put(FormatVersion);
     out.PutText(ProgramVersion);
     out.Put(key);
+    const uint64_t headHash = out.TakeHash();
+
+    // Every block but the last, which may still grow, and every average, in
+    // pages each with its own hash.
+    const size_t sealedBlocks = summary.BlockCount() - std::min<size_t>(summary.BlockCount(), 1);
+    std::vector<uint64_t> blockHashes;
+    std::vector<int64_t> blockEnds;
+    size_t b = 0;
+    summary.EachBlock(0, sealedBlocks, [&](const BlockSummary::Block& block) {
+        PutBlock(out, block);
+        if (++b % BlockSummary::Sealed::PageBlocks == 0 || b == sealedBlocks) {
+            blockHashes.push_back(out.TakeHash());
+            blockEnds.push_back(block.lastTime);
+        }
+    });
+    std::vector<uint64_t> averageHashes;
+    size_t a = 0;
+    summary.EachAverage([&](const BlockSummary::Average& average) {
+        PutAverage(out, average);
+        if (++a % BlockSummary::Sealed::PageAverages == 0 || a == summary.AverageCount()) {
+            averageHashes.push_back(out.TakeHash());
+        }
+    });
+    const uint64_t indexAt = out.Written();
+    out.TakeHash(headHash);
+
     out.Put(summary.covered_);  // where point was noted
     out.Put(point.headHash);
     out.Put(point.checkFrom);
     out.Put(point.tailHash);
     PutAverager(out, summary.averager_.Saved());
-
     const auto& place = summary.place_;
     PutBool(out, place.haveBase);
     out.Put(place.base);
@@ -250,100 +419,116 @@ bool BlockSummaryFile::EncodeTo(const BlockSummary& summary, const Key& key, con
     PutBool(out, summary.problem_.has_value());
     out.Put(summary.problem_ ? summary.problem_->line : 0);
     out.PutText(summary.problem_ ? summary.problem_->reason : std::string());
-
-    out.Put(static_cast<uint64_t>(summary.blocks_.size()));
-    for (const BlockSummary::Block& block : summary.blocks_) {
-        out.Put(block.offset);
-        out.Put(block.firstTime);
-        out.Put(block.lastTime);
-        out.Put(block.instantBefore);
-        out.Put(block.sum);
-        out.Put(uint32_t{block.count});
-        out.Put(block.first);
-        out.Put(block.last);
-        out.Put(block.min);
-        out.Put(block.max);
-        PutBool(out, block.startsStroke);
+    out.Put(summary.readingCount_);
+    out.Put(static_cast<uint64_t>(sealedBlocks));
+    out.Put(static_cast<uint64_t>(summary.AverageCount()));
+    for (size_t page = 0; page < blockHashes.size(); ++page) {
+        out.Put(blockHashes[page]);
+        out.Put(blockEnds[page]);
     }
-    const BlockSummary::AverageSeries& averages = *summary.averages_;
-    out.Put(static_cast<uint64_t>(summary.averageCount_));
-    for (size_t i = 0; i < summary.averageCount_; ++i) {
-        out.Put(averages.Time(i));
-        out.Put(averages.At(i));
-        PutBool(out, averages.StartsStroke(i));
+    for (const uint64_t hash : averageHashes) {
+        out.Put(hash);
     }
+    PutBool(out, summary.BlockCount() > 0);
+    if (summary.BlockCount() > 0) {
+        PutBlock(out, summary.LastBlock());
+    }
+    const uint64_t checksum = out.TakeHash();
+    out.Put(indexAt);
+    out.Put(checksum);
     return out.Finish();
 }
 
 std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::Decode(std::string_view bytes, const Key& key,
                                                                   const LocalClock& clock)
 {
-    uint64_t checksum = 0;
-    if (bytes.size() < Magic.size() + sizeof checksum || bytes.substr(0, Magic.size()) != Magic) {
-        return std::nullopt;
-    }
-    std::memcpy(&checksum, bytes.data() + bytes.size() - sizeof checksum, sizeof checksum);
-    const std::string_view body = bytes.substr(0, bytes.size() - sizeof checksum);
-    if (ContentHash(body) != checksum) {
-        return std::nullopt;
-    }
-    SummaryFileReader in(body.substr(Magic.size()), body.size() - Magic.size());
-    return DecodeBody(in, key, clock);
+    auto kept = std::make_shared<const std::string>(bytes);
+    return DecodeIndex(
+        [kept](uint64_t at, size_t size, std::string& out) {
+            if (at > kept->size() || size > kept->size() - at) {
+                return false;
+            }
+            out.assign(*kept, static_cast<size_t>(at), size);
+            return true;
+        },
+        bytes.size(), key, clock);
 }
 
 std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::DecodeFile(const std::string& path, const Key& key,
                                                                       const LocalClock& clock)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
         return std::nullopt;
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, &std::fclose);
+    auto file = std::make_shared<FileBytes>(descriptor);
     struct stat status {};
-    uint64_t checksum = 0;
-    if (::fstat(::fileno(file), &status) != 0 || status.st_size < static_cast<off_t>(Magic.size() + sizeof checksum)) {
+    if (::fstat(descriptor, &status) != 0) {
         return std::nullopt;
     }
-    const uint64_t body = static_cast<uint64_t>(status.st_size) - sizeof checksum;
-    std::string piece(PieceBytes, '\0');
-    std::string head(Magic.size(), '\0');
-    if (std::fread(head.data(), 1, head.size(), file) != head.size() || head != Magic) {
-        return std::nullopt;
-    }
-    // One pass: the body is hashed as it is read, and what was read is
-    // taken only when the checksum at the end matches. What the pieces
-    // describe is checked as it is read (counts within what is left, each
-    // value plausible), so a garbled file costs no more than a whole one.
-    uint64_t hash = ContentHash(head);
-    uint64_t left = body - Magic.size();
-    SummaryFileReader in({}, left, [&]() -> std::string_view {
-        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(PieceBytes, left));
-        const size_t got = wanted == 0 ? 0 : std::fread(piece.data(), 1, wanted, file);
-        left -= got;
-        hash = ContentHash(std::string_view(piece.data(), got), hash);
-        return std::string_view(piece.data(), got);
-    });
-    std::optional<Decoded> decoded = DecodeBody(in, key, clock);
-    if (!decoded || left != 0 || std::fread(&checksum, 1, sizeof checksum, file) != sizeof checksum
-        || checksum != hash) {
-        return std::nullopt;
-    }
-    return decoded;
+    return DecodeIndex([file](uint64_t at, size_t size, std::string& bytes) { return file->Read(at, size, bytes); },
+                       static_cast<uint64_t>(status.st_size), key, clock);
 }
 
-std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::DecodeBody(SummaryFileReader& in, const Key& key,
-                                                                      const LocalClock& clock)
+bool BlockSummaryFile::SealFrom(BlockSummary& summary, const std::string& path, const Key& key, const LocalClock& clock)
 {
+    const std::optional<Decoded> written = DecodeFile(path, key, clock);
+    if (!written || written->summary->Covered() != summary.Covered()
+        || written->summary->BlockCount() != summary.BlockCount()
+        || written->summary->AverageCount() != summary.AverageCount() || !written->summary->sealed_) {
+        return false;
+    }
+    summary.Seal(written->summary->sealed_);
+    return true;
+}
+
+// Reads the head, the trailer and the index only: the pages are read when a
+// view asks for them.
+std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::DecodeIndex(const ReadAt& read, uint64_t size,
+                                                                       const Key& key, const LocalClock& clock)
+{
+    std::string head;
+    const size_t headBytes = Magic.size() + sizeof(uint32_t) + sizeof(uint64_t);
+    if (size < headBytes + TrailerBytes || !read(0, headBytes, head) || head.size() != headBytes
+        || std::string_view(head).substr(0, Magic.size()) != Magic) {
+        return std::nullopt;
+    }
     uint32_t format = 0;
-    std::string version;
+    uint64_t versionLength = 0;
+    std::memcpy(&format, head.data() + Magic.size(), sizeof format);
+    std::memcpy(&versionLength, head.data() + Magic.size() + sizeof format, sizeof versionLength);
+    if (format != FormatVersion || versionLength > LongestText) {
+        return std::nullopt;
+    }
+    std::string rest;
+    const uint64_t headEnd = headBytes + versionLength + sizeof(Key);
+    std::string trailer;
+    if (headEnd + TrailerBytes > size || !read(headBytes, static_cast<size_t>(headEnd - headBytes), rest)
+        || !read(size - TrailerBytes, TrailerBytes, trailer) || trailer.size() != TrailerBytes) {
+        return std::nullopt;
+    }
+    head += rest;
     Key written;
+    std::memcpy(&written, head.data() + headBytes + versionLength, sizeof written);
+    if (std::string_view(head).substr(headBytes, static_cast<size_t>(versionLength)) != ProgramVersion
+        || !(written == key)) {
+        return std::nullopt;
+    }
+    uint64_t indexAt = 0;
+    uint64_t checksum = 0;
+    std::memcpy(&indexAt, trailer.data(), sizeof indexAt);
+    std::memcpy(&checksum, trailer.data() + sizeof indexAt, sizeof checksum);
+    std::string index;
+    if (indexAt < headEnd || indexAt > size - TrailerBytes
+        || !read(indexAt, static_cast<size_t>(size - TrailerBytes - indexAt), index)
+        || ContentHash(index, ContentHash(head)) != checksum) {
+        return std::nullopt;
+    }
+
+    SummaryFileReader in(index, index.size());
     Decoded decoded;
     decoded.summary = std::make_unique<BlockSummary>(clock);
     BlockSummary& summary = *decoded.summary;
-    if (!in.Get(format) || format != FormatVersion || !in.GetText(version, LongestText) || version != ProgramVersion
-        || !in.Get(written) || !(written == key)) {
-        return std::nullopt;
-    }
     LogPoint& point = decoded.point;
     point.device = key.device;
     point.inode = key.inode;
@@ -374,54 +559,57 @@ std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::DecodeBody(SummaryFil
         summary.problem_ = std::move(problem);
     }
 
-    // What the views rely on is checked too: blocks in the log's order and
-    // within what it covers, each a possible one.
-    uint64_t count = 0;
-    if (!in.GetCount(count, BlockBytes)) {
+    // The pages lie between the head and the index, each as long as its
+    // count says.
+    KeptPages::Layout layout;
+    layout.blocksAt = headEnd;
+    layout.covered = summary.covered_;
+    if (!in.Get(summary.readingCount_) || !in.Get(layout.blocks) || !in.Get(layout.averages)
+        || summary.readingCount_ > summary.covered_ || layout.blocks > MostPages * BlockSummary::Sealed::PageBlocks
+        || layout.averages > MostPages * BlockSummary::Sealed::PageAverages
+        || layout.blocks * BlockBytes + layout.averages * AverageBytes != indexAt - headEnd) {
         return std::nullopt;
     }
-    summary.blocks_.resize(static_cast<size_t>(count));
-    for (size_t b = 0; b < summary.blocks_.size(); ++b) {
-        BlockSummary::Block& block = summary.blocks_[b];
-        uint32_t count32 = 0;  // four bytes in the file, two in memory
-        if (!in.Get(block.offset) || !in.Get(block.firstTime) || !in.Get(block.lastTime) || !in.Get(block.instantBefore)
-            || !in.Get(block.sum) || !in.Get(count32) || !in.Get(block.first) || !in.Get(block.last)
-            || !in.Get(block.min) || !in.Get(block.max) || !in.GetBool(block.startsStroke)) {
+    const uint64_t blockPages =
+        (layout.blocks + BlockSummary::Sealed::PageBlocks - 1) / BlockSummary::Sealed::PageBlocks;
+    const uint64_t averagePages =
+        (layout.averages + BlockSummary::Sealed::PageAverages - 1) / BlockSummary::Sealed::PageAverages;
+    for (uint64_t page = 0; page < blockPages; ++page) {
+        uint64_t hash = 0;
+        int64_t end = 0;
+        if (!in.Get(hash) || !in.Get(end) || !Plausible(end) || (page > 0 && end < layout.blockEnds.back())) {
             return std::nullopt;
         }
-        if (count32 == 0 || count32 > BlockSummary::LargestBlock) {
-            return std::nullopt;
-        }
-        block.count = static_cast<uint16_t>(count32);
-        const BlockSummary::Block* before = b > 0 ? &summary.blocks_[b - 1] : nullptr;
-        if (block.offset >= summary.covered_ || block.firstTime > block.lastTime || block.min > block.max
-            || !Plausible(block.firstTime) || !Plausible(block.lastTime)
-            || !(block.instantBefore == BlockSummary::NoInstant || Plausible(block.instantBefore))
-            || std::abs(int64_t{block.sum}) > int64_t{block.count} * (INT16_MAX + 1)
-            || (before && (block.offset <= before->offset || block.firstTime < before->lastTime))) {
-            return std::nullopt;
-        }
-        summary.readingCount_ += block.count;
+        layout.blockHashes.push_back(hash);
+        layout.blockEnds.push_back(end);
     }
-    if (!in.GetCount(count, AverageBytes)) {
+    for (uint64_t page = 0; page < averagePages; ++page) {
+        uint64_t hash = 0;
+        if (!in.Get(hash)) {
+            return std::nullopt;
+        }
+        layout.averageHashes.push_back(hash);
+    }
+    bool haveLast = false;
+    BlockSummary::Block last;
+    if (!in.GetBool(haveLast)) {
         return std::nullopt;
     }
-    BlockSummary::AverageSeries& averages = *summary.averages_;
-    averages.Reserve(static_cast<size_t>(count));
-    for (uint64_t i = 0; i < count; ++i) {
-        BlockSummary::Average average;
-        if (!in.Get(average.time) || !in.Get(average.value) || !in.GetBool(average.startsStroke)
-            || !Plausible(average.time) || (i == 0 && !average.startsStroke)) {
-            return std::nullopt;  // the first average starts the first stroke
-        }
-        averages.Append(average.time, average.value, average.startsStroke);
-    }
-    averages.Commit();
-    summary.averageCount_ = averages.Size();
-    // The blocks end where the placement stands.
-    if (!in.AtEnd()
-        || (!summary.blocks_.empty() && (!place.haveBase || place.lastTime != summary.blocks_.back().lastTime))) {
+    if (haveLast && !GetBlock(in, last, nullptr, summary.covered_)) {
         return std::nullopt;
+    }
+    // The blocks end where the placement stands, after the sealed ones.
+    if (!in.AtEnd() || haveLast != (summary.readingCount_ > 0) || (layout.blocks > 0 && !haveLast)
+        || (haveLast
+            && (!place.haveBase || place.lastTime != last.lastTime
+                || (blockPages > 0 && last.firstTime < layout.blockEnds.back())))) {
+        return std::nullopt;
+    }
+    if (layout.blocks > 0 || layout.averages > 0) {
+        summary.sealed_ = std::make_shared<KeptPages>(read, std::move(layout));
+    }
+    if (haveLast) {
+        summary.blocks_.push_back(last);
     }
     return decoded;
 }

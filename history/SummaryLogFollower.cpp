@@ -40,7 +40,7 @@ LoadedSummary SummaryLogFollower::Load(const QString& fileName, const LocalClock
     loaded.log = std::make_unique<LogTimeline>(clock);
     std::optional<TimeSpan> span;
     if (fill == LoadFill::End && !summary.Empty()) {
-        const double end = static_cast<double>(summary.Blocks().back().lastTime);
+        const double end = static_cast<double>(summary.LastBlock().lastTime);
         span = TimeSpan{end, end};
     }
     loaded.coverage = TimelineFill::Fill(*loaded.log, summary, loaded.ending, span, ReaderOf(cache, summary),
@@ -74,7 +74,13 @@ void SummaryLogFollower::ReadNewLines()
     if (!loaded_.opened.summary || outdated_) {
         return;
     }
-    if (reloadElsewhere_ && cache_.Outdated(loaded_.opened)) {
+    const bool broken = loaded_.opened.summary->Broken();
+    if (broken) {
+        // A kept page is no longer as it was written: the kept file goes,
+        // and the log is summed up again whole.
+        cache_.Forget();
+    }
+    if (reloadElsewhere_ && (broken || cache_.Outdated(loaded_.opened))) {
         // What this follower holds is not the log's any more: not kept.
         outdated_ = true;
         keptAt_ = loaded_.opened.summary->Covered();
@@ -82,7 +88,11 @@ void SummaryLogFollower::ReadNewLines()
         return;
     }
     const std::string restBefore = loaded_.opened.rest;
-    cache_.Update(loaded_.opened, false);
+    if (broken) {
+        loaded_.opened = cache_.Open();
+    } else {
+        cache_.Update(loaded_.opened, false);
+    }
     BlockSummary& summary = *loaded_.opened.summary;
     if (loaded_.opened.rebuilt) {
         cache_.Keep(loaded_.opened);
@@ -173,7 +183,7 @@ std::optional<SummaryLogFollower::LastReading> SummaryLogFollower::Last() const
     if (summary->Empty()) {
         return std::nullopt;
     }
-    const BlockSummary::Block& block = summary->Blocks().back();
+    const BlockSummary::Block block = summary->LastBlock();
     return LastReading{summary->Base() + block.lastTime, block.last};
 }
 
@@ -188,9 +198,8 @@ std::optional<std::pair<int16_t, int16_t>> SummaryLogFollower::RangeFrom(int64_t
         range = range ? std::pair{std::min(range->first, low), std::max(range->second, high)} : std::pair{low, high};
     };
     const int64_t time = instant - summary->Base();
-    const auto& blocks = summary->Blocks();
     size_t b = summary->BlockAt(time);
-    if (b < blocks.size() && blocks[b].firstTime < time) {
+    if (b < summary->BlockCount() && summary->BlockNumber(b).firstTime < time) {
         // Times never go back (a clock set back is held), so only this
         // block's readings lie on both sides.
         for (const BlockSummary::Reading& reading : cache_.ReadingsOf(*summary, b, b + 1)) {
@@ -200,9 +209,8 @@ std::optional<std::pair<int16_t, int16_t>> SummaryLogFollower::RangeFrom(int64_t
         }
         ++b;
     }
-    for (; b < blocks.size(); ++b) {
-        take(blocks[b].min, blocks[b].max);
-    }
+    summary->EachBlock(b, summary->BlockCount(),
+                       [&take](const BlockSummary::Block& block) { take(block.min, block.max); });
     for (const BlockSummary::Reading& reading : loaded_.ending.readings) {
         if (reading.time >= time) {
             take(reading.value, reading.value);
@@ -220,11 +228,10 @@ std::optional<double> SummaryLogFollower::LastAverage() const
     if (!loaded_.ending.averages.empty()) {
         return loaded_.ending.averages.back().value;
     }
-    const std::shared_ptr<const BlockSummary::AverageSeries> averages = summary->AveragesWith(loaded_.ending);
-    if (averages->Empty()) {
+    if (summary->AverageCount() == 0) {
         return std::nullopt;
     }
-    return averages->At(averages->Size() - 1);
+    return summary->LastAverage().value;
 }
 
 uint64_t SummaryLogFollower::BadLines() const

@@ -82,6 +82,17 @@ public:
     void SetFillOnDemand(bool onDemand) { fillOnDemand_ = onDemand; }
     // Whether the view Focus asked for last is drawn from blocks.
     bool FilledFromBlocks() const { return loaded_.coverage.fromBlocks; }
+    // visit(average) for every ten-minute average, the ending's last, in order.
+    template <typename Visit>
+    void EachAverage(const Visit& visit) const
+    {
+        if (loaded_.opened.summary) {
+            loaded_.opened.summary->EachAverage(visit);
+            for (const BlockSummary::Average& average : loaded_.ending.averages) {
+                visit(average);
+            }
+        }
+    }
     // The readings of a view drawn from blocks, in order, as Log() would
     // hold them without SetFillOnDemand (TimelineFill::EachBlockPoint).
     template <typename Visit>

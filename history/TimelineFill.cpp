@@ -15,24 +15,24 @@ int64_t Seconds(double time)
 
 TimelineFill::Coverage TimelineFill::Plan(const BlockSummary& summary, std::optional<TimeSpan> span, bool withMargin)
 {
-    const auto& blocks = summary.Blocks();
-    Coverage plan{false, 0, blocks.size()};
+    const size_t blocks = summary.BlockCount();
+    Coverage plan{false, 0, blocks};
     if (span) {
         // A span's worth on either side, and a block beyond that, whose
         // readings carry the lines on to the plot's edges.
         const double margin = withMargin ? span->Length() : 0.0;
         plan.first = summary.BlockAt(Seconds(span->begin - margin));
         plan.first -= std::min<size_t>(plan.first, 1);
-        plan.end = std::min(blocks.size(), summary.BlockAt(Seconds(span->end + margin) + 1) + 2);
+        plan.end = std::min(blocks, summary.BlockAt(Seconds(span->end + margin) + 1) + 2);
     }
     uint64_t readings = 0;
     for (size_t b = plan.first; b < plan.end && readings <= MostReadings; ++b) {
-        readings += blocks[b].count;
+        readings += summary.BlockNumber(b).count;
     }
     plan.fromBlocks = readings > MostReadings;
     if (plan.fromBlocks) {
         plan.first = 0;
-        plan.end = blocks.size();
+        plan.end = blocks;
     }
     return plan;
 }
@@ -50,7 +50,7 @@ TimelineFill::Coverage TimelineFill::Fill(LogTimeline& log, const BlockSummary& 
                                           const BlockSummary::Ending& ending, std::optional<TimeSpan> span,
                                           const ReadBlocks& read, bool holdBlockPoints)
 {
-    const auto& blocks = summary.Blocks();
+    const size_t blocks = summary.BlockCount();
     const Coverage plan = Plan(summary, span, true);
     LogTimeline::Readings& readings = log.readings_;
     readings.Truncate(0);
@@ -62,14 +62,15 @@ TimelineFill::Coverage TimelineFill::Fill(LogTimeline& log, const BlockSummary& 
             // Room for all at once: grown step by step, the series would
             // briefly hold its old and new room together, a third more at
             // the peak.
-            readings.Reserve(4 * blocks.size() + ending.readings.size());
+            readings.Reserve(4 * blocks + ending.readings.size());
             EachBlockPoint(summary, ending, add);
         }
     } else {
         // The log's first and last readings stay, away from the rest, so
         // that the whole log's extent is known.
         if (plan.first > 0) {
-            add(blocks[0].firstTime, blocks[0].first, true);
+            const BlockSummary::Block first = summary.BlockNumber(0);
+            add(first.firstTime, first.first, true);
         }
         bool first = plan.first > 0;
         const std::vector<BlockSummary::Reading> span =
@@ -78,23 +79,25 @@ TimelineFill::Coverage TimelineFill::Fill(LogTimeline& log, const BlockSummary& 
             add(reading.time, reading.value, reading.startsStroke || first);
             first = false;
         }
-        if (plan.end == blocks.size()) {
+        if (plan.end == blocks) {
             for (const BlockSummary::Reading& reading : ending.readings) {
                 add(reading.time, reading.value, reading.startsStroke);
             }
         } else if (!ending.readings.empty()) {
             add(ending.readings.back().time, ending.readings.back().value, true);
         } else {
-            add(blocks.back().lastTime, blocks.back().last, true);
+            const BlockSummary::Block last = summary.LastBlock();
+            add(last.lastTime, last.last, true);
         }
     }
     readings.Commit();
 
     // The summary's averages are drawn from the summary's own series, not
-    // a copy: ten years of them are 8 MB.
+    // a copy: ten years of them are 8 MB. A log filled without its block
+    // points is left without them too (EachAverage gives them).
     LogTimeline::Averages& averages = log.averages_;
     averages.Truncate(0);
-    log.sharedAverages_ = summary.AveragesWith(ending);
+    log.sharedAverages_ = holdBlockPoints ? summary.AveragesWith(ending) : nullptr;
 
     LogTimeline::FeedState& state = log.state_;
     state.haveBase = !readings.Empty();
@@ -121,9 +124,8 @@ SpanStatistics TimelineFill::Statistics(const BlockSummary& summary, const Block
     size_t count = 0;
     int minimum = std::numeric_limits<int>::max();
     int maximum = std::numeric_limits<int>::min();
-    const auto& blocks = summary.Blocks();
-    for (size_t b = summary.BlockAt(Seconds(span.begin)); b < blocks.size(); ++b) {
-        const BlockSummary::Block& block = blocks[b];
+    for (size_t b = summary.BlockAt(Seconds(span.begin)); b < summary.BlockCount(); ++b) {
+        const BlockSummary::Block block = summary.BlockNumber(b);
         if (static_cast<double>(block.firstTime) > span.end) {
             break;
         }

@@ -45,8 +45,9 @@ public:
     };
 
     // Fills log for a view of span (the whole log when none). Without
-    // holdBlockPoints, a log filled from blocks is left without readings: its
-    // owner takes them from EachBlockPoint as it needs them.
+    // holdBlockPoints, a log filled from blocks is left without readings, and
+    // any log without averages: its owner takes them from EachBlockPoint and
+    // the summary's EachAverage as it needs them.
     static Coverage Fill(LogTimeline& log, const BlockSummary& summary, const BlockSummary::Ending& ending,
                          std::optional<TimeSpan> span, const ReadBlocks& read, bool holdBlockPoints = true);
     // Every reading a log filled from blocks holds, in order, as Fill adds
@@ -56,7 +57,7 @@ public:
     template <typename Visit>
     static void EachBlockPoint(const BlockSummary& summary, const BlockSummary::Ending& ending, const Visit& visit)
     {
-        for (const BlockSummary::Block& block : summary.Blocks()) {
+        summary.EachBlock(0, summary.BlockCount(), [&visit](const BlockSummary::Block& block) {
             visit(block.firstTime, block.first, block.startsStroke);
             if (block.count > 2) {
                 const int64_t middle = block.firstTime + (block.lastTime - block.firstTime) / 2;
@@ -66,7 +67,7 @@ public:
             if (block.count > 1) {
                 visit(block.lastTime, block.last, false);
             }
-        }
+        });
         for (const BlockSummary::Reading& reading : ending.readings) {
             visit(reading.time, reading.value, reading.startsStroke);
         }

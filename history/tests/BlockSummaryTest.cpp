@@ -272,11 +272,33 @@ TEST_P(BlockSummaryTest, FileReadInPiecesSameAsTheBytes)
     EXPECT_EQ(decoded->point, point);
     ExpectSame(*decoded->summary, *whole, "read from a file");
     EXPECT_FALSE(BlockSummaryFile::DecodeFile(path, BlockSummaryFile::Key{1, 3, key.zone}, Utc()));
-    for (const size_t at : {size_t{0}, bytes.size() / 2, bytes.size() - 1}) {
+    // The head, the index and the trailer are checked as the file is opened;
+    // a page as it is read.
+    uint64_t indexAt = 0;
+    std::memcpy(&indexAt, bytes.data() + bytes.size() - 16, sizeof indexAt);
+    for (const size_t at : {size_t{0}, static_cast<size_t>(indexAt) + 3, bytes.size() - 20, bytes.size() - 1}) {
         std::string changed = bytes;
         changed[at] = static_cast<char>(changed[at] ^ 0x20);
         write(changed);
         EXPECT_FALSE(BlockSummaryFile::DecodeFile(path, key, Utc())) << "byte " << at;
+    }
+    const size_t pages =
+        (whole->BlockCount() - std::min<size_t>(1, whole->BlockCount())) * 41 + whole->AverageCount() * 17;
+    if (pages > 0) {
+        for (const size_t at : {static_cast<size_t>(indexAt) - pages, static_cast<size_t>(indexAt) - 1}) {
+            std::string changed = bytes;
+            changed[at] = static_cast<char>(changed[at] ^ 0x20);
+            write(changed);
+            auto garbled = BlockSummaryFile::DecodeFile(path, key, Utc());
+            ASSERT_TRUE(garbled) << "byte " << at;
+            EXPECT_FALSE(garbled->summary->Broken());
+            EXPECT_ANY_THROW({
+                garbled->summary->Blocks();
+                garbled->summary->Averages();
+            }) << "byte "
+               << at;
+            EXPECT_TRUE(garbled->summary->Broken());
+        }
     }
     write(std::string_view(bytes).substr(0, bytes.size() - 1));
     EXPECT_FALSE(BlockSummaryFile::DecodeFile(path, key, Utc()));
@@ -508,7 +530,8 @@ TEST_F(BlockSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
              QFile file(test.Cache().SummaryPath());
              file.open(QIODevice::ReadWrite);
              QByteArray bytes = file.readAll();
-             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+             // In its index (a page garbled is found as it is read).
+             bytes[bytes.size() - 30] = static_cast<char>(bytes[bytes.size() - 30] ^ 0x20);
              file.seek(0);
              file.write(bytes);
              return test.log_;

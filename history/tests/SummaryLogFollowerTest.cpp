@@ -2,6 +2,7 @@
 // highest reading, the last reading and average, the counts) against a full
 // read of the same log, at the start and as the log grows.
 
+#include "BlockSummaryCache.h"
 #include "LogBuilder.h"
 #include "LogTimeline.h"
 #include "SummaryLogFollower.h"
@@ -134,6 +135,37 @@ TEST_F(SummaryLogFollowerTest, ALogThatStopsAtABadLine)
     follower.Adopt(SummaryLogFollower::Load(logPath_, Utc(), folder_.filePath(QStringLiteral("cache"))));
     ASSERT_TRUE(follower.StoppedAt().has_value());
     EXPECT_EQ(follower.StoppedAt()->line, 401u);
+    ExpectSameAsFullRead(follower);
+}
+
+// What the follower holds after a start is read back from the kept file; a
+// page of it garbled meanwhile fails the answers that need it, and the next
+// read sums the log up again whole, with the same answers as before.
+TEST_F(SummaryLogFollowerTest, AKeptPageGarbledMeansTheLogIsReadAgain)
+{
+    // More blocks than a page holds: an hour's pause after every third reading.
+    LogBuilder log;
+    for (int i = 0; i < 700; ++i) {
+        log.Readings(3, Wander).Wait(3600);
+    }
+    Append(log.Text());
+    const QString cache = folder_.filePath(QStringLiteral("cache"));
+    SummaryLogFollower follower(logPath_, Utc(), cache);
+    follower.Adopt(SummaryLogFollower::Load(logPath_, Utc(), cache));
+    ASSERT_GT(follower.Summary()->SealedBlocks(), BlockSummary::Sealed::PageBlocks);
+    ExpectSameAsFullRead(follower);
+
+    {
+        QFile kept(BlockSummaryCache(logPath_, cache, Utc()).SummaryPath());
+        ASSERT_TRUE(kept.open(QIODevice::ReadWrite));
+        kept.seek(100);  // in the first page of blocks
+        kept.write("garbage");
+    }
+    const uint64_t first = LogBuilder::Start - 1;
+    EXPECT_ANY_THROW(follower.RangeFrom(static_cast<int64_t>(first)));
+    EXPECT_TRUE(follower.Summary()->Broken());
+    follower.ReadNew();
+    ASSERT_FALSE(follower.Summary()->Broken());
     ExpectSameAsFullRead(follower);
 }
 

@@ -33,6 +33,8 @@ public:
 
     void Focus(int64_t from, int64_t to) override;
     std::vector<LogSeries::Column> ReadingColumns(int64_t from, int64_t to, int points) const override;
+    std::vector<LogSeries::Column> AverageColumns(int64_t from, int64_t to, int points) const override;
+    void EachAverage(int64_t from, int64_t to, const AverageVisit& visit) const override;
     uint64_t ReadingCount() const override;
     std::optional<Reading> LastReading() const override;
     std::optional<std::pair<int, int>> RangeFrom(int64_t instant) const override;

@@ -57,6 +57,7 @@ public:
     // The same columns worked out from the values as they come, in the
     // series' order (times after base), so that they need not be held: the
     // same answers as Columns over a series of them.
+    template <typename Value, typename Sum>
     class ColumnsOf {
     public:
         ColumnsOf(int64_t base, int64_t from, int64_t to, int points)
@@ -68,7 +69,7 @@ public:
         {
         }
 
-        void Add(int64_t time, int16_t value, bool startsStroke)
+        void Add(int64_t time, Value value, bool startsStroke)
         {
             // The series' first value starts its first stroke.
             startsStroke = startsStroke || !seen_;
@@ -112,9 +113,9 @@ public:
         }
 
         struct Range {
-            int16_t min = std::numeric_limits<int16_t>::max();
-            int16_t max = std::numeric_limits<int16_t>::min();
-            int64_t sum = 0;
+            Value min = std::numeric_limits<Value>::max();
+            Value max = std::numeric_limits<Value>::lowest();
+            Sum sum = 0;
             size_t count = 0;
         };
 
@@ -129,6 +130,37 @@ public:
         int64_t first_ = 0;
         bool firstStarts_ = false;
         std::vector<Column> columns_;
+    };
+
+    // Every value in [from, to] of values as they come (times after base),
+    // as Each visits a series of them.
+    template <typename Value, typename Visit>
+    class EachOf {
+    public:
+        EachOf(int64_t base, int64_t from, int64_t to, const Visit& visit)
+            : base_(base), begin_(Offset(base, from)), end_(Offset(base, to) + 1.0), empty_(to < from), visit_(visit)
+        {
+        }
+        void Add(int64_t time, Value value, bool startsStroke)
+        {
+            startsStroke = startsStroke || !seen_;
+            seen_ = true;
+            const auto at = static_cast<double>(time);
+            if (empty_ || at < begin_ || !(at < end_)) {
+                return;
+            }
+            visit_(base_ + time, value, startsStroke || !visited_);
+            visited_ = true;
+        }
+
+    private:
+        int64_t base_;
+        double begin_;
+        double end_;
+        bool empty_;
+        const Visit& visit_;
+        bool seen_ = false;
+        bool visited_ = false;
     };
 
     // Every value in [from, to], as (instant, value, starts a stroke).

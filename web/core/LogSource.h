@@ -26,9 +26,10 @@ public:
 
     // The file as it was named on the command line.
     virtual std::string Name() const = 0;
-    // The log as read so far; nothing before the first read. Its averages,
-    // extent, bad line and counts of lines are the whole log's; its readings
-    // those that Focus asked for last (or all).
+    // The log as read so far; nothing before the first read. Its base, bad
+    // line and counts of lines are the whole log's; its readings those that
+    // Focus asked for last (or none: ReadingColumns gives them); its
+    // averages may be none (AverageColumns and EachAverage give them).
     virtual const LogTimeline* Log() const = 0;
     // Why the file could not be read (missing, unreadable, not a file) last
     // time; nothing when it was read.
@@ -44,6 +45,12 @@ public:
     // columns (LogSeries::Columns): from Log()'s readings, or from the
     // summary's blocks where the view is too wide for every reading.
     virtual std::vector<LogSeries::Column> ReadingColumns(int64_t from, int64_t to, int points) const = 0;
+    // The same of the ten-minute averages, the whole log's.
+    virtual std::vector<LogSeries::Column> AverageColumns(int64_t from, int64_t to, int points) const = 0;
+    // Every ten-minute average in [from, to], as (instant, value, starts a
+    // stroke): LogSeries::Each.
+    using AverageVisit = std::function<void(int64_t instant, double value, bool startsStroke)>;
+    virtual void EachAverage(int64_t from, int64_t to, const AverageVisit& visit) const = 0;
     // Every reading of the log.
     virtual uint64_t ReadingCount() const = 0;
     virtual std::optional<Reading> LastReading() const = 0;

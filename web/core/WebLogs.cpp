@@ -182,16 +182,15 @@ WebAnswer WebLogs::Averages(std::span<const WebQueryParser::Parameter> parameter
                : "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + json::Quote(TimeText::Iso(clock_, a.from))
                      + ",\"to\":" + json::Quote(TimeText::Iso(clock_, a.to)) + ",\"averages\":[";
     bool first = true;
-    LogSeries::Each(
-        a.log->AverageSeries(), a.log->Base(), a.from, a.to, [&](int64_t time, double value, bool startsStroke) {
-            if (csv) {
-                body += TimeText::Iso(clock_, time) + ',' + ReportAverage(value) + '\n';
-            } else {
-                body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(TimeText::Iso(clock_, time))
-                        + ",\"celsius\":" + ReportAverage(value) + (startsStroke && !first ? ",\"gap\":true}" : "}");
-            }
-            first = false;
-        });
+    logs_[a.query.log]->EachAverage(a.from, a.to, [&](int64_t time, double value, bool startsStroke) {
+        if (csv) {
+            body += TimeText::Iso(clock_, time) + ',' + ReportAverage(value) + '\n';
+        } else {
+            body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(TimeText::Iso(clock_, time))
+                    + ",\"celsius\":" + ReportAverage(value) + (startsStroke && !first ? ",\"gap\":true}" : "}");
+        }
+        first = false;
+    });
     return csv ? WebAnswer{WebAnswer::Ok, std::string(CsvType), body}
                : WebAnswer{WebAnswer::Ok, std::string(JsonType), body + "]}"};
 }
@@ -215,7 +214,7 @@ WebAnswer WebLogs::Chart(std::span<const WebQueryParser::Parameter> parameters) 
         return text + "]";
     };
     const auto readings = logs_[a.query.log]->ReadingColumns(a.from, a.to, a.query.points);
-    const auto averages = LogSeries::Columns(a.log->AverageSeries(), a.log->Base(), a.from, a.to, a.query.points);
+    const auto averages = logs_[a.query.log]->AverageColumns(a.from, a.to, a.query.points);
     return {WebAnswer::Ok, std::string(JsonType),
             "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + std::to_string(a.from)
                 + ",\"to\":" + std::to_string(a.to) + ",\"readings\":" + rows(readings, 0)

@@ -55,7 +55,7 @@ TEST(LogSeriesTest, ColumnsOfValuesAsTheyComeAreTheSeriesColumns)
         const int64_t length = round % 2 == 0 ? std::max(points, 1) * (1 + static_cast<int64_t>(random() % 30))
                                               : static_cast<int64_t>(random() % (last + 40));
         const int64_t to = round % 8 == 7 ? from - 1 : from + length - 1;
-        LogSeries::ColumnsOf streamed(Base, from, to, points);
+        LogSeries::ColumnsOf<int16_t, int64_t> streamed(Base, from, to, points);
         for (const Value& v : values) {
             streamed.Add(v.time, v.value, v.startsStroke);
         }

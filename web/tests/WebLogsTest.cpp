@@ -43,6 +43,14 @@ public:
     {
         return LogSeries::Columns(log_.ReadingSeries(), log_.Base(), from, to, points);
     }
+    std::vector<LogSeries::Column> AverageColumns(int64_t from, int64_t to, int points) const override
+    {
+        return LogSeries::Columns(log_.AverageSeries(), log_.Base(), from, to, points);
+    }
+    void EachAverage(int64_t from, int64_t to, const AverageVisit& visit) const override
+    {
+        LogSeries::Each(log_.AverageSeries(), log_.Base(), from, to, visit);
+    }
     uint64_t ReadingCount() const override { return log_.ReadingSeries().Size(); }
     std::optional<Reading> LastReading() const override
     {
