@@ -1,10 +1,11 @@
 // Any bytes as a kept block summary: no crash. The bytes go in twice: as they
-// are, and after a header and before a checksum that match, so that the
-// fuzzer reaches the summary's own fields. A summary that reads is then used
-// as the chart uses it (a span read from the log's bytes, its end with a
-// line still being written, more lines appended); what reads is written back
-// unchanged; read from a file piece by piece, the same bytes are taken or
-// refused alike.
+// are, and as pages and an index between a head and a trailer that match,
+// so that the fuzzer reaches the summary's own fields. A summary that reads
+// is then used as the chart uses it (a span read from the log's bytes, its
+// end with a line still being written, more lines appended); what reads is
+// written back unchanged; read from a file, the same bytes are taken or
+// refused alike. A page that is not what its index says throws as it is
+// read, and only that.
 
 #include "BlockSummary.h"
 #include "BlockSummaryFile.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,8 @@ namespace {
 constexpr std::string_view SomeLog =
     "14.03.2005 12:30:05 23\r\n14.03.2005 12:30:16 -05\r\n14.03.2005 12:40:00 21\n14.03.2005 12:40:11 x\r\n";
 
+// The first two bytes say how many of the rest are pages; the others are
+// the index.
 std::string WithHeader(std::string_view fields, const BlockSummaryFile::Key& key)
 {
     std::string bytes = "tervalo block summary\n";
@@ -38,8 +42,19 @@ std::string WithHeader(std::string_view fields, const BlockSummaryFile::Key& key
     bytes.append(reinterpret_cast<const char*>(&versionLength), sizeof versionLength);
     bytes.append(ProgramVersion);
     bytes.append(reinterpret_cast<const char*>(&key), sizeof key);
-    bytes.append(fields);
-    const uint64_t checksum = ContentHash(bytes);
+    const uint64_t headHash = ContentHash(bytes);
+    size_t pages = 0;
+    if (fields.size() >= 2) {
+        pages = (static_cast<uint8_t>(fields[0]) | static_cast<size_t>(static_cast<uint8_t>(fields[1])) << 8)
+                % (fields.size() - 1);
+        fields.remove_prefix(2);
+    }
+    bytes.append(fields.substr(0, pages));
+    const uint64_t indexAt = bytes.size();
+    const std::string_view index = fields.substr(pages);
+    bytes.append(index);
+    const uint64_t checksum = ContentHash(index, headHash);
+    bytes.append(reinterpret_cast<const char*>(&indexAt), sizeof indexAt);
     bytes.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
     return bytes;
 }
@@ -69,14 +84,21 @@ void Use(const std::string& bytes, const BlockSummaryFile::Key& key, const Local
         return;
     }
     BlockSummary& summary = *decoded->summary;
-    const std::string encoded = BlockSummaryFile::Encode(summary, key, decoded->point);
-    if (encoded != bytes) {
-        std::abort();  // what was read is written back the same
+    try {
+        const std::string encoded = BlockSummaryFile::Encode(summary, key, decoded->point);
+        if (encoded != bytes) {
+            std::abort();  // what was read is written back the same
+        }
+    } catch (const std::runtime_error&) {
+        if (!summary.Broken()) {
+            std::abort();  // only an unreadable page may stop it
+        }
+        return;
     }
-    const size_t blocks = summary.Blocks().size();
+    const size_t blocks = summary.BlockCount();
     summary.ReadingsOf(0, blocks, SomeLog);
     summary.ReadingsOf(blocks / 2, blocks, SomeLog.substr(SomeLog.size() / 3));
-    summary.BlockAt(summary.Blocks().empty() ? 0 : summary.Blocks().back().lastTime);
+    summary.BlockAt(summary.Empty() ? 0 : summary.LastBlock().lastTime);
     summary.EndingWith(SomeLog.substr(SomeLog.size() - 30));
     summary.Append(SomeLog);
     // Written and read again; a state made up by the fuzzer may grow past
