@@ -22,30 +22,31 @@
 
 class BlockSummaryFile;
 
-// The log summed up block by block, as a view needs it to draw any span without holding its
-// readings: per block of readings (at most half an hour of them, never
-// across a gap) their first, last, lowest and highest value, their sum and
-// count, and the byte in the log where the block's first line starts, so
-// that a span shown close up is read from there and no further; and every
-// ten-minute average, the very averages of the report (its parser and
-// averager). It grows from the log's new whole lines only: everything the
-// next lines need (the averager's state among it) is kept, so a summary
-// saved to disk goes on from where it stopped. Display-free: any program
-// that shows the log (the chart, the web page) can use it.
+// The log summed up block by block, as a view needs it to draw any span
+// without holding its readings: per block of readings (at most half an hour
+// of them, never across a gap) their first, last, lowest and highest value,
+// their sum and count, and the byte in the log where the block's first line
+// starts, so that a span shown close up is read from there and no further;
+// and every ten-minute average, the very averages of the report (its parser
+// and averager). It grows from the log's new whole lines only: everything
+// the next lines need (the averager's state among it) is kept, so a summary
+// saved to disk goes on from where it stopped, and what was saved need not
+// be held (Seal): it is read back a page at a time when asked for, so that a
+// program that follows a log of any age holds about the same. Display-free:
+// any program that shows the log (the chart, the web page) can use it.
 //
-// Times are seconds after the first reading's instant, as the chart's
-// series have them: a clock set back holds its readings at the last time
-// reached and starts a new stroke, and so does a step of more than
-// LongestStep seconds. 64 bits, so dates up to the year 9999 lie where
-// they are.
+// Times are seconds after the first reading's instant, as the views' series
+// have them: a clock set back holds its readings at the last time reached
+// and starts a new stroke, and so does a step of more than LongestStep
+// seconds. 64 bits, so dates up to the year 9999 lie where they are.
 class BlockSummary : private RecordSink, private WindowSink {
 public:
     // As the chart draws the readings (ReadingGap).
     static constexpr int64_t LongestStep = ReadingGap::LongestStep;
     static constexpr int64_t WindowLength = ReadingGap::WindowLength;
     // A block covers at most this stretch: half an hour is about 170 readings
-    // to parse when a span is read close up, and 48 bytes in memory, 9 MB for
-    // ten years of log.
+    // to parse when a span is read close up, and 48 bytes in memory (41 in
+    // the kept file: 7 MB for ten years of log) while not sealed.
     static constexpr int64_t BlockSeconds = 30 * 60;
     // And at most this many readings, for a clock that stands still.
     static constexpr uint16_t LargestBlock = 4096;

@@ -53,7 +53,7 @@ BlockSummaryCache::Opened BlockSummaryCache::Open(const Progress& progress) cons
     const std::optional<LogState> log = StateOfLog(noted);
     if (log) {
         opened.key = log->key;
-        // Read piece by piece: ten years' summary is 17 MB of file.
+        // Its head and index only: its pages are read when asked for.
         std::optional<BlockSummaryFile::Decoded> kept =
             BlockSummaryFile::DecodeFile(LocalName(summaryPath_), log->key, clock_);
         if (kept && kept->point.Fits(LocalName(logPath_), noted)) {
