@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // The temperature log's line, as the logging program writes it and every
@@ -33,6 +34,12 @@ constexpr size_t TemperatureColumn = 20;
 constexpr size_t TemperatureWidth = 3;  // the characters read of the field
 // No temperature those characters spell is wider (they read -99 to 999).
 constexpr int LargestTemperature = 999;
+// Whether a value could have come from a line: what a kept state holds is
+// refused otherwise.
+constexpr bool IsTemperature(int64_t value)
+{
+    return value >= -LargestTemperature && value <= LargestTemperature;
+}
 // The characters a line is read for; the rest only counts towards its length.
 constexpr size_t HeadLength = TemperatureColumn + TemperatureWidth;
 

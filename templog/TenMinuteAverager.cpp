@@ -142,11 +142,6 @@ TenMinuteAverager::State TenMinuteAverager::Saved() const
 
 namespace {
 
-bool IsTemperature(int value)
-{
-    return value >= -LogLayout::LargestTemperature && value <= LogLayout::LargestTemperature;
-}
-
 bool IsSum(int64_t sum, int64_t samples)
 {
     return samples >= 0 && samples <= TenMinuteAverager::LargestSamples
@@ -157,6 +152,7 @@ bool IsSum(int64_t sum, int64_t samples)
 
 bool TenMinuteAverager::State::Plausible() const
 {
+    using LogLayout::IsTemperature;
     return openedBy <= static_cast<uint8_t>(Opening::NextWindow) && IsTemperature(lastAccepted)
            && IsTemperature(previousTemperature) && IsTemperature(lastAcceptedBeforeOpening) && IsSum(sum, samples)
            && IsSum(closedSum, closedSamples) && (!windowOpen || samples > 0) && (!holdingClosed || closedSamples > 0)

@@ -1,6 +1,7 @@
 #include "FollowState.h"
 
 #include "KeptStateText.h"
+#include "LogLayout.h"
 #include "StampReader.h"
 
 #include <cmath>
@@ -64,16 +65,12 @@ std::optional<int64_t> LocalOf(const LogStamp& stamp)
     return StampReader().Read(chars.data());
 }
 
-bool IsTemperature(int value)
-{
-    return value >= -LogLayout::LargestTemperature && value <= LogLayout::LargestTemperature;
-}
-
 // Values no run reaches: the averager's by its own rule, then the latest
 // reading's and window's.
 bool Plausible(const FollowState& state)
 {
-    return state.point.averager.Plausible() && (!state.latestReading || IsTemperature(state.latestReading->temperature))
+    return state.point.averager.Plausible()
+           && (!state.latestReading || LogLayout::IsTemperature(state.latestReading->temperature))
            && (!state.latestWindow || std::isfinite(state.latestWindow->average));
 }
 
