@@ -63,7 +63,8 @@ BlockSummaryCache::Opened BlockSummaryCache::Open(const Progress& progress) cons
     }
     if (!opened.summary) {
         opened.summary = std::make_unique<BlockSummary>(clock_);
-        opened.summary->ReserveForBytes(log ? log->size : 0);
+        // What it holds before it is first kept.
+        opened.summary->ReserveForBytes(log ? std::min(log->size, SealEvery) : 0);
         opened.rebuilt = true;
     }
     ReadOn(opened, log ? log->size : 0, progress);

@@ -34,9 +34,9 @@ public:
     // summary is 17.5 MB to write.
     static constexpr uint64_t KeepAfter = uint64_t{1} << 20;
     // A read of the log (the first, of ten years) keeps the summary at least
-    // this often (some three years of log), so that it never holds more than
+    // this often (some two years of log), so that it never holds more than
     // that many years' blocks and averages.
-    static constexpr uint64_t SealEvery = uint64_t{256} << 20;
+    static constexpr uint64_t SealEvery = uint64_t{128} << 20;
 
     BlockSummaryCache(QString logPath, QString folder = DefaultFolder(), LocalClock clock = LocalClock());
 
