@@ -15,7 +15,15 @@
 #              decades, the clock set back to the first one's start between
 #              them)
 #
-# The log in the page cache; see the README's benchmarks for the figures.
+# The log in the page cache. Measured here ("AMD EPYC", 15 cores shared with
+# other builds, load 5-11), RelWithDebInfo, the summary kept in pages:
+#   log               wc -l    first start             second start
+#   a year (73 MB)    8 ms     72 ms, 19.8 MiB         39 ms, 17.1 MiB, 231 kB read
+#   ten years         61 ms    780 ms, 25.4 MiB        31 ms, 17.4 MiB, 268 kB read
+#   twenty (1.47 GB)  154 ms   1568 ms, 25.9 MiB       30 ms, 16.9 MiB, 247 kB read
+# (a day's log: 198 kB read by a second start, the process's own reads). With
+# the whole summary held and read at each start, ten years were 47 MiB and
+# 17.7 MB read, twenty 60-65 MiB and 27 MB.
 set -euo pipefail
 export LC_ALL=C
 
