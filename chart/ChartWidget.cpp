@@ -34,7 +34,7 @@ QSize ChartWidget::sizeHint() const
     return PreferredSize;
 }
 
-void ChartWidget::SetLog(const ChartLog* log)
+void ChartWidget::SetLog(const LogTimeline* log)
 {
     log_ = log;
     painter_ = log ? std::make_unique<ChartPainter>(*log, clock_, locale(), ChartFont(*this)) : nullptr;
@@ -142,7 +142,7 @@ void ChartWidget::mouseReleaseEvent(QMouseEvent*)
         if (chosen.width() >= SmallestRectangle && chosen.height() >= SmallestRectangle && mapping.plot.width() > 0) {
             const QRectF inside = chosen.intersected(mapping.plot);
             view_.ZoomTo({mapping.TimeAt(inside.left()), mapping.TimeAt(inside.right())},
-                         TimeSpan{mapping.ValueAt(inside.bottom()), mapping.ValueAt(inside.top())});
+                         TemperatureSpan{mapping.ValueAt(inside.bottom()), mapping.ValueAt(inside.top())});
         }
     }
     drag_ = Drag::None;

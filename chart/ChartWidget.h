@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChartLog.h"
 #include "ChartOptions.h"
 #include "ChartPainter.h"
 #include "LocalClock.h"
+#include "LogTimeline.h"
 #include "Viewport.h"
 
 #include <QPointF>
@@ -31,7 +31,7 @@ public:
     ChartWidget(LocalClock clock, QWidget* parent = nullptr);
 
     // The log to draw, or none; a new log shows whole.
-    void SetLog(const ChartLog* log);
+    void SetLog(const LogTimeline* log);
     // The log grew: the view keeps showing its end if it did.
     void LogGrew();
 
@@ -62,7 +62,7 @@ private:
     enum class Drag { None, Pan, Rectangle };
 
     LocalClock clock_;
-    const ChartLog* log_ = nullptr;
+    const LogTimeline* log_ = nullptr;
     std::unique_ptr<ChartPainter> painter_;
     Viewport view_;
     ChartOptions options_;

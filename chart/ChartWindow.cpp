@@ -243,7 +243,7 @@ void ChartWindow::ShowProgress(uint64_t done, uint64_t total)
 void ChartWindow::Adopt(LoadedSummary loaded, std::optional<DateArgument> from, std::optional<DateArgument> to)
 {
     if (!loaded.log) {
-        loaded.log = std::make_unique<ChartLog>(clock_);
+        loaded.log = std::make_unique<LogTimeline>(clock_);
     }
     follower_->Adopt(std::move(loaded));
     connect(follower_.get(), &SummaryLogFollower::Grew, this, [this] {
@@ -260,7 +260,7 @@ void ChartWindow::Adopt(LoadedSummary loaded, std::optional<DateArgument> from, 
     });
     connect(follower_.get(), &SummaryLogFollower::ErrorChanged, this, &ChartWindow::UpdateStatus);
     chart_->SetLog(follower_->Log());
-    const ChartLog* log = follower_->Log();
+    const LogTimeline* log = follower_->Log();
     if ((from || to) && log->Extent()) {
         const int64_t least = std::numeric_limits<int64_t>::min();
         const double begin =
@@ -355,15 +355,15 @@ void ChartWindow::UpdateStatus()
         status_->setText(QStringLiteral("No log"));
         return;
     }
-    const ChartLog* log = follower_->Log();
+    const LogTimeline* log = follower_->Log();
     QStringList parts;
     parts << follower_->FileName();
     if (log) {
         parts << QStringLiteral("%1 readings").arg(locale().toString(qulonglong{follower_->ReadingCount()}));
-        if (log->Problem()) {
+        if (log->StoppedAt()) {
             parts << QStringLiteral("stopped at line %1: %2")
-                         .arg(log->Problem()->line)
-                         .arg(QString::fromStdString(log->Problem()->reason));
+                         .arg(log->StoppedAt()->line)
+                         .arg(QString::fromStdString(log->StoppedAt()->reason));
         }
     }
     if (follower_->Error()) {

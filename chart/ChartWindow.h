@@ -30,7 +30,7 @@ public:
     static constexpr double KeyZoom = 0.5;
 
     // cacheFolder: where the logs' summaries are kept.
-    explicit ChartWindow(LocalClock clock = LocalClock(), QString cacheFolder = ChartSummaryCache::DefaultFolder(),
+    explicit ChartWindow(LocalClock clock = LocalClock(), QString cacheFolder = BlockSummaryCache::DefaultFolder(),
                          QWidget* parent = nullptr);
     ~ChartWindow() override;
 

@@ -69,7 +69,7 @@ QString StatisticsPanel::Text(const QString& name) const
     return label ? label->text() : QString();
 }
 
-void StatisticsPanel::Show(const ChartLog* log, TimeSpan span, std::optional<SpanStatistics> readings)
+void StatisticsPanel::Show(const LogTimeline* log, TimeSpan span, std::optional<SpanStatistics> readings)
 {
     const QLocale locale = this->locale();
     const auto degrees = [&locale](double value, int decimals) {

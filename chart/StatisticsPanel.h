@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartLog.h"
 #include "LocalClock.h"
+#include "LogTimeline.h"
 #include "SpanStatistics.h"
 #include "TimeSpan.h"
 
@@ -22,7 +22,7 @@ public:
     // Nothing shown without a log.
     // readings: the readings' figures when the log does not hold every
     // reading of the span (a long view drawn from a summary's blocks).
-    void Show(const ChartLog* log, TimeSpan span, std::optional<SpanStatistics> readings = std::nullopt);
+    void Show(const LogTimeline* log, TimeSpan span, std::optional<SpanStatistics> readings = std::nullopt);
 
     // The figures as shown, for tests: "from", "to", then for each series
     // "count", "minimum", "maximum", "mean".

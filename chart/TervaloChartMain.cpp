@@ -9,8 +9,8 @@
 #include "LogLayout.h"
 #include "ProgramCommandLine.h"
 #include "ProgramVersion.h"
-#include "SummaryChartLog.h"
 #include "SummaryLogFollower.h"
+#include "TimelineFill.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -59,12 +59,12 @@ int Export(const ChartRequest& request, const char* program)
 
     const QString fileName = request.logFile.isEmpty() ? DefaultLog : request.logFile;
     const LocalClock clock;
-    LoadedSummary loaded = SummaryLogFollower::Load(fileName, clock, ChartSummaryCache::DefaultFolder());
+    LoadedSummary loaded = SummaryLogFollower::Load(fileName, clock, BlockSummaryCache::DefaultFolder());
     if (loaded.opened.error) {
         PrintError(*loaded.opened.error);
         return ExitStatus::Failed;
     }
-    ChartLog& log = *loaded.log;
+    LogTimeline& log = *loaded.log;
     Viewport view;
     view.SetData(log.Extent());
     if ((request.from || request.to) && log.Extent()) {
@@ -78,10 +78,10 @@ int Export(const ChartRequest& request, const char* program)
                                : log.Extent()->end;
         view.ZoomTo({begin, end}, std::nullopt);
         // Only what the picture shows is read.
-        const ChartSummaryCache cache(fileName, ChartSummaryCache::DefaultFolder(), clock);
-        const ChartSummary& summary = *loaded.opened.summary;
-        SummaryChartLog::Fill(log, summary, loaded.ending, view.Time(),
-                              [&](size_t first, size_t end) { return cache.ReadingsOf(summary, first, end); });
+        const BlockSummaryCache cache(fileName, BlockSummaryCache::DefaultFolder(), clock);
+        const BlockSummary& summary = *loaded.opened.summary;
+        TimelineFill::Fill(log, summary, loaded.ending, view.Time(),
+                           [&](size_t first, size_t end) { return cache.ReadingsOf(summary, first, end); });
     }
     // The picture is drawn from the chart's log alone, which keeps the
     // averages it shares with the summary: the summary's blocks (8 MB for
@@ -96,11 +96,11 @@ int Export(const ChartRequest& request, const char* program)
         PrintError(*error);
         return ExitStatus::Failed;
     }
-    if (log.Problem()) {
+    if (log.StoppedAt()) {
         PrintError(QStringLiteral("%1: line %2: %3")
                        .arg(fileName)
-                       .arg(log.Problem()->line)
-                       .arg(QString::fromStdString(ShownErrorText(log.Problem()->reason))));
+                       .arg(log.StoppedAt()->line)
+                       .arg(QString::fromStdString(ShownErrorText(log.StoppedAt()->reason))));
         return ExitStatus::Failed;
     }
     return ExitStatus::Done;

@@ -5,7 +5,7 @@
 
 namespace {
 
-SummaryChartLog::ReadBlocks ReaderOf(const ChartSummaryCache& cache, const ChartSummary& summary)
+TimelineFill::ReadBlocks ReaderOf(const BlockSummaryCache& cache, const BlockSummary& summary)
 {
     return [&cache, &summary](size_t first, size_t end) { return cache.ReadingsOf(summary, first, end); };
 }
@@ -30,20 +30,21 @@ SummaryLogFollower::~SummaryLogFollower()
 }
 
 LoadedSummary SummaryLogFollower::Load(const QString& fileName, const LocalClock& clock, const QString& cacheFolder,
-                                       const ChartSummaryCache::Progress& progress, LoadFill fill)
+                                       const BlockSummaryCache::Progress& progress, LoadFill fill)
 {
-    const ChartSummaryCache cache(fileName, cacheFolder, clock);
+    const BlockSummaryCache cache(fileName, cacheFolder, clock);
     LoadedSummary loaded;
     loaded.opened = cache.Open(progress);
-    const ChartSummary& summary = *loaded.opened.summary;
+    const BlockSummary& summary = *loaded.opened.summary;
     loaded.ending = summary.EndingWith(loaded.opened.rest);
-    loaded.log = std::make_unique<ChartLog>(clock);
+    loaded.log = std::make_unique<LogTimeline>(clock);
     std::optional<TimeSpan> span;
     if (fill == LoadFill::End && !summary.Empty()) {
-        const double end = static_cast<double>(summary.Blocks().back().lastTime);
+        const double end = static_cast<double>(summary.LastBlock().lastTime);
         span = TimeSpan{end, end};
     }
-    loaded.coverage = SummaryChartLog::Fill(*loaded.log, summary, loaded.ending, span, ReaderOf(cache, summary));
+    loaded.coverage = TimelineFill::Fill(*loaded.log, summary, loaded.ending, span, ReaderOf(cache, summary),
+                                         fill == LoadFill::WholeLog);
     return loaded;
 }
 
@@ -73,7 +74,13 @@ void SummaryLogFollower::ReadNewLines()
     if (!loaded_.opened.summary || outdated_) {
         return;
     }
-    if (reloadElsewhere_ && cache_.Outdated(loaded_.opened)) {
+    const bool broken = loaded_.opened.summary->Broken();
+    if (broken) {
+        // A kept page is no longer as it was written: the kept file goes,
+        // and the log is summed up again whole.
+        cache_.Forget();
+    }
+    if (reloadElsewhere_ && (broken || cache_.Outdated(loaded_.opened))) {
         // What this follower holds is not the log's any more: not kept.
         outdated_ = true;
         keptAt_ = loaded_.opened.summary->Covered();
@@ -81,16 +88,20 @@ void SummaryLogFollower::ReadNewLines()
         return;
     }
     const std::string restBefore = loaded_.opened.rest;
-    cache_.Update(loaded_.opened, false);
-    ChartSummary& summary = *loaded_.opened.summary;
+    if (broken) {
+        loaded_.opened = cache_.Open();
+    } else {
+        cache_.Update(loaded_.opened, false);
+    }
+    BlockSummary& summary = *loaded_.opened.summary;
     if (loaded_.opened.rebuilt) {
         cache_.Keep(loaded_.opened);
         keptAt_ = summary.Covered();
         focus_.reset();
         loaded_.ending = summary.EndingWith(loaded_.opened.rest);
-        loaded_.log = std::make_unique<ChartLog>(clock_);
-        loaded_.coverage =
-            SummaryChartLog::Fill(*loaded_.log, summary, loaded_.ending, std::nullopt, ReaderOf(cache_, summary));
+        loaded_.log = std::make_unique<LogTimeline>(clock_);
+        loaded_.coverage = TimelineFill::Fill(*loaded_.log, summary, loaded_.ending, std::nullopt,
+                                              ReaderOf(cache_, summary), !fillOnDemand_);
         SetError(loaded_.opened.error);
         emit Reloaded();
         return;
@@ -115,7 +126,7 @@ void SummaryLogFollower::ReadNewLines()
 void SummaryLogFollower::Focus(TimeSpan span)
 {
     if (!loaded_.log || !loaded_.opened.summary
-        || (!fillStale_ && SummaryChartLog::Serves(loaded_.coverage, *loaded_.opened.summary, span))) {
+        || (!fillStale_ && TimelineFill::Serves(loaded_.coverage, *loaded_.opened.summary, span))) {
         focus_ = span;
         return;
     }
@@ -131,8 +142,9 @@ void SummaryLogFollower::Focus(TimeSpan span)
 
 void SummaryLogFollower::Refill()
 {
-    const ChartSummary& summary = *loaded_.opened.summary;
-    loaded_.coverage = SummaryChartLog::Fill(*loaded_.log, summary, loaded_.ending, focus_, ReaderOf(cache_, summary));
+    const BlockSummary& summary = *loaded_.opened.summary;
+    loaded_.coverage =
+        TimelineFill::Fill(*loaded_.log, summary, loaded_.ending, focus_, ReaderOf(cache_, summary), !fillOnDemand_);
     fillStale_ = false;
 }
 
@@ -146,7 +158,7 @@ void SummaryLogFollower::SetError(std::optional<QString> error)
 
 uint64_t SummaryLogFollower::ReadingCount() const
 {
-    const ChartSummary* summary = Summary();
+    const BlockSummary* summary = Summary();
     return summary ? summary->ReadingCount() + loaded_.ending.readings.size() : 0;
 }
 
@@ -155,29 +167,29 @@ std::optional<SpanStatistics> SummaryLogFollower::ReadingStatistics(TimeSpan spa
     if (!loaded_.opened.summary || !loaded_.coverage.fromBlocks) {
         return std::nullopt;
     }
-    return SummaryChartLog::Statistics(*loaded_.opened.summary, loaded_.ending, span);
+    return TimelineFill::Statistics(*loaded_.opened.summary, loaded_.ending, span);
 }
 
 std::optional<SummaryLogFollower::LastReading> SummaryLogFollower::Last() const
 {
-    const ChartSummary* summary = Summary();
+    const BlockSummary* summary = Summary();
     if (summary == nullptr) {
         return std::nullopt;
     }
     if (!loaded_.ending.readings.empty()) {
-        const ChartSummary::Reading& last = loaded_.ending.readings.back();
+        const BlockSummary::Reading& last = loaded_.ending.readings.back();
         return LastReading{summary->Base() + last.time, last.value};
     }
     if (summary->Empty()) {
         return std::nullopt;
     }
-    const ChartSummary::Block& block = summary->Blocks().back();
+    const BlockSummary::Block block = summary->LastBlock();
     return LastReading{summary->Base() + block.lastTime, block.last};
 }
 
 std::optional<std::pair<int16_t, int16_t>> SummaryLogFollower::RangeFrom(int64_t instant) const
 {
-    const ChartSummary* summary = Summary();
+    const BlockSummary* summary = Summary();
     if (summary == nullptr) {
         return std::nullopt;
     }
@@ -186,22 +198,20 @@ std::optional<std::pair<int16_t, int16_t>> SummaryLogFollower::RangeFrom(int64_t
         range = range ? std::pair{std::min(range->first, low), std::max(range->second, high)} : std::pair{low, high};
     };
     const int64_t time = instant - summary->Base();
-    const auto& blocks = summary->Blocks();
     size_t b = summary->BlockAt(time);
-    if (b < blocks.size() && blocks[b].firstTime < time) {
+    if (b < summary->BlockCount() && summary->BlockNumber(b).firstTime < time) {
         // Times never go back (a clock set back is held), so only this
         // block's readings lie on both sides.
-        for (const ChartSummary::Reading& reading : cache_.ReadingsOf(*summary, b, b + 1)) {
+        for (const BlockSummary::Reading& reading : cache_.ReadingsOf(*summary, b, b + 1)) {
             if (reading.time >= time) {
                 take(reading.value, reading.value);
             }
         }
         ++b;
     }
-    for (; b < blocks.size(); ++b) {
-        take(blocks[b].min, blocks[b].max);
-    }
-    for (const ChartSummary::Reading& reading : loaded_.ending.readings) {
+    summary->EachBlock(b, summary->BlockCount(),
+                       [&take](const BlockSummary::Block& block) { take(block.min, block.max); });
+    for (const BlockSummary::Reading& reading : loaded_.ending.readings) {
         if (reading.time >= time) {
             take(reading.value, reading.value);
         }
@@ -211,30 +221,29 @@ std::optional<std::pair<int16_t, int16_t>> SummaryLogFollower::RangeFrom(int64_t
 
 std::optional<double> SummaryLogFollower::LastAverage() const
 {
-    const ChartSummary* summary = Summary();
+    const BlockSummary* summary = Summary();
     if (summary == nullptr) {
         return std::nullopt;
     }
     if (!loaded_.ending.averages.empty()) {
         return loaded_.ending.averages.back().value;
     }
-    const std::shared_ptr<const ChartSummary::AverageSeries> averages = summary->AveragesWith(loaded_.ending);
-    if (averages->Empty()) {
+    if (summary->AverageCount() == 0) {
         return std::nullopt;
     }
-    return averages->At(averages->Size() - 1);
+    return summary->LastAverage().value;
 }
 
 uint64_t SummaryLogFollower::BadLines() const
 {
-    return Summary() == nullptr ? 0 : loaded_.ending.undatedLines + (Problem() ? 1 : 0);
+    return Summary() == nullptr ? 0 : loaded_.ending.undatedLines + (StoppedAt() ? 1 : 0);
 }
 
-std::optional<ChartSummary::Problem> SummaryLogFollower::Problem() const
+std::optional<BadLine> SummaryLogFollower::StoppedAt() const
 {
-    const ChartSummary* summary = Summary();
+    const BlockSummary* summary = Summary();
     if (summary == nullptr) {
         return std::nullopt;
     }
-    return summary->BadLine() ? summary->BadLine() : loaded_.ending.problem;
+    return summary->StoppedAt() ? summary->StoppedAt() : loaded_.ending.problem;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Values over time, in the order of the log, with their min/max summary.
-// A time is whole seconds after the chart's base instant, never smaller than
+// A time is whole seconds after the log's base instant, never smaller than
 // the one before. A value may start a new stroke: the line from the value
 // before it is not drawn (a gap, or a clock set back). Ten bytes a reading
 // for Value int16_t: eight of time, two of value; the stroke starts are few.

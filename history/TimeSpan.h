@@ -1,7 +1,7 @@
 #pragma once
 
-// A stretch of the time axis in seconds after the chart's base instant, or
-// of the temperature axis in degrees: [begin, end].
+// A stretch of the time axis in seconds after the log's base instant:
+// [begin, end].
 struct TimeSpan {
     double begin = 0.0;
     double end = 0.0;

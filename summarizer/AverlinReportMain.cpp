@@ -5,9 +5,9 @@
 // damaged line that stops every later run can be found.
 
 #include "ExitStatus.h"
+#include "LogError.h"
 #include "ProgramCommandLine.h"
 #include "Summarizer.h"
-#include "SummaryError.h"
 #include "UserDecimalSeparator.h"
 
 #include <cstdio>

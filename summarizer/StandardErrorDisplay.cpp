@@ -1,7 +1,7 @@
 #include "StandardErrorDisplay.h"
 
 #include "CenteredMessageBox.h"
-#include "SummaryError.h"
+#include "LogError.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

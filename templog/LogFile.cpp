@@ -57,8 +57,8 @@ bool LockShared(int file)
 // feed(piece, lineEnds), lineEnds those found if any, returns false to stop
 // early.
 template <typename Feed>
-std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int file, uint64_t offset, uint64_t end,
-                                               bool findLineEnds, const Feed& feed)
+std::variant<uint64_t, LogError> ReadAhead(std::string_view fileName, int file, uint64_t offset, uint64_t end,
+                                           bool findLineEnds, const Feed& feed)
 {
     LogReadAhead pieces(file, offset, end, findLineEnds);
     std::string_view piece;
@@ -66,8 +66,7 @@ std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int fi
     int errorNumber = 0;
     while (offset < end) {
         if (!pieces.Next(piece, lineEnds, errorNumber)) {
-            return errorNumber == 0 ? SummaryError::LogChanged(fileName)
-                                    : SummaryError::LogUnreadable(fileName, errorNumber);
+            return errorNumber == 0 ? LogError::LogChanged(fileName) : LogError::LogUnreadable(fileName, errorNumber);
         }
         offset += piece.size();
         if (!feed(piece, lineEnds)) {
@@ -77,8 +76,8 @@ std::variant<uint64_t, SummaryError> ReadAhead(std::string_view fileName, int fi
     return offset;
 }
 
-std::variant<uint64_t, SummaryError> ReadHere(std::string_view fileName, int file, uint64_t offset, uint64_t end,
-                                              const LogConsumer& consume)
+std::variant<uint64_t, LogError> ReadHere(std::string_view fileName, int file, uint64_t offset, uint64_t end,
+                                          const LogConsumer& consume)
 {
     std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(PieceSize, end - offset)));
     while (offset < end) {
@@ -88,11 +87,11 @@ std::variant<uint64_t, SummaryError> ReadHere(std::string_view fileName, int fil
             if (errno == EINTR) {
                 continue;
             }
-            return SummaryError::LogUnreadable(fileName, errno);
+            return LogError::LogUnreadable(fileName, errno);
         }
         if (got == 0) {
             // Cut below the noted length by a writer that ignores the lock.
-            return SummaryError::LogChanged(fileName);
+            return LogError::LogChanged(fileName);
         }
         offset += static_cast<uint64_t>(got);
         if (!consume({piece.data(), static_cast<size_t>(got)})) {
@@ -102,30 +101,30 @@ std::variant<uint64_t, SummaryError> ReadHere(std::string_view fileName, int fil
     return offset;
 }
 
-std::optional<SummaryError> OpenNoted(std::string_view fileName, NotedLog& log)
+std::optional<LogError> OpenNoted(std::string_view fileName, NotedLog& log)
 {
     const std::string name(fileName);
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     log.file.Reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!log.file.IsOpen()) {
-        return SummaryError::LogUnreadable(fileName, errno);
+        return LogError::LogUnreadable(fileName, errno);
     }
     struct stat status {};
     if (::fstat(log.file.get(), &status) != 0) {
-        return SummaryError::LogUnreadable(fileName, errno);
+        return LogError::LogUnreadable(fileName, errno);
     }
     // A folder too: it opens for reading, and its bytes are no text.
     if (!S_ISREG(status.st_mode)) {
-        return SummaryError::LogUnreadable(fileName, NotAFile);
+        return LogError::LogUnreadable(fileName, NotAFile);
     }
     if (!LockShared(log.file.get())) {
-        return SummaryError::LogUnreadable(fileName, errno);
+        return LogError::LogUnreadable(fileName, errno);
     }
     const int noted = ::fstat(log.file.get(), &status);
     const int statError = errno;
     ::flock(log.file.get(), LOCK_UN);
     if (noted != 0) {
-        return SummaryError::LogUnreadable(fileName, statError);
+        return LogError::LogUnreadable(fileName, statError);
     }
     log.length = static_cast<uint64_t>(status.st_size);
     log.device = static_cast<uint64_t>(status.st_dev);
@@ -136,7 +135,7 @@ std::optional<SummaryError> OpenNoted(std::string_view fileName, NotedLog& log)
 // Hands the range [offset, end) of the noted log to read(file, offset, end),
 // on whichever thread.
 template <typename Read>
-std::variant<uint64_t, SummaryError> ReadRange(const NotedLog& log, uint64_t offset, uint64_t end, const Read& read)
+std::variant<uint64_t, LogError> ReadRange(const NotedLog& log, uint64_t offset, uint64_t end, const Read& read)
 {
     if (end <= offset) {
         return end;
@@ -149,7 +148,7 @@ std::variant<uint64_t, SummaryError> ReadRange(const NotedLog& log, uint64_t off
 // Opens the log, notes its length under the lock and hands the range from
 // offset to that length to read(file, offset, end), on whichever thread.
 template <typename Read>
-std::variant<uint64_t, SummaryError> ReadNoted(std::string_view fileName, uint64_t offset, const Read& read)
+std::variant<uint64_t, LogError> ReadNoted(std::string_view fileName, uint64_t offset, const Read& read)
 {
     NotedLog log;
     if (auto error = OpenNoted(fileName, log)) {
@@ -162,8 +161,8 @@ std::variant<uint64_t, SummaryError> ReadNoted(std::string_view fileName, uint64
 }
 
 // Into a parser, the pieces' line ends found on the reading thread.
-std::variant<uint64_t, SummaryError> ParseRange(std::string_view fileName, int file, uint64_t from, uint64_t end,
-                                                LogParser& parser)
+std::variant<uint64_t, LogError> ParseRange(std::string_view fileName, int file, uint64_t from, uint64_t end,
+                                            LogParser& parser)
 {
     if (end - from > LeastForReadAhead) {
         try {
@@ -181,17 +180,16 @@ std::variant<uint64_t, SummaryError> ParseRange(std::string_view fileName, int f
 
 }  // namespace
 
-std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogConsumer& consume)
+std::optional<LogError> ReadLogFile(std::string_view fileName, const LogConsumer& consume)
 {
     auto read = ReadLogFileFrom(fileName, 0, consume);
-    if (auto* error = std::get_if<SummaryError>(&read)) {
+    if (auto* error = std::get_if<LogError>(&read)) {
         return std::move(*error);
     }
     return std::nullopt;
 }
 
-std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
-                                                     const LogConsumer& consume)
+std::variant<uint64_t, LogError> ReadLogFileFrom(std::string_view fileName, uint64_t offset, const LogConsumer& consume)
 {
     return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
         if (end - from > LeastForReadAhead) {
@@ -206,28 +204,28 @@ std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, 
     });
 }
 
-std::variant<uint64_t, SummaryError> ParseLogFileFrom(std::string_view fileName, uint64_t offset, LogParser& parser)
+std::variant<uint64_t, LogError> ParseLogFileFrom(std::string_view fileName, uint64_t offset, LogParser& parser)
 {
     return ReadNoted(fileName, offset, [&](int file, uint64_t from, uint64_t end) {
         return ParseRange(fileName, file, from, end, parser);
     });
 }
 
-std::optional<SummaryError> OpenNotedLog(std::string_view fileName, NotedLog& log)
+std::optional<LogError> OpenNotedLog(std::string_view fileName, NotedLog& log)
 {
     return OpenNoted(fileName, log);
 }
 
-std::variant<uint64_t, SummaryError> ParseNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
-                                                   uint64_t end, LogParser& parser)
+std::variant<uint64_t, LogError> ParseNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
+                                               uint64_t end, LogParser& parser)
 {
     return ReadRange(log, offset, std::min(end, log.length), [&](int file, uint64_t from, uint64_t to) {
         return ParseRange(fileName, file, from, to, parser);
     });
 }
 
-std::optional<SummaryError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset, uint64_t end,
-                                         std::string& bytes)
+std::optional<LogError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset, uint64_t end,
+                                     std::string& bytes)
 {
     end = std::min(end, log.length);
     if (end <= offset) {
@@ -241,7 +239,7 @@ std::optional<SummaryError> ReadNotedLog(std::string_view fileName, const NotedL
         at += piece.size();
         return true;
     });
-    if (auto* error = std::get_if<SummaryError>(&read)) {
+    if (auto* error = std::get_if<LogError>(&read)) {
         bytes.resize(before);
         return std::move(*error);
     }

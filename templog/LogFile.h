@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileDescriptor.h"
-#include "SummaryError.h"
+#include "LogError.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,7 +35,7 @@ using LogConsumer = std::function<bool(std::string_view)>;
 // Errors name the file with the open error's text ("Cannot open file ..."),
 // or say that the log changed while it was read ("Cannot read file ...") when
 // it comes to an end before the length noted: something cut it meanwhile.
-std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogConsumer& consume);
+std::optional<LogError> ReadLogFile(std::string_view fileName, const LogConsumer& consume);
 
 // The same from byte offset on, for following a growing log: reads the bytes
 // from offset to the length noted under the lock and returns that length, the
@@ -43,13 +43,13 @@ std::optional<SummaryError> ReadLogFile(std::string_view fileName, const LogCons
 // cut) is not read, and its length is returned: the caller starts again from 0.
 // When consume stops early, the returned offset is the end of the piece it
 // stopped at.
-std::variant<uint64_t, SummaryError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
-                                                     const LogConsumer& consume);
+std::variant<uint64_t, LogError> ReadLogFileFrom(std::string_view fileName, uint64_t offset,
+                                                 const LogConsumer& consume);
 
 // The same into a parser, whose pieces' line ends are found on the reading
 // thread too: the quickest way to read a long log. Returns the offset reached,
 // which is short of the noted length only when the parser failed.
-std::variant<uint64_t, SummaryError> ParseLogFileFrom(std::string_view fileName, uint64_t offset, LogParser& parser);
+std::variant<uint64_t, LogError> ParseLogFileFrom(std::string_view fileName, uint64_t offset, LogParser& parser);
 
 // A log opened for one run, its length noted under the lock as above: what the
 // run reads of it comes from this very file, whatever takes its name meanwhile.
@@ -62,11 +62,11 @@ struct NotedLog {
 };
 
 // Opens fileName and notes its length, as the readings above do first.
-std::optional<SummaryError> OpenNotedLog(std::string_view fileName, NotedLog& log);
+std::optional<LogError> OpenNotedLog(std::string_view fileName, NotedLog& log);
 // Bytes [offset, end) of it into a parser, as ParseLogFileFrom reads; returns
 // the offset reached, short of end only when the parser failed.
-std::variant<uint64_t, SummaryError> ParseNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
-                                                   uint64_t end, LogParser& parser);
+std::variant<uint64_t, LogError> ParseNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset,
+                                               uint64_t end, LogParser& parser);
 // Bytes [offset, end) of it, appended to bytes.
-std::optional<SummaryError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset, uint64_t end,
-                                         std::string& bytes);
+std::optional<LogError> ReadNotedLog(std::string_view fileName, const NotedLog& log, uint64_t offset, uint64_t end,
+                                     std::string& bytes);

@@ -247,7 +247,7 @@ bool LogParser::EndPartialLine(LogRecord& record)
 
 bool LogParser::Fail(std::string_view field)
 {
-    error_ = SummaryError::NotAnInteger(field);
+    error_ = LogError::NotAnInteger(field);
     return false;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "LineEndFinder.h"
+#include "LogError.h"
 #include "LogLayout.h"
 #include "LogRecord.h"
 #include "RecordSink.h"
-#include "SummaryError.h"
 #include "TenMinuteAverager.h"
 
 #include <array>
@@ -40,7 +40,7 @@ public:
     // After the last piece: ends a last line that has no line break.
     bool Finish();
 
-    const std::optional<SummaryError>& Error() const { return error_; }
+    const std::optional<LogError>& Error() const { return error_; }
     // The bytes fed after the last complete line: a line still being written.
     uint64_t PendingBytes() const { return partialLength_; }
     // Before the first piece, for a parser that takes up a log after bytes
@@ -80,7 +80,7 @@ private:
     RecordSink* recordSink_;
     // Lines of earlier batches, so that an error names its line.
     uint64_t linesRead_ = 0;
-    std::optional<SummaryError> error_;
+    std::optional<LogError> error_;
     // A line begun in an earlier piece: its head and its whole length so far.
     std::array<char, HeadLength> partialHead_{};
     size_t partialLength_ = 0;

@@ -63,7 +63,7 @@ LogTail::Outcome LogTail::ReadNew(const LogConsumer& consume, const std::functio
     return {false, error_};
 }
 
-std::optional<SummaryError> LogTail::ReadFromOffset(const LogConsumer& consume)
+std::optional<LogError> LogTail::ReadFromOffset(const LogConsumer& consume)
 {
     // The offset moves by what was taken, even when the read fails part-way.
     uint64_t taken = 0;
@@ -72,7 +72,7 @@ std::optional<SummaryError> LogTail::ReadFromOffset(const LogConsumer& consume)
         return consume(piece);
     });
     offset_ += taken;
-    if (auto* error = std::get_if<SummaryError>(&read)) {
+    if (auto* error = std::get_if<LogError>(&read)) {
         return std::move(*error);
     }
     return std::nullopt;

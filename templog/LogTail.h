@@ -1,7 +1,7 @@
 #pragma once
 
+#include "LogError.h"
 #include "LogFile.h"
-#include "SummaryError.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +24,7 @@ public:
         bool restarted = false;
         // Why the log could not be read (to its end) this time; the next call
         // tries again from where reading stopped.
-        std::optional<SummaryError> error;
+        std::optional<LogError> error;
     };
 
     // Hands the bytes added since the last call to consume, piece by piece.
@@ -47,7 +47,7 @@ public:
     uint64_t Offset() const { return offset_; }
 
 private:
-    std::optional<SummaryError> ReadFromOffset(const LogConsumer& consume);
+    std::optional<LogError> ReadFromOffset(const LogConsumer& consume);
 
     std::string path_;
     bool started_ = false;
@@ -55,5 +55,5 @@ private:
     // The file read, to notice when another takes its name.
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
-    std::optional<SummaryError> error_;
+    std::optional<LogError> error_;
 };

@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
     // user's cache folder for a copy of one's own, as the chart keeps it.
     const QString cacheDirectory = qEnvironmentVariable("CACHE_DIRECTORY");
     const QString cacheFolder =
-        cacheDirectory.isEmpty() ? ChartSummaryCache::DefaultFolder() : cacheDirectory.split(QLatin1Char(':')).front();
+        cacheDirectory.isEmpty() ? BlockSummaryCache::DefaultFolder() : cacheDirectory.split(QLatin1Char(':')).front();
     std::vector<std::unique_ptr<LogSource>> sources;
     for (const std::string& log : request.logs) {
         sources.push_back(std::make_unique<HistoryLog>(QString::fromLocal8Bit(log), clock, cacheFolder));

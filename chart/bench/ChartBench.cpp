@@ -44,16 +44,18 @@
 // whole peak, the log's generation and earlier runs included: the peak of
 // one open is what chart/bench/run_summary_bench.sh measures.
 
-#include "ChartLog.h"
-#include "ChartLogFollower.h"
+#include "BlockSummaryCache.h"
 #include "ChartPainter.h"
-#include "ChartSummaryCache.h"
 #include "ChartWidget.h"
 #include "ChartWindow.h"
+#include "LogFile.h"
 #include "LogGenerator.h"
+#include "LogTimeline.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -228,6 +230,20 @@ long ResidentKilobytes()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The whole log read into a timeline, as a window that holds every reading
+// would read it.
+std::unique_ptr<LogTimeline> ReadWhole(const QString& path)
+{
+    auto log = std::make_unique<LogTimeline>(LocalClock());
+    log->ReserveForBytes(static_cast<uint64_t>(QFileInfo(path).size()));
+    ReadLogFile(QFile::encodeName(path).toStdString(), [&log](std::string_view piece) {
+        log->Append(piece);
+        return true;
+    });
+    log->Commit();
+    return log;
+}
+
 void BM_FirstPicture(benchmark::State& state)
 {
     const QString path = LogPath();
@@ -239,18 +255,18 @@ void BM_FirstPicture(benchmark::State& state)
     for (auto _ : state) {
         const long residentBefore = ResidentKilobytes();
         const auto start = Clock::now();
-        LoadedLog loaded = ChartLogFollower::Load(path, LocalClock());
+        const std::unique_ptr<LogTimeline> log = ReadWhole(path);
         Viewport view;
-        view.SetData(loaded.log->Extent());
+        view.SetData(log->Extent());
         QImage image(FirstPictureSize, QImage::Format_RGB32);
         QPainter device(&image);
-        ChartPainter painter(*loaded.log, LocalClock(), QLocale(), ChartFont());
+        ChartPainter painter(*log, LocalClock(), QLocale(), ChartFont());
         painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(FirstPictureSize)), view, ChartOptions());
         device.end();
         const double elapsed = Milliseconds(Clock::now() - start);
         best = std::min(best, elapsed);
-        readings = loaded.log->ReadingSeries().Size();
-        bytes = loaded.log->MemoryBytes();
+        readings = log->ReadingSeries().Size();
+        bytes = log->MemoryBytes();
         residentPerReading =
             static_cast<double>(ResidentKilobytes() - residentBefore) * 1024 / static_cast<double>(readings);
         state.SetIterationTime(elapsed / 1000);
@@ -303,7 +319,7 @@ void BM_WindowFirstPicture(benchmark::State& state)
     QTemporaryDir cache;
     const bool kept = state.range(0) == 1;
     if (kept) {
-        ChartSummaryCache(path, cache.path()).Open();
+        BlockSummaryCache(path, cache.path()).Open();
     }
     std::vector<double> shownTimes;
     for (auto _ : state) {
@@ -333,14 +349,14 @@ void BM_WindowFirstPicture(benchmark::State& state)
 }
 BENCHMARK(BM_WindowFirstPicture)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-const ChartLog& YearOfLog()
+const LogTimeline& YearOfLog()
 {
-    static const LoadedLog loaded = ChartLogFollower::Load(LogPath(), LocalClock());
-    return *loaded.log;
+    static const std::unique_ptr<LogTimeline> log = ReadWhole(LogPath());
+    return *log;
 }
 
 // Spans from the whole year down to ten minutes, by the argument.
-double SpanOf(int64_t which, const ChartLog& log)
+double SpanOf(int64_t which, const LogTimeline& log)
 {
     switch (which) {
     case 0:
@@ -367,7 +383,7 @@ void Redraw(ChartPainter& painter, const Viewport& view, QImage& image)
 // Each frame pans the view a little, across the year's middle.
 void BM_RedrawPanning(benchmark::State& state)
 {
-    const ChartLog& log = YearOfLog();
+    const LogTimeline& log = YearOfLog();
     Viewport view;
     view.SetData(log.Extent());
     const double span = SpanOf(state.range(0), log);
@@ -399,7 +415,7 @@ BENCHMARK(BM_RedrawPanning)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::
 // the whole year and ten minutes.
 void BM_RedrawZooming(benchmark::State& state)
 {
-    const ChartLog& log = YearOfLog();
+    const LogTimeline& log = YearOfLog();
     Viewport view;
     view.SetData(log.Extent());
     QImage image(RedrawSize, QImage::Format_RGB32);

@@ -60,7 +60,7 @@ for ((i = 0; i < runs; i++)); do
   read -r ms _ cpu < <(measure "$chart" --export empty.png --size 1280x720 --log empty.txt)
   empty_ms+=("$ms"); empty_cpu+=("$cpu")
 done
-summary_bytes=$(du -b "$XDG_CACHE_HOME"/tervalo/chart/*.summary | sort -n | tail -n 1 | cut -f1)
+summary_bytes=$(du -b "$XDG_CACHE_HOME"/tervalo/history/*.summary | sort -n | tail -n 1 | cut -f1)
 
 echo "processor:        $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "log:              $lines lines, $(wc -c < История.txt) bytes; summary $summary_bytes bytes"

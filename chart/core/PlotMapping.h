@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemperatureSpan.h"
 #include "TimeSpan.h"
 
 #include <QRectF>
@@ -8,10 +9,10 @@
 struct PlotMapping {
     QRectF plot;
     TimeSpan time;
-    TimeSpan values;
+    TemperatureSpan values;
 
     double X(double seconds) const { return plot.left() + (seconds - time.begin) / time.Length() * plot.width(); }
-    double Y(double value) const { return plot.top() + (values.end - value) / values.Length() * plot.height(); }
+    double Y(double value) const { return plot.top() + (values.high - value) / values.Length() * plot.height(); }
     double TimeAt(double x) const { return time.begin + (x - plot.left()) / plot.width() * time.Length(); }
-    double ValueAt(double y) const { return values.end - (y - plot.top()) / plot.height() * values.Length(); }
+    double ValueAt(double y) const { return values.high - (y - plot.top()) / plot.height() * values.Length(); }
 };

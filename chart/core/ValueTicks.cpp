@@ -10,7 +10,7 @@ constexpr size_t MostTicks = 200;
 
 }  // namespace
 
-std::vector<AxisTick> ValueTicks::Place(TimeSpan values, double pixels, double minSpacing, const QLocale& locale)
+std::vector<AxisTick> ValueTicks::Place(TemperatureSpan values, double pixels, double minSpacing, const QLocale& locale)
 {
     std::vector<AxisTick> ticks;
     if (!(values.Length() > 0.0) || !(pixels > 0.0)) {
@@ -32,9 +32,9 @@ std::vector<AxisTick> ValueTicks::Place(TimeSpan values, double pixels, double m
         }
     }
     decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-    for (double index = std::ceil(values.begin / step); ticks.size() < MostTicks; ++index) {
+    for (double index = std::ceil(values.low / step); ticks.size() < MostTicks; ++index) {
         const double at = index * step;
-        if (at > values.end + step * 1e-9) {
+        if (at > values.high + step * 1e-9) {
             break;
         }
         // -0 would show its sign.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TimeSpan.h"
+#include "TemperatureSpan.h"
 #include "TimeTicks.h"
 
 #include <QLocale>
@@ -12,5 +12,5 @@
 // separator and as many decimals as the step needs.
 class ValueTicks {
 public:
-    static std::vector<AxisTick> Place(TimeSpan values, double pixels, double minSpacing, const QLocale& locale);
+    static std::vector<AxisTick> Place(TemperatureSpan values, double pixels, double minSpacing, const QLocale& locale);
 };

@@ -59,18 +59,18 @@ void Viewport::Pan(double seconds)
 void Viewport::PanTemperatures(double degrees)
 {
     if (temperatures_) {
-        temperatures_ = TimeSpan{temperatures_->begin + degrees, temperatures_->end + degrees};
+        temperatures_ = TemperatureSpan{temperatures_->low + degrees, temperatures_->high + degrees};
     }
 }
 
-void Viewport::ZoomTo(TimeSpan time, std::optional<TimeSpan> temperatures)
+void Viewport::ZoomTo(TimeSpan time, std::optional<TemperatureSpan> temperatures)
 {
     const double length = std::clamp(time.Length(), ShortestSpan, LongestSpan());
     Place((time.begin + time.end) / 2 - length / 2, length);
     if (temperatures) {
-        const double middle = (temperatures->begin + temperatures->end) / 2;
+        const double middle = (temperatures->low + temperatures->high) / 2;
         const double half = std::max(temperatures->Length(), NarrowestTemperatures) / 2;
-        temperatures_ = TimeSpan{middle - half, middle + half};
+        temperatures_ = TemperatureSpan{middle - half, middle + half};
     }
 }
 

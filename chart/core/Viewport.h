@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemperatureSpan.h"
 #include "TimeSpan.h"
 
 #include <optional>
@@ -28,7 +29,7 @@ public:
 
     TimeSpan Time() const { return time_; }
     // Nothing: fitted to the values shown.
-    const std::optional<TimeSpan>& Temperatures() const { return temperatures_; }
+    const std::optional<TemperatureSpan>& Temperatures() const { return temperatures_; }
 
     void ShowWhole();
     // The last stretch of the log, of the given length.
@@ -39,7 +40,7 @@ public:
     void Pan(double seconds);
     // Moves fixed temperatures; fitted ones follow the values.
     void PanTemperatures(double degrees);
-    void ZoomTo(TimeSpan time, std::optional<TimeSpan> temperatures);
+    void ZoomTo(TimeSpan time, std::optional<TemperatureSpan> temperatures);
 
     bool ShowsEnd() const;
     bool ShowsWhole() const;
@@ -50,5 +51,5 @@ private:
 
     std::optional<TimeSpan> data_;
     TimeSpan time_{0.0, OneDay};
-    std::optional<TimeSpan> temperatures_;
+    std::optional<TemperatureSpan> temperatures_;
 };

@@ -34,7 +34,7 @@ constexpr double TimeLabelGap = 28.0;
 constexpr double FitMargin = 0.08;
 constexpr double LeastFitMargin = 1.0;
 // Shown when there is nothing to fit to.
-constexpr TimeSpan EmptyTemperatures{15.0, 25.0};
+constexpr TemperatureSpan EmptyTemperatures{15.0, 25.0};
 
 constexpr double ReadingsWidth = 1.3;
 constexpr double AveragesWidth = 2.4;
@@ -80,7 +80,7 @@ void DrawStrokes(QPainter& painter, const std::vector<SeriesTrace::Stroke>& stro
 
 }  // namespace
 
-ChartPainter::ChartPainter(const ChartLog& log, LocalClock clock, const QLocale& locale, const QFont& font)
+ChartPainter::ChartPainter(const LogTimeline& log, LocalClock clock, const QLocale& locale, const QFont& font)
     : log_(log), clock_(clock), timeTicks_(std::move(clock), locale), locale_(locale), font_(font)
 {
 }
@@ -113,7 +113,7 @@ PlotMapping ChartPainter::Mapping(const QRectF& area, const Viewport& view, cons
     return mapping;
 }
 
-TimeSpan ChartPainter::FittedTemperatures(TimeSpan time, const ChartOptions& options) const
+TemperatureSpan ChartPainter::FittedTemperatures(TimeSpan time, const ChartOptions& options) const
 {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
@@ -334,14 +334,14 @@ void ChartPainter::PaintNotes(QPainter& painter, const PlotMapping& mapping) con
 {
     const QFontMetricsF metrics(font_);
     QStringList notes;
-    if (log_.ReadingSeries().Empty() && !log_.Problem()) {
+    if (log_.ReadingSeries().Empty() && !log_.StoppedAt()) {
         painter.setPen(Text);
         painter.drawText(mapping.plot, Qt::AlignCenter, QStringLiteral("No readings in the log"));
     }
-    if (log_.Problem()) {
+    if (log_.StoppedAt()) {
         notes << QStringLiteral("Line %1: %2. The lines before it are shown.")
-                     .arg(log_.Problem()->line)
-                     .arg(QString::fromStdString(log_.Problem()->reason));
+                     .arg(log_.StoppedAt()->line)
+                     .arg(QString::fromStdString(log_.StoppedAt()->reason));
     }
     if (log_.UndatedLines() > 0) {
         notes << QStringLiteral("%1 lines without a readable date and time are not drawn (the first is line %2).")

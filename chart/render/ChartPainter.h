@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ChartLog.h"
 #include "ChartOptions.h"
 #include "EnvelopeImage.h"
 #include "LocalClock.h"
+#include "LogTimeline.h"
 #include "PlotMapping.h"
 #include "TimeTicks.h"
 #include "Viewport.h"
@@ -20,7 +20,7 @@ class QPainter;
 // the span; a grid; the thresholds; a legend, and a note of a bad line.
 class ChartPainter {
 public:
-    ChartPainter(const ChartLog& log, LocalClock clock, const QLocale& locale, const QFont& font);
+    ChartPainter(const LogTimeline& log, LocalClock clock, const QLocale& locale, const QFont& font);
 
     // Where the plot lies in area and what it spans; the temperatures are the
     // view's fixed ones, or fitted to what is shown.
@@ -32,7 +32,7 @@ public:
     static QColor ThresholdColor(size_t index);
 
 private:
-    TimeSpan FittedTemperatures(TimeSpan time, const ChartOptions& options) const;
+    TemperatureSpan FittedTemperatures(TimeSpan time, const ChartOptions& options) const;
     void PaintGrid(QPainter& painter, const PlotMapping& mapping, const TimeTicks::Axis& timeAxis,
                    const std::vector<AxisTick>& valueTicks) const;
     void PaintAxes(QPainter& painter, const QRectF& area, const PlotMapping& mapping, const TimeTicks::Axis& timeAxis,
@@ -45,7 +45,7 @@ private:
     void PaintNotes(QPainter& painter, const PlotMapping& mapping) const;
     QString SpanText(TimeSpan time) const;
 
-    const ChartLog& log_;
+    const LogTimeline& log_;
     LocalClock clock_;
     TimeTicks timeTicks_;
     QLocale locale_;

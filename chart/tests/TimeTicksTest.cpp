@@ -143,7 +143,7 @@ TEST(TimeTicksLocale, DatesAndTimesInTheUsersFormats)
 
 struct ValueCase {
     const char* name;
-    TimeSpan values;
+    TemperatureSpan values;
     double pixels;
     std::vector<std::string> labels;
 };

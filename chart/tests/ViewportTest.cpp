@@ -1,7 +1,7 @@
 // Zoom, pan and the statistics of the span shown, over the small fixture log.
 
 #include "ChartFixture.h"
-#include "ChartLog.h"
+#include "LogTimeline.h"
 #include "SpanStatistics.h"
 #include "Viewport.h"
 
@@ -16,9 +16,9 @@ namespace {
 
 constexpr double WholeSpan = fixture::End;
 
-std::unique_ptr<ChartLog> FixtureLog()
+std::unique_ptr<LogTimeline> FixtureLog()
 {
-    auto log = std::make_unique<ChartLog>(LocalClock(QTimeZone::utc()));
+    auto log = std::make_unique<LogTimeline>(LocalClock(QTimeZone::utc()));
     log->Append(fixture::FixtureLog);
     log->Commit();
     return log;
@@ -73,7 +73,7 @@ const ViewCase ViewCases[] = {
     {"LastWeek", [](Viewport& v) { v.ShowLast(Viewport::Week); }, {WholeSpan - Viewport::Week, WholeSpan}},
     {"RectangleOfTheFirstPart",
      [](Viewport& v) {
-         v.ZoomTo({0, fixture::FirstPartEnd}, TimeSpan{17, 25});
+         v.ZoomTo({0, fixture::FirstPartEnd}, TemperatureSpan{17, 25});
      },
      {0, fixture::FirstPartEnd}},
     {"RectangleNarrowerThanAMinute",
@@ -88,7 +88,7 @@ class ViewportTest : public testing::TestWithParam<ViewCase> {};
 TEST_P(ViewportTest, MovesWithinTheLog)
 {
     const auto fixtureLog = FixtureLog();
-    const ChartLog& log = *fixtureLog;
+    const LogTimeline& log = *fixtureLog;
     Viewport view;
     view.SetData(log.Extent());
     GetParam().moves(view);
@@ -121,7 +121,7 @@ class ViewportFollowTest : public testing::TestWithParam<FollowCase> {};
 TEST_P(ViewportFollowTest, KeepsShowingTheEnd)
 {
     const auto fixtureLog = FixtureLog();
-    const ChartLog& log = *fixtureLog;
+    const LogTimeline& log = *fixtureLog;
     Viewport view;
     view.SetData(log.Extent());
     GetParam().moves(view);
@@ -136,15 +136,15 @@ INSTANTIATE_TEST_SUITE_P(Fixture, ViewportFollowTest, testing::ValuesIn(FollowCa
 TEST(ViewportTemperatures, RectangleFixesThemUntilAPresetView)
 {
     const auto fixtureLog = FixtureLog();
-    const ChartLog& log = *fixtureLog;
+    const LogTimeline& log = *fixtureLog;
     Viewport view;
     view.SetData(log.Extent());
     EXPECT_FALSE(view.Temperatures().has_value());
-    view.ZoomTo({0, 90}, TimeSpan{17, 25});
+    view.ZoomTo({0, 90}, TemperatureSpan{17, 25});
     ASSERT_TRUE(view.Temperatures().has_value());
-    EXPECT_EQ(*view.Temperatures(), (TimeSpan{17, 25}));
+    EXPECT_EQ(*view.Temperatures(), (TemperatureSpan{17, 25}));
     view.PanTemperatures(-2);
-    EXPECT_EQ(*view.Temperatures(), (TimeSpan{15, 23}));
+    EXPECT_EQ(*view.Temperatures(), (TemperatureSpan{15, 23}));
     view.ZoomAt(0.5, 0.5);  // the wheel keeps them
     EXPECT_TRUE(view.Temperatures().has_value());
     view.ShowLast(Viewport::OneDay);
@@ -178,7 +178,7 @@ class SpanStatisticsTest : public testing::TestWithParam<StatisticsCase> {};
 TEST_P(SpanStatisticsTest, ReadingsInTheSpan)
 {
     const auto fixtureLog = FixtureLog();
-    const ChartLog& log = *fixtureLog;
+    const LogTimeline& log = *fixtureLog;
     const SpanStatistics readings = SpanStatistics::Of(log.ReadingSeries(), GetParam().span);
     EXPECT_EQ(readings.count, GetParam().readings);
     if (GetParam().readings > 0) {
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Fixture, SpanStatisticsTest, testing::ValuesIn(Statisti
 TEST(SpanStatisticsAverages, TheReportsWindows)
 {
     const auto fixtureLog = FixtureLog();
-    const ChartLog& log = *fixtureLog;
+    const LogTimeline& log = *fixtureLog;
     const SpanStatistics averages = SpanStatistics::Of(log.AverageSeries(), {0, WholeSpan});
     ASSERT_EQ(averages.count, 2U);
     EXPECT_DOUBLE_EQ(averages.maximum, 190 / 9.0);

@@ -2,9 +2,9 @@
 // size with the line where the log puts it, and a command-line tool's exit
 // statuses.
 
-#include "ChartLog.h"
 #include "ChartPainter.h"
 #include "LogBuilder.h"
+#include "LogTimeline.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,7 +169,7 @@ void ChartExportTest::pictureShowsTheLog()
     QCOMPARE(image.size(), Size);
 
     // Where the fixture's values land, as the command lays the chart out.
-    ChartLog log{LocalClock(QTimeZone::utc())};
+    LogTimeline log{LocalClock(QTimeZone::utc())};
     log.Append(ZigzagLog());
     log.Commit();
     Viewport view;
@@ -285,7 +285,7 @@ void ChartExportTest::farDatesAreDrawnWhereTheyAre()
     QVERIFY(image.load(picture));
 
     // Where the command puts that span, as it lays the chart out.
-    ChartLog chart{LocalClock(QTimeZone::utc())};
+    LogTimeline chart{LocalClock(QTimeZone::utc())};
     chart.Append(FarDatesLog());
     chart.Commit();
     Viewport view;

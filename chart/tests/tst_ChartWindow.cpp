@@ -143,7 +143,7 @@ void ChartWindowTest::followsTheGrowingLog()
 
 void ChartWindowTest::lineBeingWrittenAndBadLine()
 {
-    const ChartLog* log = window_->Follower()->Log();
+    const LogTimeline* log = window_->Follower()->Log();
     AppendToLog(log_, "14.03.2005 13:01:00 1");
     QTRY_COMPARE(log->ReadingSeries().Size(), fixture::ReadingCount + 1);
     QCOMPARE(log->ReadingSeries().At(fixture::ReadingCount), int16_t{1});
@@ -152,8 +152,8 @@ void ChartWindowTest::lineBeingWrittenAndBadLine()
     QCOMPARE(log->ReadingSeries().Size(), fixture::ReadingCount + 1);
 
     AppendToLog(log_, "14.03.2005 13:01:10 y1\r\n14.03.2005 13:01:20 15\r\n");
-    QTRY_VERIFY(log->Problem().has_value());
-    QCOMPARE(log->Problem()->line, fixture::ReadingCount + 2);
+    QTRY_VERIFY(log->StoppedAt().has_value());
+    QCOMPARE(log->StoppedAt()->line, fixture::ReadingCount + 2);
     QCOMPARE(log->ReadingSeries().Size(), fixture::ReadingCount + 1);
     const auto labels = window_->statusBar()->findChildren<QLabel*>();
     const bool told = std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
@@ -240,8 +240,8 @@ void ChartWindowTest::dragPansAndRectangleZooms()
     QVERIFY(qAbs(chart->View().Time().begin - mapping.TimeAt(corner.x())) <= secondsPerPixel);
     QVERIFY(qAbs(chart->View().Time().end - mapping.TimeAt(opposite.x())) <= secondsPerPixel);
     QVERIFY(chart->View().Temperatures().has_value());
-    QVERIFY(qAbs(chart->View().Temperatures()->end - mapping.ValueAt(corner.y())) <= degreesPerPixel);
-    QVERIFY(qAbs(chart->View().Temperatures()->begin - mapping.ValueAt(opposite.y())) <= degreesPerPixel);
+    QVERIFY(qAbs(chart->View().Temperatures()->high - mapping.ValueAt(corner.y())) <= degreesPerPixel);
+    QVERIFY(qAbs(chart->View().Temperatures()->low - mapping.ValueAt(opposite.y())) <= degreesPerPixel);
 }
 
 void ChartWindowTest::keysAndButtons_data()
@@ -268,7 +268,7 @@ void ChartWindowTest::keysAndButtons()
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     ChartWidget* chart = window_->Chart();
     chart->setFocus();
-    chart->View().ZoomTo({100, 200}, TimeSpan{0, 1});
+    chart->View().ZoomTo({100, 200}, TemperatureSpan{0, 1});
     QTest::keyClick(chart, static_cast<Qt::Key>(key));
     if (button != QLatin1String("Zoom in")) {
         QCOMPARE(chart->View().Time(), (TimeSpan{begin, end}));
@@ -317,7 +317,7 @@ void ChartWindowTest::thresholdsAndSeries()
     QTest::keyClicks(second, QStringLiteral("18.5"));
     QCOMPARE(options.thresholds[1], std::optional<double>(18.5));
     // A threshold above the readings widens the fitted axis to show it.
-    QVERIFY(window_->Chart()->Mapping().values.end > 25.0);
+    QVERIFY(window_->Chart()->Mapping().values.high > 25.0);
 
     QVERIFY(Action(QStringLiteral("Readings")) && Action(QStringLiteral("Ten-minute averages")));
     Action(QStringLiteral("Readings"))->trigger();
@@ -331,7 +331,7 @@ void ChartWindowTest::statusCountsEveryReadingOfALongLog()
 {
     // More readings than a view reads in full: the whole log is drawn from
     // the blocks' points, which are not the readings.
-    const size_t readings = SummaryChartLog::MostReadings + 80'000;
+    const size_t readings = TimelineFill::MostReadings + 80'000;
     const std::string text =
         LogBuilder().Readings(readings, [](size_t i) { return 15 + static_cast<int>(i % 7); }).Text();
     const QString longLog = directory_.filePath(QStringLiteral("long.txt"));

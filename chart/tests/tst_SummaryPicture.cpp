@@ -9,13 +9,13 @@
 // a series in the full picture has its colour in the picture from blocks
 // the same way.
 
-#include "ChartLog.h"
+#include "BlockSummary.h"
 #include "ChartOptions.h"
 #include "ChartPainter.h"
-#include "ChartSummary.h"
 #include "LogBuilder.h"
+#include "LogTimeline.h"
 #include "SpanStatistics.h"
-#include "SummaryChartLog.h"
+#include "TimelineFill.h"
 #include "Viewport.h"
 
 #include <QGuiApplication>
@@ -41,7 +41,7 @@ LocalClock Utc()
     return LocalClock(QTimeZone::utc());
 }
 
-QImage Picture(const ChartLog& log, const Viewport& view)
+QImage Picture(const LogTimeline& log, const Viewport& view)
 {
     QImage image(PictureSize, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -107,11 +107,8 @@ void SummaryPictureTest::sameAsFromEveryReading_data()
     QTest::newRow("small, across the gap") << smallLog << 0.3 << 0.7 << true;
 
     // Some 70 days: more readings than a view reads in full.
-    const QByteArray longLog = QByteArray::fromStdString(LogBuilder()
-                                                             .Readings(SummaryChartLog::MostReadings + 80'000, Wander)
-                                                             .Wait(90'000)
-                                                             .Readings(5000, Wander)
-                                                             .Text());
+    const QByteArray longLog = QByteArray::fromStdString(
+        LogBuilder().Readings(TimelineFill::MostReadings + 80'000, Wander).Wait(90'000).Readings(5000, Wander).Text());
     QTest::newRow("long, whole") << longLog << 0.0 << 1.0 << false;
     QTest::newRow("long, a day") << longLog << 0.5 << 0.515 << true;
     QTest::newRow("long, the end") << longLog << 0.98 << 1.0 << true;
@@ -125,7 +122,7 @@ void SummaryPictureTest::sameAsFromEveryReading()
     QFETCH(bool, exact);
     const std::string bytes = log.toStdString();
 
-    ChartLog full(Utc());
+    LogTimeline full(Utc());
     full.Append(bytes);
     full.Commit();
     QVERIFY(full.Extent());
@@ -134,18 +131,18 @@ void SummaryPictureTest::sameAsFromEveryReading()
     const double length = full.Extent()->Length();
     view.ZoomTo({full.Extent()->begin + from * length, full.Extent()->begin + to * length}, std::nullopt);
 
-    ChartSummary summary(Utc());
+    BlockSummary summary(Utc());
     const uint64_t taken = summary.Append(bytes);
-    const ChartSummary::Ending ending = summary.EndingWith(std::string_view(bytes).substr(taken));
-    ChartLog drawn(Utc());
-    const auto coverage = SummaryChartLog::Fill(drawn, summary, ending, view.Time(), [&](size_t first, size_t end) {
+    const BlockSummary::Ending ending = summary.EndingWith(std::string_view(bytes).substr(taken));
+    LogTimeline drawn(Utc());
+    const auto coverage = TimelineFill::Fill(drawn, summary, ending, view.Time(), [&](size_t first, size_t end) {
         const uint64_t offset = summary.Blocks()[first].offset;
         return summary.ReadingsOf(first, end, std::string_view(bytes).substr(offset, summary.EndOffset(end) - offset));
     });
     QCOMPARE(coverage.fromBlocks, !exact);
     QCOMPARE(drawn.Extent()->begin, full.Extent()->begin);
     QCOMPARE(drawn.Extent()->end, full.Extent()->end);
-    QCOMPARE(drawn.Problem().has_value(), full.Problem().has_value());
+    QCOMPARE(drawn.StoppedAt().has_value(), full.StoppedAt().has_value());
 
     const QImage expected = Picture(full, view);
     const QImage got = Picture(drawn, view);
@@ -160,7 +157,7 @@ void SummaryPictureTest::sameAsFromEveryReading()
         QCOMPARE(Unmatched(expected, got, true), 0);
         QVERIFY(got != expected);  // drawn from the blocks indeed
         // The figures of the whole log, from the blocks, are the readings' own.
-        const SpanStatistics figures = SummaryChartLog::Statistics(summary, ending, view.Time());
+        const SpanStatistics figures = TimelineFill::Statistics(summary, ending, view.Time());
         const SpanStatistics own = SpanStatistics::Of(full.ReadingSeries(), view.Time());
         QCOMPARE(figures.count, own.count);
         QCOMPARE(figures.minimum, own.minimum);

@@ -19,7 +19,7 @@ void ReadingPublisher::Restarted()
     pendingWindowLocal_ = lastWindowLocal_;
 }
 
-void ReadingPublisher::Record(const LogReading& reading)
+void ReadingPublisher::Record(const FollowedRecord& reading)
 {
     if (firstRead_) {
         latestReading_ = reading;
@@ -63,7 +63,7 @@ bool ReadingPublisher::IsNew(const LogStamp& stamp, const std::optional<int64_t>
     return stamp.local && *stamp.local > *lastPublished;
 }
 
-void ReadingPublisher::PublishReading(const LogReading& reading)
+void ReadingPublisher::PublishReading(const FollowedRecord& reading)
 {
     published_ = true;
     if (reading.stamp.local) {

@@ -2,7 +2,6 @@
 
 #include "FollowSink.h"
 #include "LocalTimeText.h"
-#include "LogReading.h"
 #include "MessageSink.h"
 #include "MqttMessage.h"
 #include "TopicNames.h"
@@ -30,7 +29,7 @@ public:
 
     // The read is from the log's start.
     void Restarted() override;
-    void Record(const LogReading& reading) override;
+    void Record(const FollowedRecord& reading) override;
     void Window(const WindowAverage& window) override;
     // After the last reading and window of a read.
     void EndRead();
@@ -46,7 +45,7 @@ public:
 
 private:
     static bool IsNew(const LogStamp& stamp, const std::optional<int64_t>& lastPublished);
-    void PublishReading(const LogReading& reading);
+    void PublishReading(const FollowedRecord& reading);
     void PublishWindow(const WindowAverage& window);
 
     TopicNames topics_;
@@ -59,7 +58,7 @@ private:
     // The read going on is from the log's start, and the first to publish.
     bool restarted_ = false;
     bool firstRead_ = false;
-    std::optional<LogReading> latestReading_;
+    std::optional<FollowedRecord> latestReading_;
     // The windows of the read to go out, after its readings; what the last
     // of them will set lastWindowLocal_ to.
     std::vector<WindowAverage> windows_;

@@ -21,19 +21,19 @@ LogStamp Stamp(const char* line)
     return stamp;
 }
 
-LogReading Reading(uint64_t line, const char* stamp, int temperature)
+FollowedRecord Reading(uint64_t line, const char* stamp, int temperature)
 {
     return {line, Stamp(stamp), temperature};
 }
 
 // One read as the follower hands it over; restarted: from the log's start.
-void Read(ReadingPublisher& publisher, bool restarted, std::span<const LogReading> readings,
+void Read(ReadingPublisher& publisher, bool restarted, std::span<const FollowedRecord> readings,
           std::span<const WindowAverage> windows)
 {
     if (restarted) {
         publisher.Restarted();
     }
-    for (const LogReading& reading : readings) {
+    for (const FollowedRecord& reading : readings) {
         publisher.Record(reading);
     }
     for (const WindowAverage& window : windows) {
@@ -51,8 +51,8 @@ protected:
 
 TEST_F(ReadingPublisherTest, FirstReadPublishesOnlyTheLatest)
 {
-    const std::vector<LogReading> history = {Reading(1, "14.03.2005 12:30:05", 21),
-                                             Reading(2, "14.03.2005 12:30:16", 22)};
+    const std::vector<FollowedRecord> history = {Reading(1, "14.03.2005 12:30:05", 21),
+                                                 Reading(2, "14.03.2005 12:30:16", 22)};
     const std::vector<WindowAverage> windows = {{Stamp("14.03.2005 12:20:00"), 20.0},
                                                 {Stamp("14.03.2005 12:30:05"), 21.25}};
     Read(publisher, true, history, windows);
@@ -67,8 +67,9 @@ TEST_F(ReadingPublisherTest, FirstReadPublishesOnlyTheLatest)
 TEST_F(ReadingPublisherTest, LaterReadsPublishEveryReadingInOrder)
 {
     Read(publisher, true, {}, {});
-    const std::vector<LogReading> added = {Reading(1, "14.03.2005 12:30:05", 21), Reading(2, "14.03.2005 12:30:16", -5),
-                                           Reading(3, "14.03.2005 12:30:26", 23)};
+    const std::vector<FollowedRecord> added = {Reading(1, "14.03.2005 12:30:05", 21),
+                                               Reading(2, "14.03.2005 12:30:16", -5),
+                                               Reading(3, "14.03.2005 12:30:26", 23)};
     Read(publisher, false, added, {});
     EXPECT_EQ(sink.Payloads("tervalo/box/temperature"), (std::vector<std::string>{"21", "-5", "23"}));
     EXPECT_EQ(sink.Payloads("tervalo/box/state").size(), 3u);

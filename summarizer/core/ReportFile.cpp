@@ -78,7 +78,7 @@ ReportFile::~ReportFile()
     }
 }
 
-std::optional<SummaryError> ReportFile::Create()
+std::optional<ReportError> ReportFile::Create()
 {
     int fd = CreateExclusive(temporaryName_);
     if (fd < 0 && errno == EEXIST) {
@@ -100,7 +100,7 @@ std::optional<SummaryError> ReportFile::Create()
     return std::nullopt;
 }
 
-std::optional<SummaryError> ReportFile::Append(std::string_view bytes)
+std::optional<ReportError> ReportFile::Append(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::write(file_.get(), bytes.data(), bytes.size());
@@ -123,7 +123,7 @@ std::optional<SummaryError> ReportFile::Append(std::string_view bytes)
     return std::nullopt;
 }
 
-std::optional<SummaryError> ReportFile::Commit()
+std::optional<ReportError> ReportFile::Commit()
 {
     if (::fdatasync(file_.get()) != 0 || file_.Close() != 0 || ::rename(temporaryName_.c_str(), name_.c_str()) != 0) {
         return Failed(errno);
@@ -154,7 +154,7 @@ void ReportFile::RemoveLeftovers() const
     ::closedir(directory);
 }
 
-std::optional<SummaryError> ReportFile::Failed(int errorNumber)
+std::optional<ReportError> ReportFile::Failed(int errorNumber)
 {
-    return SummaryError::ReportUnwritable(name_, errorNumber);
+    return ReportError::ReportUnwritable(name_, errorNumber);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileDescriptor.h"
-#include "SummaryError.h"
+#include "ReportError.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,13 +22,13 @@ public:
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;
 
-    std::optional<SummaryError> Create();
-    std::optional<SummaryError> Append(std::string_view bytes);
-    std::optional<SummaryError> Commit();
+    std::optional<ReportError> Create();
+    std::optional<ReportError> Append(std::string_view bytes);
+    std::optional<ReportError> Commit();
 
 private:
     void RemoveLeftovers() const;
-    std::optional<SummaryError> Failed(int errorNumber);
+    std::optional<ReportError> Failed(int errorNumber);
 
     std::string name_;
     std::string temporaryName_;

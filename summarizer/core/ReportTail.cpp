@@ -86,7 +86,7 @@ bool ReportTail::Open(const ReportState& state)
            && ContentHash(checked_) == state.reportTailHash;
 }
 
-std::optional<SummaryError> ReportTail::Replace(std::string_view lines, const std::function<void(RunStep)>& step)
+std::optional<ReportError> ReportTail::Replace(std::string_view lines, const std::function<void(RunStep)>& step)
 {
     const uint64_t length = checkFrom_ + checked_.size();
     const std::string oldLines = checked_.substr(static_cast<size_t>(resume_ - checkFrom_));
@@ -143,7 +143,7 @@ void ReportTail::PutBack(uint64_t cut, std::string_view oldLines)
     }
 }
 
-std::optional<SummaryError> ReportTail::Failed(int errorNumber)
+std::optional<ReportError> ReportTail::Failed(int errorNumber)
 {
-    return SummaryError::ReportUnwritable(name_, errorNumber);
+    return ReportError::ReportUnwritable(name_, errorNumber);
 }

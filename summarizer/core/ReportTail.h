@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FileDescriptor.h"
+#include "ReportError.h"
 #include "ReportState.h"
 #include "RunStep.h"
-#include "SummaryError.h"
 
 #include <sys/stat.h>
 
@@ -38,7 +38,7 @@ public:
     bool Open(const ReportState& state);
     // Replaces the bytes from the state's rewrite point on with lines;
     // step is called where a killed run would leave the report.
-    std::optional<SummaryError> Replace(std::string_view lines, const std::function<void(RunStep)>& step);
+    std::optional<ReportError> Replace(std::string_view lines, const std::function<void(RunStep)>& step);
 
     // After Replace: the report's status, and its bytes from the state's
     // checked start on.
@@ -46,7 +46,7 @@ public:
     const std::string& Checked() const { return checked_; }
 
 private:
-    std::optional<SummaryError> Failed(int errorNumber);
+    std::optional<ReportError> Failed(int errorNumber);
     void PutBack(uint64_t cut, std::string_view oldLines);
 
     std::string name_;

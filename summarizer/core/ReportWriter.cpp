@@ -29,7 +29,7 @@ void ReportWriter::WindowClosed(const WindowAverage& window)
     }
 }
 
-std::optional<SummaryError> ReportWriter::Commit()
+std::optional<ReportError> ReportWriter::Commit()
 {
     WritePiece();
     if (error_) {

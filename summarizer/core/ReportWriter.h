@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ReportError.h"
 #include "ReportFile.h"
-#include "SummaryError.h"
 #include "WindowSink.h"
 
 #include <cstdint>
@@ -28,7 +28,7 @@ public:
 
     void WindowClosed(const WindowAverage& window) override;
     // Writes the rest and puts the report in place; or the first error.
-    std::optional<SummaryError> Commit();
+    std::optional<ReportError> Commit();
 
     // The windows written so far, and the report's length.
     uint64_t Windows() const { return windows_; }
@@ -52,6 +52,6 @@ private:
     uint64_t notedFrom_ = UINT64_MAX;
     std::vector<uint64_t> lineEnds_;
     bool created_ = false;
-    std::optional<SummaryError> error_;
+    std::optional<ReportError> error_;
     std::string piece_;
 };

@@ -166,7 +166,7 @@ Summarizer::Outcome Summarizer::Summarize(std::span<const std::string_view> piec
     return averager.TakeWindows();
 }
 
-std::optional<SummaryError> Summarizer::Run(char decimalSeparator)
+std::optional<ReportError> Summarizer::Run(char decimalSeparator)
 {
     wentOn_ = false;
     FileDescriptor folder(-1);
@@ -181,7 +181,7 @@ std::optional<SummaryError> Summarizer::Run(char decimalSeparator)
     return RunWhole(log, decimalSeparator);
 }
 
-std::optional<SummaryError> Summarizer::RunWhole(const NotedLog& log, char decimalSeparator)
+std::optional<ReportError> Summarizer::RunWhole(const NotedLog& log, char decimalSeparator)
 {
     // Each line of the report is written as its window closes: a run holds
     // neither the log nor its windows.
@@ -197,7 +197,7 @@ std::optional<SummaryError> Summarizer::RunWhole(const NotedLog& log, char decim
     }
     const uint64_t tracked = tailFrom == 0 ? 0 : tailFrom + AfterFirstLineEnd(tail);
     auto read = ParseNotedLog(LogFileName, log, 0, tracked, parser);
-    if (auto* error = std::get_if<SummaryError>(&read)) {
+    if (auto* error = std::get_if<LogError>(&read)) {
         return std::move(*error);
     }
     if (parser.Error()) {
@@ -242,9 +242,9 @@ std::optional<SummaryError> Summarizer::RunWhole(const NotedLog& log, char decim
     return std::nullopt;
 }
 
-std::optional<std::optional<SummaryError>> Summarizer::GoOn(const NotedLog& log, char decimalSeparator)
+std::optional<std::optional<ReportError>> Summarizer::GoOn(const NotedLog& log, char decimalSeparator)
 {
-    using Done = std::optional<SummaryError>;
+    using Done = std::optional<ReportError>;
     const std::optional<ReportState> state = LoadState();
     if (!state || state->version != ProgramVersion || state->decimalSeparator != decimalSeparator
         || (state->dependsOnFirst && state->firstLastAccepted != lastAccepted_)) {
@@ -283,7 +283,7 @@ std::optional<std::optional<SummaryError>> Summarizer::GoOn(const NotedLog& log,
     const uint64_t linesBefore = state->resumeLine - 1;
     ResumeTracker tracker(averager, parser, report, state->resumeOffset, linesBefore, true);
     const auto failed = [&parser, linesBefore] {
-        SummaryError error = *parser.Error();
+        LogError error = *parser.Error();
         error.line += linesBefore;
         return Done(std::move(error));
     };

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LogError.h"
 #include "LogFile.h"
 #include "LogLayout.h"
+#include "ReportError.h"
 #include "RunStep.h"
-#include "SummaryError.h"
 #include "WindowAverage.h"
 
 #include <functional>
@@ -27,7 +28,7 @@
 // just that one whole run. Either way the report's bytes are the same.
 class Summarizer {
 public:
-    using Outcome = std::variant<std::vector<WindowAverage>, SummaryError>;
+    using Outcome = std::variant<std::vector<WindowAverage>, LogError>;
 
     static constexpr std::string_view LogFileName = LogLayout::FileName;
     static constexpr std::string_view ReportFileName = "t.txt";
@@ -40,7 +41,7 @@ public:
     // One run on the working directory: reads the log "История.txt" (what
     // it gained since the last run, or the whole), then brings the report
     // "t.txt" up to date. On any error the report is left as it was.
-    std::optional<SummaryError> Run(char decimalSeparator);
+    std::optional<ReportError> Run(char decimalSeparator);
 
     int LastAccepted() const { return lastAccepted_; }
     // Whether the last Run went on from the state rather than reading the
@@ -51,9 +52,9 @@ public:
     void SetStepHook(std::function<void(RunStep)> hook) { stepHook_ = std::move(hook); }
 
 private:
-    std::optional<SummaryError> RunWhole(const NotedLog& log, char decimalSeparator);
+    std::optional<ReportError> RunWhole(const NotedLog& log, char decimalSeparator);
     // Nothing when the run cannot go on from the state: the whole log is read.
-    std::optional<std::optional<SummaryError>> GoOn(const NotedLog& log, char decimalSeparator);
+    std::optional<std::optional<ReportError>> GoOn(const NotedLog& log, char decimalSeparator);
     void Step(RunStep step) const;
 
     int lastAccepted_ = 0;

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto error = summarizer.Run(',');
         int lastAccepted = 0;
         const auto expected = reference::Summarize(log.substr(0, at), lastAccepted);
-        if (const auto* failed = std::get_if<SummaryError>(&expected)) {
+        if (const auto* failed = std::get_if<LogError>(&expected)) {
             if (!error || error->text != failed->text || error->line != failed->line
                 || Read(reportName.c_str()) != before) {
                 std::abort();

@@ -120,7 +120,7 @@ protected:
     static std::string Expected(const std::string& log, int lastAccepted = 0)
     {
         const auto outcome = reference::Summarize(log, lastAccepted);
-        if (const auto* error = std::get_if<SummaryError>(&outcome)) {
+        if (const auto* error = std::get_if<LogError>(&outcome)) {
             return "error at line " + std::to_string(error->line) + ": " + error->text;
         }
         return ReportText(std::get<std::vector<WindowAverage>>(outcome), Separator);

@@ -54,7 +54,7 @@ void PrintTo(const LogRow& row, std::ostream* out)
 
 std::string ReportOrError(Summarizer::Outcome outcome, char separator)
 {
-    if (const auto* error = std::get_if<SummaryError>(&outcome)) {
+    if (const auto* error = std::get_if<LogError>(&outcome)) {
         return "error at line " + std::to_string(error->line) + ": " + error->text;
     }
     return ReportText(std::get<std::vector<WindowAverage>>(outcome), separator);
@@ -221,9 +221,9 @@ TEST(SummarizerTest, RunCarriesLastAcceptedOnlyWhenTheReportIsWritten)
     fs::create_directory("t.txt");
 
     Summarizer summarizer;
-    const std::optional<SummaryError> blocked = summarizer.Run(',');
+    const std::optional<ReportError> blocked = summarizer.Run(',');
     ASSERT_TRUE(blocked.has_value());
-    EXPECT_EQ(blocked->kind, SummaryError::Kind::ReportUnwritable);
+    EXPECT_EQ(blocked->kind, ReportError::Kind::ReportUnwritable);
     EXPECT_EQ(summarizer.LastAccepted(), 0);
 
     fs::remove("t.txt");

@@ -18,7 +18,7 @@ namespace {
 
 constexpr size_t LargestPiece = 64;
 
-using Outcome = std::variant<std::vector<WindowAverage>, SummaryError>;
+using Outcome = std::variant<std::vector<WindowAverage>, LogError>;
 
 }  // namespace
 

@@ -3,8 +3,8 @@
 // Random logs and a plain description of what a reading of one gives, for
 // the tests that hold the parser's ways of reading to the plain reading.
 
+#include "LogError.h"
 #include "LogText.h"
-#include "SummaryError.h"
 #include "WindowAverage.h"
 
 #include <cstdio>
@@ -46,9 +46,9 @@ inline std::string RandomLog(std::mt19937& random, size_t longest)
     return log;
 }
 
-inline std::string Describe(const std::variant<std::vector<WindowAverage>, SummaryError>& outcome)
+inline std::string Describe(const std::variant<std::vector<WindowAverage>, LogError>& outcome)
 {
-    if (const auto* error = std::get_if<SummaryError>(&outcome)) {
+    if (const auto* error = std::get_if<LogError>(&outcome)) {
         return "error at line " + std::to_string(error->line) + ": " + error->text;
     }
     std::string text;

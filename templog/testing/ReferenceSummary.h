@@ -7,7 +7,7 @@
 // record, it yields no window. Slow, and meant to be obviously right.
 
 #include "IntegerText.h"
-#include "SummaryError.h"
+#include "LogError.h"
 #include "WindowAverage.h"
 
 #include <cstdint>
@@ -97,7 +97,7 @@ inline std::vector<Window> ScanWindows(const std::vector<bool>& onMark, const st
     return windows;
 }
 
-inline std::variant<std::vector<WindowAverage>, SummaryError> Summarize(std::string_view log, int& lastAccepted)
+inline std::variant<std::vector<WindowAverage>, LogError> Summarize(std::string_view log, int& lastAccepted)
 {
     const std::vector<std::string> lines = SplitLines(log);
     std::vector<bool> onMark;
@@ -106,7 +106,7 @@ inline std::variant<std::vector<WindowAverage>, SummaryError> Summarize(std::str
         const std::string field = line.size() > 20 ? line.substr(20, 3) : std::string();
         const auto temperature = ParseInteger(field);
         if (!temperature) {
-            SummaryError error = SummaryError::NotAnInteger(field);
+            LogError error = LogError::NotAnInteger(field);
             error.line = temps.size() + 1;
             return error;
         }
@@ -127,15 +127,14 @@ inline std::variant<std::vector<WindowAverage>, SummaryError> Summarize(std::str
 }
 
 // The same windows (start and average) or the same error (text and line).
-inline bool Same(const std::variant<std::vector<WindowAverage>, SummaryError>& outcome,
-                 const std::variant<std::vector<WindowAverage>, SummaryError>& expected)
+inline bool Same(const std::variant<std::vector<WindowAverage>, LogError>& outcome,
+                 const std::variant<std::vector<WindowAverage>, LogError>& expected)
 {
     if (outcome.index() != expected.index()) {
         return false;
     }
-    if (const auto* error = std::get_if<SummaryError>(&outcome)) {
-        return error->text == std::get<SummaryError>(expected).text
-               && error->line == std::get<SummaryError>(expected).line;
+    if (const auto* error = std::get_if<LogError>(&outcome)) {
+        return error->text == std::get<LogError>(expected).text && error->line == std::get<LogError>(expected).line;
     }
     const auto& windows = std::get<std::vector<WindowAverage>>(outcome);
     const auto& expectedWindows = std::get<std::vector<WindowAverage>>(expected);

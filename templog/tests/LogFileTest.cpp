@@ -86,7 +86,7 @@ TEST_F(LogFileTest, ReadsFromAnOffsetToTheEnd)
             read += piece;
             return true;
         });
-        ASSERT_TRUE(std::holds_alternative<uint64_t>(next)) << std::get<SummaryError>(next).text;
+        ASSERT_TRUE(std::holds_alternative<uint64_t>(next)) << std::get<LogError>(next).text;
         offset = std::get<uint64_t>(next);
         EXPECT_EQ(offset, end);
         EXPECT_TRUE(read == log.substr(0, end)) << end << " bytes written, " << read.size() << " read";
@@ -138,13 +138,13 @@ TEST_F(LogFileTest, ALogCutShortWhileReadSaysItChanged)
                 cut = ::truncate(path_.c_str(), 0) == 0;
             }
         };
-        std::optional<SummaryError> error;
+        std::optional<LogError> error;
         if (c.parsed) {
             TenMinuteAverager averager(0);
             CutOnFirstRecords records(cutOnce);
             LogParser parser(averager, &records);
             auto read = ParseLogFileFrom(path_, 0, parser);
-            if (auto* failed = std::get_if<SummaryError>(&read)) {
+            if (auto* failed = std::get_if<LogError>(&read)) {
                 error = std::move(*failed);
             }
         } else {
@@ -159,7 +159,7 @@ TEST_F(LogFileTest, ALogCutShortWhileReadSaysItChanged)
         }
         ASSERT_TRUE(cut) << c.name;
         ASSERT_TRUE(error.has_value()) << c.name;
-        EXPECT_EQ(error->kind, SummaryError::Kind::LogUnreadable) << c.name;
+        EXPECT_EQ(error->kind, LogError::Kind::LogUnreadable) << c.name;
         EXPECT_EQ(error->text, "Cannot read file \"" + path_ + "\". The log changed while it was read") << c.name;
     }
 }
@@ -186,7 +186,7 @@ TEST_F(LogFileTest, OnlyARegularFileIsRead)
         const auto error = ReadLogFile(path_, [&consumed](std::string_view) { return consumed = true; });
         ASSERT_TRUE(error.has_value()) << kind.name;
         EXPECT_FALSE(consumed) << kind.name;
-        EXPECT_EQ(error->kind, SummaryError::Kind::LogUnreadable) << kind.name;
+        EXPECT_EQ(error->kind, LogError::Kind::LogUnreadable) << kind.name;
         EXPECT_EQ(error->text, "Cannot open file \"" + path_ + "\". " + kind.reason) << kind.name;
     }
 }

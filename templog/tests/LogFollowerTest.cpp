@@ -256,7 +256,7 @@ TEST_F(LogFollowerTest, ReadsAGrowingLogAsTheReportReadsItWhole)
             EXPECT_EQ(records[i].line, i + 1);
             EXPECT_EQ(records[i].temperature, *ParseInteger(std::string_view(lines[i]).substr(20, 3)));
         }
-        if (const auto* error = std::get_if<SummaryError>(&whole)) {
+        if (const auto* error = std::get_if<LogError>(&whole)) {
             ASSERT_TRUE(badLine) << "run " << run;
             EXPECT_EQ(badLine->line, error->line);
             EXPECT_EQ(badLine->reason, error->text);

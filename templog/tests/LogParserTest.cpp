@@ -45,7 +45,7 @@ TEST(LogParserTest, LineEndsFoundBeforehandGiveTheSame)
             afterCr = piece.back() == '\r';
             at += piece.size();
         }
-        std::variant<std::vector<WindowAverage>, SummaryError> outcome;
+        std::variant<std::vector<WindowAverage>, LogError> outcome;
         if (parser.Finish()) {
             outcome = averager.TakeWindows();
         } else {

@@ -67,8 +67,14 @@ void HistoryLog::Adopt(std::shared_ptr<LoadedSummary> loaded)
 
 void HistoryLog::Tell() const
 {
-    if (changed_) {
-        changed_();
+    // From the event loop, which no exception may cross: a kept page that
+    // cannot be read is noticed by the follower at its next read, which
+    // sums the log up again.
+    try {
+        if (changed_) {
+            changed_();
+        }
+    } catch (const std::exception&) {
     }
 }
 
@@ -77,7 +83,7 @@ std::string HistoryLog::Name() const
     return fileName_.toStdString();
 }
 
-const ChartLog* HistoryLog::Log() const
+const LogTimeline* HistoryLog::Log() const
 {
     return follower_ ? follower_->Log() : nullptr;
 }
@@ -105,6 +111,44 @@ void HistoryLog::Focus(int64_t from, int64_t to)
     }
     const int64_t base = follower_->Summary()->Base();
     follower_->Focus(TimeSpan{static_cast<double>(from - base), static_cast<double>(to - base) + 1.0});
+}
+
+std::vector<LogSeries::Column> HistoryLog::ReadingColumns(int64_t from, int64_t to, int points) const
+{
+    const LogTimeline* log = Log();
+    if (log == nullptr) {
+        return {};
+    }
+    if (!follower_->FilledFromBlocks()) {
+        return LogSeries::Columns(log->ReadingSeries(), log->Base(), from, to, points);
+    }
+    // Too wide for every reading: the blocks' points, taken as they come.
+    LogSeries::ColumnsOf<int16_t, int64_t> columns(log->Base(), from, to, points);
+    follower_->EachBlockPoint(
+        [&columns](int64_t time, int16_t value, bool startsStroke) { columns.Add(time, value, startsStroke); });
+    return columns.Take();
+}
+
+std::vector<LogSeries::Column> HistoryLog::AverageColumns(int64_t from, int64_t to, int points) const
+{
+    if (Log() == nullptr) {
+        return {};
+    }
+    LogSeries::ColumnsOf<double, double> columns(Log()->Base(), from, to, points);
+    follower_->EachAverage([&columns](const BlockSummary::Average& average) {
+        columns.Add(average.time, average.value, average.startsStroke);
+    });
+    return columns.Take();
+}
+
+void HistoryLog::EachAverage(int64_t from, int64_t to, const AverageVisit& visit) const
+{
+    if (Log() == nullptr) {
+        return;
+    }
+    LogSeries::EachOf<double, AverageVisit> each(Log()->Base(), from, to, visit);
+    follower_->EachAverage(
+        [&each](const BlockSummary::Average& average) { each.Add(average.time, average.value, average.startsStroke); });
 }
 
 uint64_t HistoryLog::ReadingCount() const
@@ -145,7 +189,7 @@ std::optional<std::string> HistoryLog::Problem() const
     if (!follower_) {
         return std::nullopt;
     }
-    const auto problem = follower_->Problem();
+    const auto problem = follower_->StoppedAt();
     return problem ? std::optional<std::string>("line " + std::to_string(problem->line) + ": " + problem->reason)
                    : std::nullopt;
 }

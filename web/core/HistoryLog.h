@@ -27,11 +27,14 @@ public:
     ~HistoryLog() override;
 
     std::string Name() const override;
-    const ChartLog* Log() const override;
+    const LogTimeline* Log() const override;
     std::optional<std::string> Error() const override;
     void SetChanged(std::function<void()> changed) override;
 
     void Focus(int64_t from, int64_t to) override;
+    std::vector<LogSeries::Column> ReadingColumns(int64_t from, int64_t to, int points) const override;
+    std::vector<LogSeries::Column> AverageColumns(int64_t from, int64_t to, int points) const override;
+    void EachAverage(int64_t from, int64_t to, const AverageVisit& visit) const override;
     uint64_t ReadingCount() const override;
     std::optional<Reading> LastReading() const override;
     std::optional<std::pair<int, int>> RangeFrom(int64_t instant) const override;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "ChartLog.h"
+#include "LogTimeline.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // A series of the log over a span, as few points as a page's width needs:
@@ -51,6 +53,115 @@ public:
         }
         return columns;
     }
+
+    // The same columns worked out from the values as they come, in the
+    // series' order (times after base), so that they need not be held: the
+    // same answers as Columns over a series of them.
+    template <typename Value, typename Sum>
+    class ColumnsOf {
+    public:
+        ColumnsOf(int64_t base, int64_t from, int64_t to, int points)
+            : base_(base),
+              begin_(Offset(base, from)),
+              end_(Offset(base, to) + 1.0),
+              width_((end_ - begin_) / points),
+              points_(to < from ? 0 : points)
+        {
+        }
+
+        void Add(int64_t time, Value value, bool startsStroke)
+        {
+            // The series' first value starts its first stroke.
+            startsStroke = startsStroke || !seen_;
+            seen_ = true;
+            const auto at = static_cast<double>(time);
+            if (at < begin_) {
+                return;
+            }
+            while (column_ < points_ && !(at < ColumnEnd())) {
+                Close();
+                ++column_;
+            }
+            if (column_ >= points_) {
+                return;
+            }
+            if (range_.count == 0) {
+                first_ = time;
+                firstStarts_ = startsStroke;
+            }
+            range_.min = std::min(range_.min, value);
+            range_.max = std::max(range_.max, value);
+            range_.sum += value;
+            ++range_.count;
+        }
+
+        std::vector<Column> Take()
+        {
+            Close();
+            return std::move(columns_);
+        }
+
+    private:
+        double ColumnEnd() const { return column_ + 1 == points_ ? end_ : begin_ + width_ * (column_ + 1); }
+        void Close()
+        {
+            if (range_.count > 0) {
+                columns_.push_back({base_ + first_, static_cast<double>(range_.min), static_cast<double>(range_.max),
+                                    static_cast<double>(range_.sum) / static_cast<double>(range_.count), firstStarts_});
+            }
+            range_ = {};
+        }
+
+        struct Range {
+            Value min = std::numeric_limits<Value>::max();
+            Value max = std::numeric_limits<Value>::lowest();
+            Sum sum = 0;
+            size_t count = 0;
+        };
+
+        int64_t base_;
+        double begin_;
+        double end_;
+        double width_;
+        int points_;
+        int column_ = 0;
+        bool seen_ = false;
+        Range range_;
+        int64_t first_ = 0;
+        bool firstStarts_ = false;
+        std::vector<Column> columns_;
+    };
+
+    // Every value in [from, to] of values as they come (times after base),
+    // as Each visits a series of them.
+    template <typename Value, typename Visit>
+    class EachOf {
+    public:
+        EachOf(int64_t base, int64_t from, int64_t to, const Visit& visit)
+            : base_(base), begin_(Offset(base, from)), end_(Offset(base, to) + 1.0), empty_(to < from), visit_(visit)
+        {
+        }
+        void Add(int64_t time, Value value, bool startsStroke)
+        {
+            startsStroke = startsStroke || !seen_;
+            seen_ = true;
+            const auto at = static_cast<double>(time);
+            if (empty_ || at < begin_ || !(at < end_)) {
+                return;
+            }
+            visit_(base_ + time, value, startsStroke || !visited_);
+            visited_ = true;
+        }
+
+    private:
+        int64_t base_;
+        double begin_;
+        double end_;
+        bool empty_;
+        const Visit& visit_;
+        bool seen_ = false;
+        bool visited_ = false;
+    };
 
     // Every value in [from, to], as (instant, value, starts a stroke).
     template <typename Series, typename Visit>

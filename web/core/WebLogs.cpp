@@ -74,7 +74,7 @@ std::string WebLogs::Status() const
 std::string WebLogs::LogStatus(size_t index, int64_t now) const
 {
     const LogSource& source = *logs_[index];
-    const ChartLog* log = source.Log();
+    const LogTimeline* log = source.Log();
     const std::optional<std::string> error = source.Error();
     std::string text = "{\"log\":" + std::to_string(index) + ",\"name\":" + json::Quote(BaseName(source.Name()))
                        + ",\"path\":" + json::Quote(source.Name())
@@ -127,7 +127,7 @@ std::variant<WebLogs::Asked, WebAnswer> WebLogs::Ask(std::span<const WebQueryPar
     }
     // The whole log, from its first reading to its last: the source's own
     // figures, whichever readings Log() holds now.
-    const ChartLog* log = source.Log();
+    const LogTimeline* log = source.Log();
     const std::optional<LogSource::Reading> lastReading = source.LastReading();
     const int64_t first = lastReading ? log->Base() : 0;
     const int64_t last = lastReading ? lastReading->instant : 0;
@@ -147,7 +147,7 @@ WebAnswer WebLogs::Readings(std::span<const WebQueryParser::Parameter> parameter
         return *refusal;
     }
     const Asked& a = std::get<Asked>(asked);
-    const auto columns = LogSeries::Columns(a.log->ReadingSeries(), a.log->Base(), a.from, a.to, a.query.points);
+    const auto columns = logs_[a.query.log]->ReadingColumns(a.from, a.to, a.query.points);
     std::string body;
     if (a.query.format == WebQuery::Format::Csv) {
         body = "time,min,max,mean\n";
@@ -182,16 +182,15 @@ WebAnswer WebLogs::Averages(std::span<const WebQueryParser::Parameter> parameter
                : "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + json::Quote(TimeText::Iso(clock_, a.from))
                      + ",\"to\":" + json::Quote(TimeText::Iso(clock_, a.to)) + ",\"averages\":[";
     bool first = true;
-    LogSeries::Each(
-        a.log->AverageSeries(), a.log->Base(), a.from, a.to, [&](int64_t time, double value, bool startsStroke) {
-            if (csv) {
-                body += TimeText::Iso(clock_, time) + ',' + ReportAverage(value) + '\n';
-            } else {
-                body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(TimeText::Iso(clock_, time))
-                        + ",\"celsius\":" + ReportAverage(value) + (startsStroke && !first ? ",\"gap\":true}" : "}");
-            }
-            first = false;
-        });
+    logs_[a.query.log]->EachAverage(a.from, a.to, [&](int64_t time, double value, bool startsStroke) {
+        if (csv) {
+            body += TimeText::Iso(clock_, time) + ',' + ReportAverage(value) + '\n';
+        } else {
+            body += (first ? "{\"time\":" : ",{\"time\":") + json::Quote(TimeText::Iso(clock_, time))
+                    + ",\"celsius\":" + ReportAverage(value) + (startsStroke && !first ? ",\"gap\":true}" : "}");
+        }
+        first = false;
+    });
     return csv ? WebAnswer{WebAnswer::Ok, std::string(CsvType), body}
                : WebAnswer{WebAnswer::Ok, std::string(JsonType), body + "]}"};
 }
@@ -214,8 +213,8 @@ WebAnswer WebLogs::Chart(std::span<const WebQueryParser::Parameter> parameters) 
         }
         return text + "]";
     };
-    const auto readings = LogSeries::Columns(a.log->ReadingSeries(), a.log->Base(), a.from, a.to, a.query.points);
-    const auto averages = LogSeries::Columns(a.log->AverageSeries(), a.log->Base(), a.from, a.to, a.query.points);
+    const auto readings = logs_[a.query.log]->ReadingColumns(a.from, a.to, a.query.points);
+    const auto averages = logs_[a.query.log]->AverageColumns(a.from, a.to, a.query.points);
     return {WebAnswer::Ok, std::string(JsonType),
             "{\"log\":" + std::to_string(a.query.log) + ",\"from\":" + std::to_string(a.from)
                 + ",\"to\":" + std::to_string(a.to) + ",\"readings\":" + rows(readings, 0)
@@ -241,7 +240,7 @@ std::string WebLogs::Metrics() const
         text += std::string("# HELP ") + Families[f].name + ' ' + Families[f].help + "\n# TYPE " + Families[f].name
                 + ' ' + Families[f].type + '\n';
         for (const auto& source : logs_) {
-            const ChartLog* log = source->Log();
+            const LogTimeline* log = source->Log();
             if (log == nullptr || source->Error()) {
                 continue;
             }

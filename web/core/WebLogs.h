@@ -39,7 +39,7 @@ public:
 
 private:
     struct Asked {
-        const ChartLog* log = nullptr;
+        const LogTimeline* log = nullptr;
         WebQuery query;
         int64_t from = 0;
         int64_t to = 0;

@@ -140,8 +140,10 @@ class RestartTest(unittest.TestCase):
             os.replace(test.log + ".new", test.log)
 
         def garbage(test):
+            # In the index, which a start reads (a page is checked as a view
+            # reads it).
             with open(test.kept_file(), "r+b") as f:
-                f.seek(64)
+                f.seek(os.path.getsize(test.kept_file()) - 100)
                 f.write(b"\xff" * 64)
 
         cases = [("cut", cut, fx.ZONE), ("edited", edited, fx.ZONE), ("replaced", replaced, fx.ZONE),

@@ -1,9 +1,9 @@
 // The chart's log against the report's routine and the report command: the
 // same readings and the same averages, however the log arrives.
 
-#include "ChartLog.h"
 #include "IntegerText.h"
 #include "LogBuilder.h"
+#include "LogTimeline.h"
 #include "ReportText.h"
 #include "StampReader.h"
 #include "Summarizer.h"
@@ -128,10 +128,10 @@ std::vector<std::string> Lines(const std::string& log)
 }
 
 // The windows as the report holds them, from the chart's averages.
-std::vector<WindowAverage> WindowsOf(const ChartLog& log, const LocalClock& clock)
+std::vector<WindowAverage> WindowsOf(const LogTimeline& log, const LocalClock& clock)
 {
     std::vector<WindowAverage> windows;
-    const ChartLog::Averages& averages = log.AverageSeries();
+    const LogTimeline::Averages& averages = log.AverageSeries();
     for (size_t i = 0; i < averages.Size(); ++i) {
         const std::string stamp = LogBuilder::Stamp(clock.LocalSeconds(log.Base() + averages.Time(i)));
         WindowAverage window;
@@ -143,9 +143,9 @@ std::vector<WindowAverage> WindowsOf(const ChartLog& log, const LocalClock& cloc
     return windows;
 }
 
-std::unique_ptr<ChartLog> Fed(const std::string& log, size_t pieceSize)
+std::unique_ptr<LogTimeline> Fed(const std::string& log, size_t pieceSize)
 {
-    auto chart = std::make_unique<ChartLog>(LocalClock(QTimeZone::utc()));
+    auto chart = std::make_unique<LogTimeline>(LocalClock(QTimeZone::utc()));
     for (size_t at = 0; at < log.size(); at += pieceSize) {
         chart->Append(std::string_view(log).substr(at, pieceSize));
         chart->Commit();
@@ -154,11 +154,11 @@ std::unique_ptr<ChartLog> Fed(const std::string& log, size_t pieceSize)
     return chart;
 }
 
-class ChartLogTest : public testing::TestWithParam<LogCase> {};
+class LogTimelineTest : public testing::TestWithParam<LogCase> {};
 
 // The same readings and averages as the routine on the lines before any
 // bad line, and the routine's own error for it, in pieces of any size.
-TEST_P(ChartLogTest, SameAsTheReportRoutine)
+TEST_P(LogTimelineTest, SameAsTheReportRoutine)
 {
     const std::string log = GetParam().log();
     Summarizer whole;
@@ -167,28 +167,28 @@ TEST_P(ChartLogTest, SameAsTheReportRoutine)
     for (const size_t pieceSize : {size_t{1}, size_t{5}, size_t{23}, size_t{24}, size_t{1000}, log.size() + 1}) {
         SCOPED_TRACE("pieces of " + std::to_string(pieceSize));
         const auto fed = Fed(log, pieceSize);
-        const ChartLog& chart = *fed;
+        const LogTimeline& chart = *fed;
         std::string good = log;
-        if (const auto* error = std::get_if<SummaryError>(&outcome)) {
-            ASSERT_TRUE(chart.Problem().has_value());
-            EXPECT_EQ(chart.Problem()->reason, error->text);
-            EXPECT_EQ(chart.Problem()->line, error->line);
-            good = FirstLines(log, chart.Problem()->line - 1);
+        if (const auto* error = std::get_if<LogError>(&outcome)) {
+            ASSERT_TRUE(chart.StoppedAt().has_value());
+            EXPECT_EQ(chart.StoppedAt()->reason, error->text);
+            EXPECT_EQ(chart.StoppedAt()->line, error->line);
+            good = FirstLines(log, chart.StoppedAt()->line - 1);
         } else {
-            EXPECT_FALSE(chart.Problem().has_value()) << chart.Problem()->reason;
+            EXPECT_FALSE(chart.StoppedAt().has_value()) << chart.StoppedAt()->reason;
         }
         const std::vector<std::string> lines = Lines(good);
         ASSERT_EQ(chart.Lines(), lines.size());
-        if (std::holds_alternative<SummaryError>(outcome)) {
+        if (std::holds_alternative<LogError>(outcome)) {
             // The bad line is the first the routine cannot read.
             Summarizer upToBadLine;
             EXPECT_TRUE(
-                std::holds_alternative<SummaryError>(upToBadLine.Summarize(FirstLines(log, chart.Problem()->line))));
+                std::holds_alternative<LogError>(upToBadLine.Summarize(FirstLines(log, chart.StoppedAt()->line))));
         }
 
         // Readings: every line's temperature, in order, at its line's time
         // (a clock set back is held at the last time reached).
-        const ChartLog::Readings& readings = chart.ReadingSeries();
+        const LogTimeline::Readings& readings = chart.ReadingSeries();
         ASSERT_EQ(readings.Size(), lines.size());
         StampReader stamps;
         int64_t reached = std::numeric_limits<int64_t>::min();
@@ -213,7 +213,7 @@ TEST_P(ChartLogTest, SameAsTheReportRoutine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, ChartLogTest, testing::ValuesIn(LogCases),
+INSTANTIATE_TEST_SUITE_P(Logs, LogTimelineTest, testing::ValuesIn(LogCases),
                          [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
 // The command itself on the same logs: its report from the lines before a
@@ -260,17 +260,18 @@ TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
 {
     const std::string log = GetParam().log();
     const auto fed = Fed(log, 4096);
-    const ChartLog& chart = *fed;
+    const LogTimeline& chart = *fed;
     const CommandRun full = RunReport(log);
     std::string good = log;
-    if (chart.Problem()) {
+    if (chart.StoppedAt()) {
         EXPECT_EQ(full.exitCode, 1);
         // The command names the line too, as the chart does.
         EXPECT_EQ(full.standardError.substr(0, full.standardError.find('\n') + 1),
-                  ShownErrorText(chart.Problem()->reason) + "\n");
-        EXPECT_NE(full.standardError.find("Line " + std::to_string(chart.Problem()->line) + " of "), std::string::npos)
+                  ShownErrorText(chart.StoppedAt()->reason) + "\n");
+        EXPECT_NE(full.standardError.find("Line " + std::to_string(chart.StoppedAt()->line) + " of "),
+                  std::string::npos)
             << full.standardError;
-        good = FirstLines(log, chart.Problem()->line - 1);
+        good = FirstLines(log, chart.StoppedAt()->line - 1);
     }
     const CommandRun run = RunReport(good);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;

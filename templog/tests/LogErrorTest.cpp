@@ -1,4 +1,4 @@
-#include "SummaryError.h"
+#include "LogError.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +8,28 @@
 
 namespace {
 
-TEST(SummaryErrorTest, FileErrorsNameTheFullPathAndTheSystemReason)
+TEST(LogErrorTest, FileErrorsNameTheFullPathAndTheSystemReason)
 {
     const std::string directory = std::filesystem::current_path().string();
-    EXPECT_EQ(SummaryError::LogUnreadable("log.txt", ENOENT).text,
+    EXPECT_EQ(LogError::LogUnreadable("log.txt", ENOENT).text,
               "Cannot open file \"" + directory + "/log.txt\". " + std::strerror(ENOENT));
-    EXPECT_EQ(SummaryError::ReportUnwritable("t.txt", ENOSPC).text,
+    EXPECT_EQ(FileErrorText("Cannot create file ", "t.txt", ENOSPC),
               "Cannot create file \"" + directory + "/t.txt\". " + std::strerror(ENOSPC));
 }
 
-TEST(SummaryErrorTest, NotAnIntegerQuotesTheFieldDecodedFromWindows1251)
+TEST(LogErrorTest, NotAnIntegerQuotesTheFieldDecodedFromWindows1251)
 {
-    EXPECT_EQ(SummaryError::NotAnInteger("2x").text, "'2x' is not a valid integer value");
-    EXPECT_EQ(SummaryError::NotAnInteger("").text, "'' is not a valid integer value");
+    EXPECT_EQ(LogError::NotAnInteger("2x").text, "'2x' is not a valid integer value");
+    EXPECT_EQ(LogError::NotAnInteger("").text, "'' is not a valid integer value");
     // А, я, Ё, the euro sign, and the one byte without a character.
-    EXPECT_EQ(SummaryError::NotAnInteger("\xC0\xFF\xA8").text, "'Ая\xD0\x81' is not a valid integer value");
-    EXPECT_EQ(SummaryError::NotAnInteger("\x88\x98").text, "'\xE2\x82\xAC\xEF\xBF\xBD' is not a valid integer value");
+    EXPECT_EQ(LogError::NotAnInteger("\xC0\xFF\xA8").text, "'Ая\xD0\x81' is not a valid integer value");
+    EXPECT_EQ(LogError::NotAnInteger("\x88\x98").text, "'\xE2\x82\xAC\xEF\xBF\xBD' is not a valid integer value");
 }
 
 // A control byte of the field is echoed as an escape (a NUL would cut the
 // text short, a tab or an escape sequence act on the terminal); every other
 // byte is the field's Windows-1251 text, unchanged.
-TEST(SummaryErrorTest, NotAnIntegerShowsControlBytesAsEscapes)
+TEST(LogErrorTest, NotAnIntegerShowsControlBytesAsEscapes)
 {
     const struct {
         std::string field;
@@ -48,12 +48,11 @@ TEST(SummaryErrorTest, NotAnIntegerShowsControlBytesAsEscapes)
         {"\xA0\xAD\x98", "\xC2\xA0\xC2\xAD\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SummaryError::NotAnInteger(c.field).text, "'" + c.shown + "' is not a valid integer value")
-            << c.shown;
+        EXPECT_EQ(LogError::NotAnInteger(c.field).text, "'" + c.shown + "' is not a valid integer value") << c.shown;
     }
 }
 
-TEST(SummaryErrorTest, ShownTextEndsInAFullStopAfterCharactersAboveIt)
+TEST(LogErrorTest, ShownTextEndsInAFullStopAfterCharactersAboveIt)
 {
     EXPECT_EQ(ShownErrorText("No such file or directory"), "No such file or directory.");
     EXPECT_EQ(ShownErrorText("'' is not a valid integer value"), "'' is not a valid integer value.");

@@ -1,4 +1,4 @@
-#include "ChartLog.h"
+#include "LogTimeline.h"
 
 #include <algorithm>
 #include <array>
@@ -22,12 +22,12 @@ bool IsLineBreak(char c)
 
 }  // namespace
 
-ChartLog::ChartLog(LocalClock clock)
+LogTimeline::LogTimeline(LocalClock clock)
     : clock_(std::move(clock)), averager_(FirstLastAccepted, this), parser_(averager_, this)
 {
 }
 
-void ChartLog::ReserveForBytes(uint64_t bytes)
+void LogTimeline::ReserveForBytes(uint64_t bytes)
 {
     if (preparing_.joinable()) {
         preparing_.join();
@@ -36,7 +36,7 @@ void ChartLog::ReserveForBytes(uint64_t bytes)
     preparing_ = std::jthread([this] { readings_.PrepareReserved(); });
 }
 
-std::optional<TimeSpan> ChartLog::Extent() const
+std::optional<TimeSpan> LogTimeline::Extent() const
 {
     if (readings_.Empty()) {
         return std::nullopt;
@@ -44,7 +44,7 @@ std::optional<TimeSpan> ChartLog::Extent() const
     return TimeSpan{static_cast<double>(readings_.Time(0)), static_cast<double>(readings_.Time(readings_.Size() - 1))};
 }
 
-double ChartLog::AveragesEnd() const
+double LogTimeline::AveragesEnd() const
 {
     const Averages& averages = AverageSeries();
     if (averages.Empty()) {
@@ -55,13 +55,13 @@ double ChartLog::AveragesEnd() const
     return static_cast<double>(std::clamp<int64_t>(lastReading, start, start + WindowLength));
 }
 
-size_t ChartLog::MemoryBytes() const
+size_t LogTimeline::MemoryBytes() const
 {
     // A summary's averages are the summary's.
     return sizeof(*this) + readings_.MemoryBytes() + averages_.MemoryBytes() + tail_.capacity();
 }
 
-void ChartLog::Append(std::string_view bytes)
+void LogTimeline::Append(std::string_view bytes)
 {
     Retract();
     // The parser gets whole lines only, so that the lines before a bad one
@@ -95,7 +95,7 @@ void ChartLog::Append(std::string_view bytes)
     committedState_ = state_;
 }
 
-void ChartLog::KeepTail(std::string_view bytes)
+void LogTimeline::KeepTail(std::string_view bytes)
 {
     // The parser reads a line only in its first characters and by whether it
     // is longer than they are: a line still being written is kept that far,
@@ -108,7 +108,7 @@ void ChartLog::KeepTail(std::string_view bytes)
     }
 }
 
-void ChartLog::Commit()
+void LogTimeline::Commit()
 {
     if (preparing_.joinable()) {
         preparing_.join();
@@ -124,7 +124,7 @@ void ChartLog::Commit()
         if (!tail_.empty()) {
             LogParser lastLine(open, this);
             if (!lastLine.Feed(tail_) || !lastLine.Finish()) {
-                provisionalProblem_ = LogProblem{state_.lines + 1, lastLine.Error()->text};
+                provisionalProblem_ = BadLine{state_.lines + 1, lastLine.Error()->text};
                 open.Finish();
             }
         } else {
@@ -135,7 +135,7 @@ void ChartLog::Commit()
     averages_.Commit();
 }
 
-void ChartLog::Retract()
+void LogTimeline::Retract()
 {
     readings_.Truncate(committedReadings_);
     averages_.Truncate(committedAverages_);
@@ -143,17 +143,17 @@ void ChartLog::Retract()
     provisionalProblem_.reset();
 }
 
-void ChartLog::FeedWholeLines(std::string_view lines)
+void LogTimeline::FeedWholeLines(std::string_view lines)
 {
     // The parser hands over the records of the lines before a bad one before
     // it fails: they are drawn, and the bad line follows the last of them.
     if (!parser_.Feed(lines)) {
-        problem_ = LogProblem{state_.lines + 1, parser_.Error()->text};
+        problem_ = BadLine{state_.lines + 1, parser_.Error()->text};
         tail_.clear();
     }
 }
 
-void ChartLog::Records(std::span<const LogRecord> records)
+void LogTimeline::Records(std::span<const LogRecord> records)
 {
     for (const LogRecord& record : records) {
         ++state_.lines;
@@ -181,7 +181,7 @@ void ChartLog::Records(std::span<const LogRecord> records)
     }
 }
 
-void ChartLog::WindowClosed(const WindowAverage& window)
+void LogTimeline::WindowClosed(const WindowAverage& window)
 {
     const std::optional<int64_t>& local = window.start.local;
     if (!local || !state_.haveBase) {
@@ -196,7 +196,7 @@ void ChartLog::WindowClosed(const WindowAverage& window)
     averages_.Append(offset, window.average, startsStroke);
 }
 
-int64_t ChartLog::OffsetOf(int64_t instant, int64_t floor) const
+int64_t LogTimeline::OffsetOf(int64_t instant, int64_t floor) const
 {
     return std::max(instant - state_.base, floor);
 }

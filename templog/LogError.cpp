@@ -1,4 +1,4 @@
-#include "SummaryError.h"
+#include "LogError.h"
 
 #include "Cp1251.h"
 
@@ -25,11 +25,6 @@ std::string FileMessage(std::string_view head, std::string_view fileName, std::s
     text += "\". ";
     text += reason;
     return text;
-}
-
-std::string FileMessage(std::string_view head, std::string_view fileName, int errorNumber)
-{
-    return FileMessage(head, fileName, std::generic_category().message(errorNumber));
 }
 
 // A control byte shown as an escape, so that a NUL does not cut the message
@@ -71,29 +66,29 @@ std::string VisibleField(std::string_view field)
 
 }  // namespace
 
-SummaryError SummaryError::LogUnreadable(std::string_view fileName, int errorNumber)
+LogError LogError::LogUnreadable(std::string_view fileName, int errorNumber)
 {
-    return {Kind::LogUnreadable, FileMessage("Cannot open file ", fileName, errorNumber)};
+    return {Kind::LogUnreadable, FileErrorText("Cannot open file ", fileName, errorNumber)};
 }
 
-SummaryError SummaryError::LogUnreadable(std::string_view fileName, std::string_view reason)
+LogError LogError::LogUnreadable(std::string_view fileName, std::string_view reason)
 {
     return {Kind::LogUnreadable, FileMessage("Cannot open file ", fileName, reason)};
 }
 
-SummaryError SummaryError::LogChanged(std::string_view fileName)
+LogError LogError::LogChanged(std::string_view fileName)
 {
     return {Kind::LogUnreadable, FileMessage("Cannot read file ", fileName, "The log changed while it was read")};
 }
 
-SummaryError SummaryError::NotAnInteger(std::string_view field)
+LogError LogError::NotAnInteger(std::string_view field)
 {
     return {Kind::NotAnInteger, "'" + VisibleField(field) + "' is not a valid integer value"};
 }
 
-SummaryError SummaryError::ReportUnwritable(std::string_view fileName, int errorNumber)
+std::string FileErrorText(std::string_view head, std::string_view fileName, int errorNumber)
 {
-    return {Kind::ReportUnwritable, FileMessage("Cannot create file ", fileName, errorNumber)};
+    return FileMessage(head, fileName, std::generic_category().message(errorNumber));
 }
 
 std::string ShownErrorText(std::string_view text)

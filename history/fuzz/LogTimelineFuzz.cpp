@@ -5,8 +5,8 @@
 // quickly: clocks that jump either way and across a daylight saving change,
 // damaged stamps, bad temperatures, long lines and every line end.
 
-#include "ChartLog.h"
 #include "CivilCalendar.h"
+#include "LogTimeline.h"
 #include "Summarizer.h"
 
 #include <cstdint>
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     static const LocalClock BerlinClock(QTimeZone("Europe/Berlin"));
     static const LocalClock Utc(QTimeZone::utc());
-    ChartLog chart{describes ? BerlinClock : Utc};
+    LogTimeline chart{describes ? BerlinClock : Utc};
     for (size_t at = 0; at < log.size(); at += pieceSize) {
         // Each piece in its own allocation, so that reading past one is caught.
         const std::string_view piece = log.substr(at, pieceSize);
@@ -113,17 +113,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Summarizer whole;
     const Summarizer::Outcome outcome = whole.Summarize(log);
     std::string_view good = log;
-    if (const auto* error = std::get_if<SummaryError>(&outcome)) {
-        Check(chart.Problem().has_value());
-        Check(chart.Problem()->reason == error->text && chart.Problem()->line == error->line);
-        good = FirstLines(log, chart.Problem()->line - 1);
+    if (const auto* error = std::get_if<LogError>(&outcome)) {
+        Check(chart.StoppedAt().has_value());
+        Check(chart.StoppedAt()->reason == error->text && chart.StoppedAt()->line == error->line);
+        good = FirstLines(log, chart.StoppedAt()->line - 1);
     } else {
-        Check(!chart.Problem().has_value());
+        Check(!chart.StoppedAt().has_value());
     }
     Summarizer beforeBadLine;
     const auto windows = std::get<std::vector<WindowAverage>>(beforeBadLine.Summarize(good));
     // Windows without a readable date are not drawn; the rest in order.
-    const ChartLog::Averages& averages = chart.AverageSeries();
+    const LogTimeline::Averages& averages = chart.AverageSeries();
     Check(averages.Size() <= windows.size());
     size_t matched = 0;
     for (const WindowAverage& window : windows) {
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(averages.Size() == windows.size());
     }
     // Times never go back, and the summary agrees with the values.
-    const ChartLog::Readings& readings = chart.ReadingSeries();
+    const LogTimeline::Readings& readings = chart.ReadingSeries();
     for (size_t i = 1; i < readings.Size(); ++i) {
         Check(readings.Time(i) >= readings.Time(i - 1));
     }

@@ -1,4 +1,4 @@
-#include "SummaryChartLog.h"
+#include "TimelineFill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,32 +13,31 @@ int64_t Seconds(double time)
 
 }  // namespace
 
-SummaryChartLog::Coverage SummaryChartLog::Plan(const ChartSummary& summary, std::optional<TimeSpan> span,
-                                                bool withMargin)
+TimelineFill::Coverage TimelineFill::Plan(const BlockSummary& summary, std::optional<TimeSpan> span, bool withMargin)
 {
-    const auto& blocks = summary.Blocks();
-    Coverage plan{false, 0, blocks.size()};
+    const size_t blocks = summary.BlockCount();
+    Coverage plan{false, 0, blocks};
     if (span) {
         // A span's worth on either side, and a block beyond that, whose
         // readings carry the lines on to the plot's edges.
         const double margin = withMargin ? span->Length() : 0.0;
         plan.first = summary.BlockAt(Seconds(span->begin - margin));
         plan.first -= std::min<size_t>(plan.first, 1);
-        plan.end = std::min(blocks.size(), summary.BlockAt(Seconds(span->end + margin) + 1) + 2);
+        plan.end = std::min(blocks, summary.BlockAt(Seconds(span->end + margin) + 1) + 2);
     }
     uint64_t readings = 0;
     for (size_t b = plan.first; b < plan.end && readings <= MostReadings; ++b) {
-        readings += blocks[b].count;
+        readings += summary.BlockNumber(b).count;
     }
     plan.fromBlocks = readings > MostReadings;
     if (plan.fromBlocks) {
         plan.first = 0;
-        plan.end = blocks.size();
+        plan.end = blocks;
     }
     return plan;
 }
 
-bool SummaryChartLog::Serves(const Coverage& coverage, const ChartSummary& summary, TimeSpan span)
+bool TimelineFill::Serves(const Coverage& coverage, const BlockSummary& summary, TimeSpan span)
 {
     const Coverage needed = Plan(summary, span, false);
     if (needed.fromBlocks != coverage.fromBlocks) {
@@ -47,65 +46,60 @@ bool SummaryChartLog::Serves(const Coverage& coverage, const ChartSummary& summa
     return coverage.fromBlocks || (coverage.first <= needed.first && needed.end <= coverage.end);
 }
 
-SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummary& summary,
-                                                const ChartSummary::Ending& ending, std::optional<TimeSpan> span,
-                                                const ReadBlocks& read)
+TimelineFill::Coverage TimelineFill::Fill(LogTimeline& log, const BlockSummary& summary,
+                                          const BlockSummary::Ending& ending, std::optional<TimeSpan> span,
+                                          const ReadBlocks& read, bool holdBlockPoints)
 {
-    const auto& blocks = summary.Blocks();
+    const size_t blocks = summary.BlockCount();
     const Coverage plan = Plan(summary, span, true);
-    ChartLog::Readings& readings = log.readings_;
+    LogTimeline::Readings& readings = log.readings_;
     readings.Truncate(0);
     const auto add = [&readings](int64_t time, int16_t value, bool startsStroke) {
         readings.Append(time, value, startsStroke);
     };
     if (plan.fromBlocks) {
-        // Room for all at once: grown step by step, the series would briefly
-        // hold its old and new room together, a third more at the peak.
-        readings.Reserve(4 * blocks.size() + ending.readings.size());
-        for (const ChartSummary::Block& block : blocks) {
-            add(block.firstTime, block.first, block.startsStroke);
-            if (block.count > 2) {
-                const int64_t middle = block.firstTime + (block.lastTime - block.firstTime) / 2;
-                add(middle, block.min, false);
-                add(middle, block.max, false);
-            }
-            if (block.count > 1) {
-                add(block.lastTime, block.last, false);
-            }
+        if (holdBlockPoints) {
+            // Room for all at once: grown step by step, the series would
+            // briefly hold its old and new room together, a third more at
+            // the peak.
+            readings.Reserve(4 * blocks + ending.readings.size());
+            EachBlockPoint(summary, ending, add);
         }
     } else {
         // The log's first and last readings stay, away from the rest, so
         // that the whole log's extent is known.
         if (plan.first > 0) {
-            add(blocks[0].firstTime, blocks[0].first, true);
+            const BlockSummary::Block first = summary.BlockNumber(0);
+            add(first.firstTime, first.first, true);
         }
         bool first = plan.first > 0;
-        const std::vector<ChartSummary::Reading> span =
-            plan.first < plan.end ? read(plan.first, plan.end) : std::vector<ChartSummary::Reading>();
-        for (const ChartSummary::Reading& reading : span) {
+        const std::vector<BlockSummary::Reading> span =
+            plan.first < plan.end ? read(plan.first, plan.end) : std::vector<BlockSummary::Reading>();
+        for (const BlockSummary::Reading& reading : span) {
             add(reading.time, reading.value, reading.startsStroke || first);
             first = false;
         }
-    }
-    const bool atEnd = plan.end == blocks.size();
-    if (atEnd) {
-        for (const ChartSummary::Reading& reading : ending.readings) {
-            add(reading.time, reading.value, reading.startsStroke);
+        if (plan.end == blocks) {
+            for (const BlockSummary::Reading& reading : ending.readings) {
+                add(reading.time, reading.value, reading.startsStroke);
+            }
+        } else if (!ending.readings.empty()) {
+            add(ending.readings.back().time, ending.readings.back().value, true);
+        } else {
+            const BlockSummary::Block last = summary.LastBlock();
+            add(last.lastTime, last.last, true);
         }
-    } else if (!ending.readings.empty()) {
-        add(ending.readings.back().time, ending.readings.back().value, true);
-    } else {
-        add(blocks.back().lastTime, blocks.back().last, true);
     }
     readings.Commit();
 
     // The summary's averages are drawn from the summary's own series, not
-    // a copy: ten years of them are 8 MB.
-    ChartLog::Averages& averages = log.averages_;
+    // a copy: ten years of them are 8 MB. A log filled without its block
+    // points is left without them too (EachAverage gives them).
+    LogTimeline::Averages& averages = log.averages_;
     averages.Truncate(0);
-    log.sharedAverages_ = summary.AveragesWith(ending);
+    log.sharedAverages_ = holdBlockPoints ? summary.AveragesWith(ending) : nullptr;
 
-    ChartLog::FeedState& state = log.state_;
+    LogTimeline::FeedState& state = log.state_;
     state.haveBase = !readings.Empty();
     state.base = summary.Base();
     state.lines = ending.lines;
@@ -113,8 +107,8 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
     state.firstUndated = ending.firstUndatedLine;
     log.problem_.reset();
     log.provisionalProblem_.reset();
-    if (summary.BadLine()) {
-        log.problem_ = *summary.BadLine();
+    if (summary.StoppedAt()) {
+        log.problem_ = *summary.StoppedAt();
     } else if (ending.problem) {
         log.provisionalProblem_ = *ending.problem;
     }
@@ -124,16 +118,14 @@ SummaryChartLog::Coverage SummaryChartLog::Fill(ChartLog& log, const ChartSummar
     return plan;
 }
 
-SpanStatistics SummaryChartLog::Statistics(const ChartSummary& summary, const ChartSummary::Ending& ending,
-                                           TimeSpan span)
+SpanStatistics TimelineFill::Statistics(const BlockSummary& summary, const BlockSummary::Ending& ending, TimeSpan span)
 {
     int64_t sum = 0;
     size_t count = 0;
     int minimum = std::numeric_limits<int>::max();
     int maximum = std::numeric_limits<int>::min();
-    const auto& blocks = summary.Blocks();
-    for (size_t b = summary.BlockAt(Seconds(span.begin)); b < blocks.size(); ++b) {
-        const ChartSummary::Block& block = blocks[b];
+    for (size_t b = summary.BlockAt(Seconds(span.begin)); b < summary.BlockCount(); ++b) {
+        const BlockSummary::Block block = summary.BlockNumber(b);
         if (static_cast<double>(block.firstTime) > span.end) {
             break;
         }
@@ -142,7 +134,7 @@ SpanStatistics SummaryChartLog::Statistics(const ChartSummary& summary, const Ch
         minimum = std::min<int>(minimum, block.min);
         maximum = std::max<int>(maximum, block.max);
     }
-    for (const ChartSummary::Reading& reading : ending.readings) {
+    for (const BlockSummary::Reading& reading : ending.readings) {
         const auto time = static_cast<double>(reading.time);
         if (time >= span.begin && time <= span.end) {
             sum += reading.value;

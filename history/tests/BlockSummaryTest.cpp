@@ -3,13 +3,13 @@
 // averages, the same bad line, however the log grows, and kept on disk only
 // while it still stands for the log.
 
-#include "ChartLog.h"
-#include "ChartSummary.h"
-#include "ChartSummaryCache.h"
-#include "ChartSummaryFile.h"
+#include "BlockSummary.h"
+#include "BlockSummaryCache.h"
+#include "BlockSummaryFile.h"
 #include "ContentHash.h"
 #include "LogBuilder.h"
-#include "SummaryChartLog.h"
+#include "LogTimeline.h"
+#include "TimelineFill.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,9 +93,15 @@ LocalClock Utc()
     return LocalClock(QTimeZone::utc());
 }
 
+// A point as the cache notes it at the summary's end, with made-up hashes.
+LogPoint PointOf(const BlockSummary& summary, const BlockSummaryFile::Key& key)
+{
+    return {key.device, key.inode, summary.Covered(), 5, LogPoint::TailFrom(summary.Covered()), 7};
+}
+
 // As the cache reads a log: pieces of pieceSize, the bytes after the last
 // whole line waiting for the rest of it.
-void Feed(ChartSummary& summary, std::string_view bytes, size_t pieceSize)
+void Feed(BlockSummary& summary, std::string_view bytes, size_t pieceSize)
 {
     std::string pending;
     for (size_t at = 0; at < bytes.size(); at += pieceSize) {
@@ -104,9 +110,9 @@ void Feed(ChartSummary& summary, std::string_view bytes, size_t pieceSize)
     }
 }
 
-std::unique_ptr<ChartSummary> AtOnce(const std::string& log)
+std::unique_ptr<BlockSummary> AtOnce(const std::string& log)
 {
-    auto summary = std::make_unique<ChartSummary>(Utc());
+    auto summary = std::make_unique<BlockSummary>(Utc());
     summary->Append(log);
     return summary;
 }
@@ -118,7 +124,7 @@ std::string WholeLines(const std::string& log)
     return last == std::string::npos ? std::string() : log.substr(0, last + 1);
 }
 
-std::vector<ChartSummary::Reading> AllReadings(const ChartSummary& summary, const std::string& log)
+std::vector<BlockSummary::Reading> AllReadings(const BlockSummary& summary, const std::string& log)
 {
     if (summary.Empty()) {
         return {};
@@ -126,34 +132,34 @@ std::vector<ChartSummary::Reading> AllReadings(const ChartSummary& summary, cons
     return summary.ReadingsOf(0, summary.Blocks().size(), std::string_view(log).substr(summary.Blocks()[0].offset));
 }
 
-void ExpectSame(const ChartSummary& got, const ChartSummary& expected, const std::string& context)
+void ExpectSame(const BlockSummary& got, const BlockSummary& expected, const std::string& context)
 {
     EXPECT_EQ(got.Covered(), expected.Covered()) << context;
     EXPECT_EQ(got.Blocks(), expected.Blocks()) << context;
     EXPECT_EQ(got.Averages(), expected.Averages()) << context;
-    EXPECT_EQ(got.BadLine(), expected.BadLine()) << context;
+    EXPECT_EQ(got.StoppedAt(), expected.StoppedAt()) << context;
     EXPECT_EQ(got.Lines(), expected.Lines()) << context;
     EXPECT_EQ(got.UndatedLines(), expected.UndatedLines()) << context;
     EXPECT_EQ(got.FirstUndatedLine(), expected.FirstUndatedLine()) << context;
     EXPECT_EQ(got.Base(), expected.Base()) << context;
 }
 
-class ChartSummaryTest : public testing::TestWithParam<LogCase> {};
+class BlockSummaryTest : public testing::TestWithParam<LogCase> {};
 
 // Read again from the blocks' bytes, the readings are the chart's full
 // read of the log's whole lines, time for time and stroke for stroke; each
 // block sums up its own, and the averages are the chart's final ones.
-TEST_P(ChartSummaryTest, SameAsTheChartsFullRead)
+TEST_P(BlockSummaryTest, SameAsTheChartsFullRead)
 {
     const std::string log = GetParam().log();
     const std::string lines = WholeLines(log);
     const auto summary = AtOnce(log);
-    ChartLog chart(Utc());
+    LogTimeline chart(Utc());
     chart.Append(lines);
     chart.Commit();
 
-    const ChartLog::Readings& series = chart.ReadingSeries();
-    const std::vector<ChartSummary::Reading> readings = AllReadings(*summary, log);
+    const LogTimeline::Readings& series = chart.ReadingSeries();
+    const std::vector<BlockSummary::Reading> readings = AllReadings(*summary, log);
     ASSERT_EQ(readings.size(), series.Size());
     ASSERT_EQ(summary->ReadingCount(), series.Size());
     for (size_t i = 0; i < readings.size(); ++i) {
@@ -162,8 +168,8 @@ TEST_P(ChartSummaryTest, SameAsTheChartsFullRead)
         ASSERT_EQ(readings[i].startsStroke, series.StartsStroke(i)) << i;
     }
     size_t index = 0;
-    for (const ChartSummary::Block& block : summary->Blocks()) {
-        ChartSummary::Block sums{block.offset,
+    for (const BlockSummary::Block& block : summary->Blocks()) {
+        BlockSummary::Block sums{block.offset,
                                  readings[index].time,
                                  readings[index].time,
                                  block.instantBefore,
@@ -186,25 +192,25 @@ TEST_P(ChartSummaryTest, SameAsTheChartsFullRead)
             }
         }
         EXPECT_EQ(block, sums);
-        EXPECT_LE(block.lastTime - block.firstTime, ChartSummary::BlockSeconds);
+        EXPECT_LE(block.lastTime - block.firstTime, BlockSummary::BlockSeconds);
         index += block.count;
     }
 
-    const ChartLog::Averages& averages = chart.AverageSeries();
-    const std::vector<ChartSummary::Average> kept = summary->Averages();
+    const LogTimeline::Averages& averages = chart.AverageSeries();
+    const std::vector<BlockSummary::Average> kept = summary->Averages();
     ASSERT_LE(kept.size(), averages.Size());
     // The chart also shows the windows still open; the summary holds final ones.
     EXPECT_GE(kept.size() + 2, averages.Size());
     for (size_t i = 0; i < kept.size(); ++i) {
-        const ChartSummary::Average& average = kept[i];
+        const BlockSummary::Average& average = kept[i];
         EXPECT_EQ(average.time, averages.Time(i)) << i;
         EXPECT_EQ(average.value, averages.At(i)) << i;
         EXPECT_EQ(average.startsStroke, averages.StartsStroke(i)) << i;
     }
-    EXPECT_EQ(summary->BadLine().has_value(), chart.Problem().has_value());
-    if (summary->BadLine() && chart.Problem()) {
-        EXPECT_EQ(summary->BadLine()->line, chart.Problem()->line);
-        EXPECT_EQ(summary->BadLine()->reason, chart.Problem()->reason);
+    EXPECT_EQ(summary->StoppedAt().has_value(), chart.StoppedAt().has_value());
+    if (summary->StoppedAt() && chart.StoppedAt()) {
+        EXPECT_EQ(summary->StoppedAt()->line, chart.StoppedAt()->line);
+        EXPECT_EQ(summary->StoppedAt()->reason, chart.StoppedAt()->reason);
     }
     EXPECT_EQ(summary->Lines(), chart.Lines());
     EXPECT_EQ(summary->UndatedLines(), chart.UndatedLines());
@@ -212,24 +218,25 @@ TEST_P(ChartSummaryTest, SameAsTheChartsFullRead)
 
 // Grown in pieces of any size, and saved and loaded again between pieces as
 // a later run would, it is the summary made at once.
-TEST_P(ChartSummaryTest, GrownInStepsSameAsAtOnce)
+TEST_P(BlockSummaryTest, GrownInStepsSameAsAtOnce)
 {
     const std::string log = GetParam().log();
     const auto whole = AtOnce(log);
     for (const size_t pieceSize : {size_t{1}, size_t{23}, size_t{24}, size_t{25}, size_t{1000}, size_t{70000}}) {
-        ChartSummary inOne(Utc());
+        BlockSummary inOne(Utc());
         Feed(inOne, log, pieceSize);
         ExpectSame(inOne, *whole, "piece " + std::to_string(pieceSize));
 
-        const ChartSummaryFile::Key key{1, 2, Utc().Fingerprint()};
-        auto resumed = std::make_unique<ChartSummary>(Utc());
+        const BlockSummaryFile::Key key{1, 2, Utc().Fingerprint()};
+        auto resumed = std::make_unique<BlockSummary>(Utc());
         const size_t step = std::max<size_t>(pieceSize, 300);
         for (size_t at = 0; at < log.size(); at = std::min(log.size(), at + step)) {
             const size_t from = static_cast<size_t>(resumed->Covered());
             Feed(*resumed, std::string_view(log).substr(from, at + step - from), pieceSize);
-            auto decoded = ChartSummaryFile::Decode(ChartSummaryFile::Encode(*resumed, key, 7), key, Utc());
+            const LogPoint point = PointOf(*resumed, key);
+            auto decoded = BlockSummaryFile::Decode(BlockSummaryFile::Encode(*resumed, key, point), key, Utc());
             ASSERT_TRUE(decoded);
-            EXPECT_EQ(decoded->tailChecksum, 7u);
+            EXPECT_EQ(decoded->point, point);
             resumed = std::move(decoded->summary);
         }
         ExpectSame(*resumed, *whole, "saved between pieces of " + std::to_string(pieceSize));
@@ -239,18 +246,19 @@ TEST_P(ChartSummaryTest, GrownInStepsSameAsAtOnce)
 // Written and read back through a file piece by piece (as the cache keeps
 // it), it is the summary; the same file cut or with a byte changed anywhere
 // is refused.
-TEST_P(ChartSummaryTest, FileReadInPiecesSameAsTheBytes)
+TEST_P(BlockSummaryTest, FileReadInPiecesSameAsTheBytes)
 {
     const auto whole = AtOnce(GetParam().log());
-    const ChartSummaryFile::Key key{1, 2, Utc().Fingerprint()};
+    const BlockSummaryFile::Key key{1, 2, Utc().Fingerprint()};
+    const LogPoint point = PointOf(*whole, key);
     std::string pieces;
-    ASSERT_TRUE(ChartSummaryFile::EncodeTo(*whole, key, 7, [&](std::string_view piece) {
+    ASSERT_TRUE(BlockSummaryFile::EncodeTo(*whole, key, point, [&](std::string_view piece) {
         pieces.append(piece);
         return true;
     }));
-    const std::string bytes = ChartSummaryFile::Encode(*whole, key, 7);
+    const std::string bytes = BlockSummaryFile::Encode(*whole, key, point);
     EXPECT_EQ(pieces, bytes);
-    EXPECT_FALSE(ChartSummaryFile::EncodeTo(*whole, key, 7, [](std::string_view) { return false; }));
+    EXPECT_FALSE(BlockSummaryFile::EncodeTo(*whole, key, point, [](std::string_view) { return false; }));
 
     QTemporaryDir folder;
     const std::string path = QDir(folder.path()).filePath(QStringLiteral("kept.summary")).toStdString();
@@ -259,29 +267,51 @@ TEST_P(ChartSummaryTest, FileReadInPiecesSameAsTheBytes)
             .write(text.data(), static_cast<std::streamsize>(text.size()));
     };
     write(bytes);
-    auto decoded = ChartSummaryFile::DecodeFile(path, key, Utc());
+    auto decoded = BlockSummaryFile::DecodeFile(path, key, Utc());
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->tailChecksum, 7u);
+    EXPECT_EQ(decoded->point, point);
     ExpectSame(*decoded->summary, *whole, "read from a file");
-    EXPECT_FALSE(ChartSummaryFile::DecodeFile(path, ChartSummaryFile::Key{1, 3, key.zone}, Utc()));
-    for (const size_t at : {size_t{0}, bytes.size() / 2, bytes.size() - 1}) {
+    EXPECT_FALSE(BlockSummaryFile::DecodeFile(path, BlockSummaryFile::Key{1, 3, key.zone}, Utc()));
+    // The head, the index and the trailer are checked as the file is opened;
+    // a page as it is read.
+    uint64_t indexAt = 0;
+    std::memcpy(&indexAt, bytes.data() + bytes.size() - 16, sizeof indexAt);
+    for (const size_t at : {size_t{0}, static_cast<size_t>(indexAt) + 3, bytes.size() - 20, bytes.size() - 1}) {
         std::string changed = bytes;
         changed[at] = static_cast<char>(changed[at] ^ 0x20);
         write(changed);
-        EXPECT_FALSE(ChartSummaryFile::DecodeFile(path, key, Utc())) << "byte " << at;
+        EXPECT_FALSE(BlockSummaryFile::DecodeFile(path, key, Utc())) << "byte " << at;
+    }
+    const size_t pages =
+        (whole->BlockCount() - std::min<size_t>(1, whole->BlockCount())) * 41 + whole->AverageCount() * 17;
+    if (pages > 0) {
+        for (const size_t at : {static_cast<size_t>(indexAt) - pages, static_cast<size_t>(indexAt) - 1}) {
+            std::string changed = bytes;
+            changed[at] = static_cast<char>(changed[at] ^ 0x20);
+            write(changed);
+            auto garbled = BlockSummaryFile::DecodeFile(path, key, Utc());
+            ASSERT_TRUE(garbled) << "byte " << at;
+            EXPECT_FALSE(garbled->summary->Broken());
+            EXPECT_ANY_THROW({
+                garbled->summary->Blocks();
+                garbled->summary->Averages();
+            }) << "byte "
+               << at;
+            EXPECT_TRUE(garbled->summary->Broken());
+        }
     }
     write(std::string_view(bytes).substr(0, bytes.size() - 1));
-    EXPECT_FALSE(ChartSummaryFile::DecodeFile(path, key, Utc()));
-    EXPECT_FALSE(ChartSummaryFile::DecodeFile(path + ".missing", key, Utc()));
+    EXPECT_FALSE(BlockSummaryFile::DecodeFile(path, key, Utc()));
+    EXPECT_FALSE(BlockSummaryFile::DecodeFile(path + ".missing", key, Utc()));
 }
 
 // A span read from its first block's byte, with the bytes up to its last
 // block's end only, is that span of the full read.
-TEST_P(ChartSummaryTest, SpanReadFromItsOffset)
+TEST_P(BlockSummaryTest, SpanReadFromItsOffset)
 {
     const std::string log = GetParam().log();
     const auto summary = AtOnce(log);
-    const std::vector<ChartSummary::Reading> all = AllReadings(*summary, log);
+    const std::vector<BlockSummary::Reading> all = AllReadings(*summary, log);
     const size_t blocks = summary->Blocks().size();
     size_t before = 0;
     for (size_t first = 0; first < blocks; ++first) {
@@ -308,18 +338,18 @@ TEST_P(ChartSummaryTest, SpanReadFromItsOffset)
 // Filled from the summary for the whole log, with the log's last line still
 // being written, the chart's log is the chart's full read: every reading,
 // every average (the windows still open too), the bad line, the counts.
-TEST_P(ChartSummaryTest, FilledForTheWholeLogSameAsTheFullRead)
+TEST_P(BlockSummaryTest, FilledForTheWholeLogSameAsTheFullRead)
 {
     const std::string log = GetParam().log();
-    ChartSummary summary(Utc());
+    BlockSummary summary(Utc());
     const uint64_t taken = summary.Append(log);
-    const ChartSummary::Ending ending = summary.EndingWith(std::string_view(log).substr(taken));
-    ChartLog filled(Utc());
-    const auto coverage = SummaryChartLog::Fill(filled, summary, ending, std::nullopt, [&](size_t first, size_t end) {
+    const BlockSummary::Ending ending = summary.EndingWith(std::string_view(log).substr(taken));
+    LogTimeline filled(Utc());
+    const auto coverage = TimelineFill::Fill(filled, summary, ending, std::nullopt, [&](size_t first, size_t end) {
         return summary.ReadingsOf(first, end, std::string_view(log).substr(summary.Blocks()[first].offset));
     });
     EXPECT_FALSE(coverage.fromBlocks);
-    ChartLog full(Utc());
+    LogTimeline full(Utc());
     full.Append(log);
     full.Commit();
 
@@ -333,7 +363,7 @@ TEST_P(ChartSummaryTest, FilledForTheWholeLogSameAsTheFullRead)
     };
     same(filled.ReadingSeries(), full.ReadingSeries());
     same(filled.AverageSeries(), full.AverageSeries());
-    EXPECT_EQ(filled.Problem(), full.Problem());
+    EXPECT_EQ(filled.StoppedAt(), full.StoppedAt());
     EXPECT_EQ(filled.Lines(), full.Lines());
     EXPECT_EQ(filled.UndatedLines(), full.UndatedLines());
     EXPECT_EQ(filled.FirstUndatedLine(), full.FirstUndatedLine());
@@ -347,26 +377,26 @@ TEST_P(ChartSummaryTest, FilledForTheWholeLogSameAsTheFullRead)
 // summary grows under it (a line at a time, a last line not yet ended), and
 // after the summary is gone (a log made again), what it draws stays whole,
 // and a fill brings it to what a full read of the log so far shows.
-TEST_P(ChartSummaryTest, SharedAveragesStayWholeAsTheSummaryGrows)
+TEST_P(BlockSummaryTest, SharedAveragesStayWholeAsTheSummaryGrows)
 {
     const std::string log = GetParam().log();
-    const auto averagesOf = [](const ChartLog& chart) {
-        std::vector<ChartSummary::Average> averages;
-        const ChartLog::Averages& series = chart.AverageSeries();
+    const auto averagesOf = [](const LogTimeline& chart) {
+        std::vector<BlockSummary::Average> averages;
+        const LogTimeline::Averages& series = chart.AverageSeries();
         for (size_t i = 0; i < series.Size(); ++i) {
             averages.push_back({series.Time(i), series.At(i), series.StartsStroke(i)});
         }
         return averages;
     };
-    auto summary = std::make_unique<ChartSummary>(Utc());
-    ChartLog chart(Utc());
+    auto summary = std::make_unique<BlockSummary>(Utc());
+    LogTimeline chart(Utc());
     const auto fill = [&](size_t end) {
         const std::string_view shown = std::string_view(log).substr(0, end);
-        const ChartSummary::Ending ending = summary->EndingWith(shown.substr(summary->Covered()));
-        SummaryChartLog::Fill(chart, *summary, ending, std::nullopt, [&](size_t first, size_t last) {
+        const BlockSummary::Ending ending = summary->EndingWith(shown.substr(summary->Covered()));
+        TimelineFill::Fill(chart, *summary, ending, std::nullopt, [&](size_t first, size_t last) {
             return summary->ReadingsOf(first, last, shown.substr(summary->Blocks()[first].offset));
         });
-        ChartLog full(Utc());
+        LogTimeline full(Utc());
         full.Append(shown);
         full.Commit();
         EXPECT_EQ(averagesOf(chart), averagesOf(full)) << "at " << end;
@@ -381,19 +411,19 @@ TEST_P(ChartSummaryTest, SharedAveragesStayWholeAsTheSummaryGrows)
         }
         fill(end);
     }
-    const std::vector<ChartSummary::Average> drawn = averagesOf(chart);
-    summary = std::make_unique<ChartSummary>(Utc());
+    const std::vector<BlockSummary::Average> drawn = averagesOf(chart);
+    summary = std::make_unique<BlockSummary>(Utc());
     EXPECT_EQ(averagesOf(chart), drawn);
     summary->Append(log);
     fill(log.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, ChartSummaryTest, testing::ValuesIn(LogCases),
+INSTANTIATE_TEST_SUITE_P(Logs, BlockSummaryTest, testing::ValuesIn(LogCases),
                          [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
 // What the cache is given to check, spoiled one way at a time: each is made
 // again from the whole log, and then equals a summary made at once.
-class ChartSummaryCacheTest : public testing::Test {
+class BlockSummaryCacheTest : public testing::Test {
 public:
     void SetUp() override
     {
@@ -409,9 +439,9 @@ public:
         std::ofstream(QFile::encodeName(logPath_).toStdString(), mode) << bytes;
     }
 
-    ChartSummaryCache Cache(LocalClock clock = Utc()) const { return ChartSummaryCache(logPath_, cacheFolder_, clock); }
+    BlockSummaryCache Cache(LocalClock clock = Utc()) const { return BlockSummaryCache(logPath_, cacheFolder_, clock); }
 
-    void ExpectFresh(const ChartSummaryCache::Opened& opened, const std::string& log)
+    void ExpectFresh(const BlockSummaryCache::Opened& opened, const std::string& log)
     {
         EXPECT_FALSE(opened.error);
         ExpectSame(*opened.summary, *AtOnce(log), "");
@@ -423,7 +453,7 @@ public:
     std::string log_;
 };
 
-TEST_F(ChartSummaryCacheTest, KeptSummaryReadsOnlyWhatWasAdded)
+TEST_F(BlockSummaryCacheTest, KeptSummaryReadsOnlyWhatWasAdded)
 {
     const auto first = Cache().Open();
     EXPECT_TRUE(first.rebuilt);
@@ -453,16 +483,16 @@ TEST_F(ChartSummaryCacheTest, KeptSummaryReadsOnlyWhatWasAdded)
     ExpectFresh(followed, log_ + more + more);
 }
 
-TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
+TEST_F(BlockSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
 {
     struct Spoil {
         const char* name;
-        std::function<std::string(ChartSummaryCacheTest&)> apply;  // the log afterwards
+        std::function<std::string(BlockSummaryCacheTest&)> apply;  // the log afterwards
         LocalClock clock = Utc();
     };
     const std::vector<Spoil> spoils = {
         {"LogReplaced",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              const QString other = test.logPath_ + QStringLiteral(".new");
              QFile::copy(test.logPath_, other);
              QFile::remove(test.logPath_);
@@ -470,46 +500,54 @@ TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
              return test.log_;
          }},
         {"LogCut",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              const std::string cut = test.log_.substr(0, test.log_.size() / 2 - 7);
              test.Write(cut);
              return cut;
          }},
         {"LogEditedBeforeTheCoveredEnd",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              std::string edited = test.log_;
              edited[edited.size() - 5] = edited[edited.size() - 5] == '1' ? '2' : '1';
              test.Write(edited);
              return edited;
          }},
+        {"LogEditedAtItsHead",
+         [](BlockSummaryCacheTest& test) {
+             std::string edited = test.log_;
+             edited[21] = edited[21] == '1' ? '2' : '1';
+             test.Write(edited);
+             return edited;
+         }},
         {"LogCutAndWrittenAgainLonger",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              const std::string other = LogBuilder().Readings(1600, Wander).Text();
              test.Write(other);
              return other;
          }},
         {"SummaryGarbled",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              QFile file(test.Cache().SummaryPath());
              file.open(QIODevice::ReadWrite);
              QByteArray bytes = file.readAll();
-             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+             // In its index (a page garbled is found as it is read).
+             bytes[bytes.size() - 30] = static_cast<char>(bytes[bytes.size() - 30] ^ 0x20);
              file.seek(0);
              file.write(bytes);
              return test.log_;
          }},
         {"SummaryCutShort",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              QFile(test.Cache().SummaryPath()).resize(100);
              return test.log_;
          }},
         {"SummaryOfAnotherFormatVersion",
-         [](ChartSummaryCacheTest& test) {
+         [](BlockSummaryCacheTest& test) {
              QFile file(test.Cache().SummaryPath());
              file.open(QIODevice::ReadWrite);
              std::string bytes = file.readAll().toStdString();
              const size_t versionAt = bytes.find('\n') + 1;
-             const uint32_t other = ChartSummaryFile::FormatVersion + 1;
+             const uint32_t other = BlockSummaryFile::FormatVersion + 1;
              std::memcpy(bytes.data() + versionAt, &other, sizeof other);
              const uint64_t checksum = ContentHash(std::string_view(bytes).substr(0, bytes.size() - sizeof checksum));
              std::memcpy(bytes.data() + bytes.size() - sizeof checksum, &checksum, sizeof checksum);
@@ -517,7 +555,7 @@ TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
              file.write(bytes.data(), static_cast<qint64>(bytes.size()));
              return test.log_;
          }},
-        {"AnotherTimeZone", [](ChartSummaryCacheTest& test) { return test.log_; },
+        {"AnotherTimeZone", [](BlockSummaryCacheTest& test) { return test.log_; },
          LocalClock(QTimeZone(QByteArrayLiteral("Europe/Berlin")))},
     };
     for (const Spoil& spoil : spoils) {
@@ -529,16 +567,16 @@ TEST_F(ChartSummaryCacheTest, ASummaryThatNoLongerMatchesIsMadeAgain)
         const auto opened = Cache(spoil.clock).Open();
         EXPECT_TRUE(opened.rebuilt);
         EXPECT_FALSE(opened.error);
-        ChartSummary fresh(spoil.clock);
+        BlockSummary fresh(spoil.clock);
         fresh.Append(log);
         ExpectSame(*opened.summary, fresh, spoil.name);
     }
 }
 
-TEST_F(ChartSummaryCacheTest, SpanReadFromTheFile)
+TEST_F(BlockSummaryCacheTest, SpanReadFromTheFile)
 {
     const auto opened = Cache().Open();
-    const ChartSummary& summary = *opened.summary;
+    const BlockSummary& summary = *opened.summary;
     const auto all = AllReadings(summary, log_);
     const size_t first = summary.Blocks().size() / 3;
     const size_t end = first + 2;
@@ -551,7 +589,7 @@ TEST_F(ChartSummaryCacheTest, SpanReadFromTheFile)
     EXPECT_TRUE(std::equal(span.begin(), span.end(), all.begin() + static_cast<std::ptrdiff_t>(before)));
 }
 
-TEST_F(ChartSummaryCacheTest, AMissingLogIsAnErrorAndAnEmptySummary)
+TEST_F(BlockSummaryCacheTest, AMissingLogIsAnErrorAndAnEmptySummary)
 {
     QFile::remove(logPath_);
     const auto opened = Cache().Open();

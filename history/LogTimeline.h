@@ -18,10 +18,7 @@
 #include <string_view>
 #include <thread>
 
-// A line the log stopped at, with the report routine's own text for it.
-using LogProblem = BadLine;
-
-// The log as the chart shows it: each reading at its instant, and the
+// The log as a view shows it, on one time axis: each reading at its instant, and the
 // ten-minute averages. Both come from the report's own routine: its parser
 // hands every record to this log before its averager takes it, and the
 // averager hands over each window once it is final. The log may come in
@@ -32,7 +29,7 @@ using LogProblem = BadLine;
 // Times are seconds after the first reading's instant. A stretch of more
 // than LongestStep seconds without a reading is drawn as a gap, and so is a
 // clock set back, whose readings are held at the last time reached.
-class ChartLog : private RecordSink, private WindowSink {
+class LogTimeline : private RecordSink, private WindowSink {
 public:
     using Readings = TimeSeries<int16_t, int64_t>;
     using Averages = TimeSeries<double, double>;
@@ -41,10 +38,10 @@ public:
     static constexpr int64_t LongestStep = ReadingGap::LongestStep;
     static constexpr int64_t WindowLength = ReadingGap::WindowLength;
 
-    explicit ChartLog(LocalClock clock = LocalClock());
+    explicit LogTimeline(LocalClock clock = LocalClock());
     // The parser and the averager hold on to this log and to each other.
-    ChartLog(const ChartLog&) = delete;
-    ChartLog& operator=(const ChartLog&) = delete;
+    LogTimeline(const LogTimeline&) = delete;
+    LogTimeline& operator=(const LogTimeline&) = delete;
 
     // Room for the readings of a log of that many bytes, taken at once so
     // that a long log is not copied as it grows, and made ready beside the
@@ -66,7 +63,7 @@ public:
     double AveragesEnd() const;
 
     // The bad line the log stopped at, if any.
-    const std::optional<LogProblem>& Problem() const { return problem_ ? problem_ : provisionalProblem_; }
+    const std::optional<BadLine>& StoppedAt() const { return problem_ ? problem_ : provisionalProblem_; }
     // Lines read, bad line excluded.
     size_t Lines() const { return state_.lines; }
     // Lines whose date and time could not be read: counted, not drawn.
@@ -77,7 +74,7 @@ public:
 
 private:
     // Fills a log from a summary instead of from the log's bytes.
-    friend class SummaryChartLog;
+    friend class TimelineFill;
 
     // Everything a provisional tail changes, kept to take it back.
     struct FeedState {
@@ -110,8 +107,8 @@ private:
     FeedState committedState_;
     size_t committedReadings_ = 0;
     size_t committedAverages_ = 0;
-    std::optional<LogProblem> problem_;
-    std::optional<LogProblem> provisionalProblem_;
+    std::optional<BadLine> problem_;
+    std::optional<BadLine> provisionalProblem_;
     // A line still being written: its head, and its line break once it came.
     static constexpr size_t KeptHead = 24;
     std::string tail_;

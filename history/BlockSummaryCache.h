@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChartSummary.h"
-#include "ChartSummaryFile.h"
+#include "BlockSummary.h"
+#include "BlockSummaryFile.h"
 #include "LocalClock.h"
 
 #include <QString>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-// A log's chart summary kept in the user's cache folder
-// ($XDG_CACHE_HOME/tervalo/chart/, one file per log, named by a hash of the
+// A log's block summary kept in the user's cache folder
+// ($XDG_CACHE_HOME/tervalo/history/, one file per log, named by a hash of the
 // log's full path), so that a log opened before is not read again: only the
 // lines added since are. A summary that no longer matches the log (another
 // file in its place, the log cut or edited before the covered end, another
@@ -22,7 +22,7 @@
 // whole log. Deleting the folder costs one full read of each log. Written to
 // a temporary file and renamed into place, so a reader never sees half of
 // one.
-class ChartSummaryCache {
+class BlockSummaryCache {
 public:
     // The log's bytes read so far, and how many there are; from any thread.
     using Progress = std::function<void(uint64_t done, uint64_t total)>;
@@ -33,18 +33,22 @@ public:
     // of log), not at every start that finds a few lines added: ten years'
     // summary is 17.5 MB to write.
     static constexpr uint64_t KeepAfter = uint64_t{1} << 20;
+    // A read of the log (the first, of ten years) keeps the summary at least
+    // this often (some two years of log), so that it never holds more than
+    // that many years' blocks and averages.
+    static constexpr uint64_t SealEvery = uint64_t{128} << 20;
 
-    ChartSummaryCache(QString logPath, QString folder = DefaultFolder(), LocalClock clock = LocalClock());
+    BlockSummaryCache(QString logPath, QString folder = DefaultFolder(), LocalClock clock = LocalClock());
 
     // Where the summary of this log is kept.
     QString SummaryPath() const { return summaryPath_; }
 
     struct Opened {
-        std::unique_ptr<ChartSummary> summary;  // always one, empty if the log could not be read
+        std::unique_ptr<BlockSummary> summary;  // always one, empty if the log could not be read
         bool rebuilt = false;                   // made from the log's first byte
         uint64_t bytesRead = 0;                 // of the log
         std::optional<QString> error;           // the log could not be read (to its end)
-        ChartSummaryFile::Key key;              // the log the summary was made from
+        BlockSummaryFile::Key key;              // the log the summary was made from
         std::string rest;                       // the log's bytes after the summary's end
         uint64_t keptCovered = 0;               // what the kept file covers (0: none kept)
     };
@@ -58,8 +62,11 @@ public:
     // summary is another, made from the whole log.
     // keep: write it to the cache folder too, when it grew.
     void Update(Opened& opened, bool keep = true) const;
-    // Writes it to the cache folder; false when it could not.
+    // Writes it to the cache folder; false when it could not (a sealed page
+    // of it unreadable among the reasons).
     bool Keep(const Opened& opened) const;
+    // Removes the kept file: the next Open reads the whole log.
+    void Forget() const;
     // Whether the log is no longer the one summed up in opened (another file
     // in its place, cut shorter, gone, another time zone): Update would make
     // the summary again from the whole log.
@@ -67,15 +74,16 @@ public:
 
     // Every reading of blocks [first, end), read from the log at the first
     // block's byte; fewer if the log changed there meanwhile.
-    std::vector<ChartSummary::Reading> ReadingsOf(const ChartSummary& summary, size_t first, size_t end) const;
+    std::vector<BlockSummary::Reading> ReadingsOf(const BlockSummary& summary, size_t first, size_t end) const;
 
 private:
     struct LogState {
-        ChartSummaryFile::Key key;
+        BlockSummaryFile::Key key;
         uint64_t size = 0;
     };
-    std::optional<LogState> StateOfLog() const;
-    std::optional<uint64_t> TailChecksum(uint64_t covered) const;
+    // The log opened into log, its length noted as every reader of it does;
+    // nothing when it cannot be opened.
+    std::optional<LogState> StateOfLog(NotedLog& log) const;
     // Brings summary up to date from its covered end; the bytes read.
     void ReadOn(Opened& opened, uint64_t total, const Progress& progress) const;
 

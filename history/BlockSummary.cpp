@@ -1,4 +1,4 @@
-#include "ChartSummary.h"
+#include "BlockSummary.h"
 
 #include "LogParser.h"
 
@@ -28,17 +28,33 @@ public:
 
 }  // namespace
 
-ChartSummary::ChartSummary(LocalClock clock) : clock_(std::move(clock)), averager_(FirstLastAccepted, this) {}
+BlockSummary::BlockSummary(LocalClock clock) : clock_(std::move(clock)), averager_(FirstLastAccepted, this) {}
 
-static_assert(sizeof(ChartSummary::Block) == 48, "a block's fields packed: ten years hold 175,000 of them");
+static_assert(sizeof(BlockSummary::Block) == 48, "a block's fields packed: ten years hold 175,000 of them");
 
-uint64_t ChartSummary::Append(std::string_view bytes)
+uint64_t BlockSummary::Append(std::string_view bytes)
+{
+    // A series AveragesWith made ends in the summary's averages, those of
+    // these lines among them, and no ending's.
+    if (shown_) {
+        shown_->Truncate(shownCount_);
+    }
+    const uint64_t taken = TakeLines(bytes);
+    if (shown_) {
+        for (size_t i = shownCount_; i < AverageCount(); ++i) {
+            const Average& average = averages_[i - SealedAverages()];
+            shown_->Append(average.time, average.value, average.startsStroke);
+        }
+        shownCount_ = AverageCount();
+        shown_->Commit();
+    }
+    return taken;
+}
+
+uint64_t BlockSummary::TakeLines(std::string_view bytes)
 {
     const uint64_t start = covered_;
     const uint64_t given = bytes.size();
-    // An ending's averages, shown for the lines after these, end here.
-    averages_->Truncate(averageCount_);
-    averages_->Commit();
     if (problem_) {
         covered_ += given;
         return given;
@@ -62,9 +78,8 @@ uint64_t ChartSummary::Append(std::string_view bytes)
         pieceOffset_ = start + taken;
         const bool read = parser->Feed(bytes.substr(0, whole));
         pieceStart_ = nullptr;
-        averages_->Commit();
         if (!read) {
-            problem_ = Problem{lines_ + 1, parser->Error()->text};
+            problem_ = BadLine{lines_ + 1, parser->Error()->text};
             covered_ = start + given;
             return given;
         }
@@ -75,7 +90,7 @@ uint64_t ChartSummary::Append(std::string_view bytes)
     return taken;
 }
 
-void ChartSummary::Records(std::span<const LogRecord> records)
+void BlockSummary::Records(std::span<const LogRecord> records)
 {
     for (const LogRecord& record : records) {
         ++lines_;
@@ -93,7 +108,7 @@ void ChartSummary::Records(std::span<const LogRecord> records)
     }
 }
 
-std::pair<int64_t, bool> ChartSummary::Placement::Place(LocalClock& clock, int64_t local)
+std::pair<int64_t, bool> BlockSummary::Placement::Place(LocalClock& clock, int64_t local)
 {
     const int64_t instant = clock.Instant(local, lastInstant);
     if (!haveBase) {
@@ -106,7 +121,7 @@ std::pair<int64_t, bool> ChartSummary::Placement::Place(LocalClock& clock, int64
     return {lastTime, startsStroke};
 }
 
-void ChartSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefore, int16_t value, bool startsStroke)
+void BlockSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefore, int16_t value, bool startsStroke)
 {
     ++readingCount_;
     if (!blocks_.empty() && !startsStroke) {
@@ -125,15 +140,14 @@ void ChartSummary::AddReading(uint64_t offset, int64_t time, int64_t instantBefo
     blocks_.push_back({offset, time, time, instantBefore, value, 1, value, value, value, value, startsStroke});
 }
 
-void ChartSummary::WindowClosed(const WindowAverage& window)
+void BlockSummary::WindowClosed(const WindowAverage& window)
 {
     if (const std::optional<Average> average = place_.PlaceWindow(clock_, window)) {
-        averages_->Append(average->time, average->value, average->startsStroke);
-        ++averageCount_;
+        averages_.push_back(*average);
     }
 }
 
-std::optional<ChartSummary::Average> ChartSummary::Placement::PlaceWindow(LocalClock& clock,
+std::optional<BlockSummary::Average> BlockSummary::Placement::PlaceWindow(LocalClock& clock,
                                                                           const WindowAverage& window)
 {
     const std::optional<int64_t>& local = window.start.local;
@@ -150,13 +164,13 @@ std::optional<ChartSummary::Average> ChartSummary::Placement::PlaceWindow(LocalC
     return Average{time, window.average, startsStroke};
 }
 
-ChartSummary::Ending ChartSummary::EndingWith(std::string_view rest) const
+BlockSummary::Ending BlockSummary::EndingWith(std::string_view rest) const
 {
     // Copies of the averager and of the placement take the rest and finish,
     // as if the log ended there; the summary goes on unchanged.
     class Finish : public RecordSink, public WindowSink {
     public:
-        Finish(const ChartSummary& summary, Ending& ending)
+        Finish(const BlockSummary& summary, Ending& ending)
             : clock_(summary.clock_),
               place_(summary.place_),
               ending_(ending),
@@ -212,7 +226,7 @@ ChartSummary::Ending ChartSummary::EndingWith(std::string_view rest) const
         auto parser = std::make_unique<LogParser>(open, &finish);
         if (!parser->Feed(rest) || !parser->Finish()) {
             finish.Done();
-            ending.problem = Problem{ending.lines + 1, parser->Error()->text};
+            ending.problem = BadLine{ending.lines + 1, parser->Error()->text};
             open.Finish();
         }
     }
@@ -220,42 +234,110 @@ ChartSummary::Ending ChartSummary::EndingWith(std::string_view rest) const
     return ending;
 }
 
-size_t ChartSummary::BlockAt(int64_t time) const
+size_t BlockSummary::BlockAt(int64_t time) const
 {
-    return static_cast<size_t>(
-        std::lower_bound(blocks_.begin(), blocks_.end(), time,
-                         [](const Block& block, int64_t bound) { return block.lastTime < bound; })
-        - blocks_.begin());
+    const auto endsBefore = [time](const Block& block) { return block.lastTime < time; };
+    // The sealed pages by their last block, then that page's blocks.
+    size_t page = 0;
+    size_t pages = (SealedBlocks() + Sealed::PageBlocks - 1) / Sealed::PageBlocks;
+    while (pages > 0) {
+        const size_t half = pages / 2;
+        if (sealed_->BlockPageEnd(page + half) < time) {
+            page += half + 1;
+            pages -= half + 1;
+        } else {
+            pages = half;
+        }
+    }
+    if (page * Sealed::PageBlocks < SealedBlocks()) {
+        size_t b = page * Sealed::PageBlocks;
+        while (endsBefore(SealedBlock(b))) {
+            ++b;
+        }
+        return b;
+    }
+    return SealedBlocks()
+           + static_cast<size_t>(std::find_if_not(blocks_.begin(), blocks_.end(), endsBefore) - blocks_.begin());
 }
 
-uint64_t ChartSummary::EndOffset(size_t end) const
+const BlockSummary::Block& BlockSummary::SealedBlock(size_t b) const
 {
-    return end < blocks_.size() ? blocks_[end].offset : covered_;
+    const size_t page = b / Sealed::PageBlocks;
+    if (page != pageNumber_) {
+        try {
+            page_ = sealed_->BlockPage(page);
+        } catch (...) {
+            broken_ = true;
+            throw;
+        }
+        pageNumber_ = page;
+    }
+    return page_[b % Sealed::PageBlocks];
 }
 
-std::vector<ChartSummary::Reading> ChartSummary::ReadingsOf(size_t first, size_t end, std::string_view bytes) const
+BlockSummary::Block BlockSummary::BlockNumber(size_t b) const
+{
+    return b < SealedBlocks() ? SealedBlock(b) : blocks_[b - SealedBlocks()];
+}
+
+std::vector<BlockSummary::Average> BlockSummary::AveragePage(size_t page) const
+{
+    try {
+        return sealed_->AveragePage(page);
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+}
+
+BlockSummary::Average BlockSummary::LastAverage() const
+{
+    if (!averages_.empty()) {
+        return averages_.back();
+    }
+    return AveragePage((SealedAverages() - 1) / Sealed::PageAverages).back();
+}
+
+void BlockSummary::Seal(std::shared_ptr<const Sealed> sealed)
+{
+    const size_t blocks = sealed->BlockCount() - std::min(sealed->BlockCount(), SealedBlocks());
+    const size_t averages = sealed->AverageCount() - std::min(sealed->AverageCount(), SealedAverages());
+    blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(std::min(blocks, blocks_.size())));
+    averages_.erase(averages_.begin(),
+                    averages_.begin() + static_cast<std::ptrdiff_t>(std::min(averages, averages_.size())));
+    blocks_.shrink_to_fit();
+    averages_.shrink_to_fit();
+    sealed_ = std::move(sealed);
+    pageNumber_ = SIZE_MAX;
+    page_.clear();
+}
+
+uint64_t BlockSummary::EndOffset(size_t end) const
+{
+    return end < BlockCount() ? BlockNumber(end).offset : covered_;
+}
+
+std::vector<BlockSummary::Reading> BlockSummary::ReadingsOf(size_t first, size_t end, std::string_view bytes) const
 {
     std::vector<Reading> readings;
-    end = std::min(end, blocks_.size());
+    end = std::min(end, BlockCount());
     if (first >= end) {
         return readings;
     }
     uint64_t wanted = 0;
-    for (size_t b = first; b < end; ++b) {
-        wanted += blocks_[b].count;
-    }
+    EachBlock(first, end, [&wanted](const Block& block) { wanted += block.count; });
     readings.reserve(static_cast<size_t>(wanted));
     // The lines from the block's first on, placed as they were when the
     // summary was made: from the reading before the block.
     class Collect : public RecordSink {
     public:
-        Collect(const ChartSummary& summary, size_t first, uint64_t wanted, std::vector<Reading>& readings)
+        Collect(const BlockSummary& summary, size_t first, uint64_t wanted, std::vector<Reading>& readings)
             : clock_(summary.clock_), wanted_(wanted), readings_(readings)
         {
             place_.haveBase = true;
             place_.base = summary.place_.base;
-            place_.lastInstant = summary.blocks_[first].instantBefore;
-            place_.lastTime = first > 0 ? summary.blocks_[first - 1].lastTime : 0;
+            place_.lastInstant = summary.BlockNumber(first).instantBefore;
+            place_.lastTime = first > 0 ? summary.BlockNumber(first - 1).lastTime : 0;
         }
         void Records(std::span<const LogRecord> records) override
         {
@@ -285,12 +367,13 @@ std::vector<ChartSummary::Reading> ChartSummary::ReadingsOf(size_t first, size_t
     return readings;
 }
 
-size_t ChartSummary::MemoryBytes() const
+size_t BlockSummary::MemoryBytes() const
 {
-    return sizeof(*this) + blocks_.capacity() * sizeof(Block) + averages_->MemoryBytes();
+    return sizeof(*this) + (blocks_.capacity() + page_.capacity()) * sizeof(Block)
+           + averages_.capacity() * sizeof(Average) + (shown_ ? shown_->MemoryBytes() : 0);
 }
 
-void ChartSummary::ReserveForBytes(uint64_t bytes)
+void BlockSummary::ReserveForBytes(uint64_t bytes)
 {
     // A full block is some 170 readings of 24 bytes, a window some 57; a
     // log with pauses has more of both, and the room is only taken as
@@ -298,25 +381,51 @@ void ChartSummary::ReserveForBytes(uint64_t bytes)
     constexpr uint64_t BytesPerBlock = 2048;
     constexpr uint64_t BytesPerAverage = 512;
     blocks_.reserve(static_cast<size_t>(bytes / BytesPerBlock) + 1);
-    averages_->Reserve(static_cast<size_t>(bytes / BytesPerAverage) + 1);
+    averages_.reserve(static_cast<size_t>(bytes / BytesPerAverage) + 1);
 }
 
-std::vector<ChartSummary::Average> ChartSummary::Averages() const
+std::vector<BlockSummary::Block> BlockSummary::Blocks() const
+{
+    std::vector<Block> blocks;
+    blocks.reserve(BlockCount());
+    EachBlock(0, BlockCount(), [&blocks](const Block& block) { blocks.push_back(block); });
+    return blocks;
+}
+
+std::vector<BlockSummary::Average> BlockSummary::Averages() const
 {
     std::vector<Average> averages;
-    averages.reserve(averageCount_);
-    for (size_t i = 0; i < averageCount_; ++i) {
-        averages.push_back({averages_->Time(i), averages_->At(i), averages_->StartsStroke(i)});
-    }
+    averages.reserve(AverageCount());
+    EachAverage([&averages](const Average& average) { averages.push_back(average); });
     return averages;
 }
 
-std::shared_ptr<const ChartSummary::AverageSeries> ChartSummary::AveragesWith(const Ending& ending) const
+std::shared_ptr<const BlockSummary::AverageSeries> BlockSummary::AveragesWith(const Ending& ending) const
 {
-    averages_->Truncate(averageCount_);
-    for (const Average& average : ending.averages) {
-        averages_->Append(average.time, average.value, average.startsStroke);
+    if (!shown_) {
+        shown_ = std::make_shared<AverageSeries>();
+        shown_->Reserve(AverageCount() + ending.averages.size());
     }
-    averages_->Commit();
-    return averages_;
+    shown_->Truncate(shownCount_);
+    // The sealed ones, on the first call; after that only those added.
+    size_t index = 0;
+    const auto add = [this, &index](const Average& average) {
+        if (index++ >= shownCount_) {
+            shown_->Append(average.time, average.value, average.startsStroke);
+        }
+    };
+    if (shownCount_ < SealedAverages()) {
+        EachAverage(add);
+    } else {
+        index = SealedAverages();
+        for (const Average& average : averages_) {
+            add(average);
+        }
+    }
+    shownCount_ = AverageCount();
+    for (const Average& average : ending.averages) {
+        shown_->Append(average.time, average.value, average.startsStroke);
+    }
+    shown_->Commit();
+    return shown_;
 }
