@@ -1,13 +1,12 @@
 #include "ChartExporter.h"
 
+#include "SvgChartWriter.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
-#include <QSvgGenerator>
 
 namespace {
-
-constexpr int SvgDotsPerInch = 96;
 
 QString WriteError(const QString& fileName, const QString& reason)
 {
@@ -48,19 +47,9 @@ std::optional<QString> ChartExporter::Export(const QString& fileName, QSize size
         if (!image.save(&file, "PNG")) {
             return WriteError(fileName, file.errorString());
         }
-    } else {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(size);
-        // Written in millimetres: at the web's 96 dots an inch a browser
-        // shows the asked size in pixels.
-        svg.setResolution(SvgDotsPerInch);
-        svg.setViewBox(area);
-        svg.setTitle(options.title);
-        svg.setDescription(QStringLiteral("Temperature readings and their ten-minute averages"));
-        QPainter device(&svg);
-        painter.Paint(device, area, view, options);
-        device.end();
+    } else if (const std::optional<QString> refused = SvgChartWriter::Write(file, size, painter, view, options)) {
+        file.cancelWriting();
+        return WriteError(fileName, *refused);
     }
     if (!file.commit()) {
         return WriteError(fileName, file.errorString());
