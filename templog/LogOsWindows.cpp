@@ -213,6 +213,13 @@ int StatusOf(std::string_view name, FileStatus& status)
     const HANDLE handle =
         ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
+        // A folder is there, and is not a file: told by its attributes alone.
+        WIN32_FILE_ATTRIBUTE_DATA attributes{};
+        if (::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)
+            && (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            status = FileStatus{};
+            return 0;
+        }
         return OpenError(wide);
     }
     const int error = StatusOfHandle(handle, status);
