@@ -14,6 +14,7 @@ namespace comapi32::os {
 
 struct Device {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    HANDLE claim = nullptr;  // the port's named mutex, see ClaimName
     std::string path;
     DCB settings{};             // as last set on the port
     bool hasModemLines = true;  // false once the driver said it has none
@@ -23,6 +24,9 @@ namespace {
 
 // Windows' own name for a port, also for COM10 and up.
 constexpr char DevicePrefix[] = "\\\\.\\COM";
+// The named object a copy of the library holds with a port; in the
+// session's namespace, as the port's users are this user's programs.
+constexpr char ClaimPrefix[] = "Local\\comapi32-";
 // Speed the port is given when it is opened, until the first SetLine.
 constexpr DWORD OpenBaud = 9600;
 // How long a write may wait for room in the driver's buffer. Our writes are a
@@ -84,6 +88,28 @@ bool NamedDevice(const std::string& path)
 {
     std::array<char, MAX_PATH> target{};
     return QueryDosDeviceA(DosName(path).c_str(), target.data(), static_cast<DWORD>(target.size())) != 0;
+}
+
+// The driver refuses a second open of a port by itself, but not every
+// system does (wine's ports, pseudo-terminals on the far side, do not): the
+// copies of this library also hold a mutex named after the port while they
+// have it open. Windows drops it with the last handle, also when the holder
+// dies.
+std::string ClaimName(const std::string& path)
+{
+    std::string name = DosName(path);
+    for (char& c : name)
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return ClaimPrefix + name;
+}
+
+bool Claimed(const std::string& path)
+{
+    const HANDLE claim = OpenMutexA(SYNCHRONIZE, FALSE, ClaimName(path).c_str());
+    if (claim == nullptr)
+        return false;
+    CloseHandle(claim);
+    return true;
 }
 
 HANDLE OpenExclusive(const std::string& path)
@@ -165,6 +191,9 @@ void DeviceCloser::operator()(Device* device) const
         (void)PurgeComm(device->handle, PURGE_TXABORT | PURGE_TXCLEAR);
         CloseHandle(device->handle);
     }
+    // Released last, once the port is free.
+    if (device->claim != nullptr)
+        CloseHandle(device->claim);
     delete device;
 }
 
@@ -180,6 +209,8 @@ PortState Inspect(const std::string& path, const HostPaths&, const Device* held)
     // Ports that Windows does not know are told apart without an open.
     if (!NamedDevice(path))
         return {COMAPI32_PORT_NO_DEVICE, ENOENT, 0};
+    if (Claimed(path))
+        return {COMAPI32_PORT_HELD, EBUSY, 0};
     // Windows has no way to see whether a port is taken but to try: the
     // handle is closed again at once, before anything is set on it.
     const HANDLE handle = OpenExclusive(path);
@@ -198,6 +229,9 @@ DeviceHandle Open(const std::string& path, const HostPaths&)
 {
     DeviceHandle device(new Device);
     device->path = path;
+    device->claim = CreateMutexA(nullptr, FALSE, ClaimName(path).c_str());
+    if (device->claim == nullptr || GetLastError() == ERROR_ALREADY_EXISTS)
+        return nullptr;  // another copy has it
     device->handle = OpenExclusive(path);
     if (device->handle == INVALID_HANDLE_VALUE)
         return nullptr;
