@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+// The system's side of LargeArrayAllocator, one file per system
+// (LargeArrayMemoryPosix.cpp, LargeArrayMemoryWindows.cpp): zeroed memory
+// straight from the system, in whole pages.
+namespace LargeArrayMemory {
+
+// The system's page, to which every stretch's length is rounded.
+size_t PageSize();
+// A stretch of `bytes` (a whole number of pages) that starts at a multiple
+// of `alignment` where the system can back it with pages that large; nullptr
+// when the system has no room.
+void* Map(size_t bytes, size_t alignment);
+// Gives back a stretch Map returned, with the length it was asked for.
+void Unmap(void* start, size_t bytes) noexcept;
+
+}  // namespace LargeArrayMemory
