@@ -132,10 +132,23 @@ int main(int argc, char* argv[])
         return ExitStatus::Usage;
     }
     const ChartRequest& request = std::get<ChartRequest>(parsed);
+    // A picture this build cannot draw is a command line to change, as a
+    // name with another suffix is: refused before the log is read.
+    if (request.mode == ChartRequest::Mode::Export) {
+        const auto format = ChartExporter::FormatOf(request.exportFile);
+        if (const auto unavailable = format ? ChartExporter::Unavailable(*format) : std::nullopt) {
+            PrintError(QStringLiteral("--export: %1").arg(*unavailable));
+            Print(stderr, QStringLiteral("Try 'tervalo-chart --help'.\n"));
+            return ExitStatus::Usage;
+        }
+    }
     try {
         switch (request.mode) {
         case ChartRequest::Mode::Help:
             Print(stdout, ChartCommandLine::Usage());
+            if (ChartExporter::Unavailable(ChartExporter::Format::Svg)) {
+                Print(stdout, QStringLiteral("\nThis build writes PNG only: it was built without Qt SVG.\n"));
+            }
             return std::fflush(stdout) == 0 ? ExitStatus::Done : ExitStatus::Failed;
         case ChartRequest::Mode::Version:
             Print(stdout, QStringLiteral("tervalo-chart %1\n").arg(QString::fromLatin1(ProgramVersion)));

@@ -8,7 +8,7 @@ namespace {
 
 std::string LocalName(const QString& fileName)
 {
-    return QFile::encodeName(fileName).toStdString();
+    return fileName.toUtf8().toStdString();
 }
 
 std::optional<QString> ShownError(const std::optional<SummaryError>& error)

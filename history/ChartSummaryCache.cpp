@@ -1,6 +1,7 @@
 #include "ChartSummaryCache.h"
 
 #include "LogFile.h"
+#include "LogOs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,38 +10,38 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <string>
 #include <variant>
 
 namespace {
 
+// The log library's names are UTF-8 on every system (on Windows it widens
+// them), never the ANSI code page QFile::encodeName gives there.
 std::string LocalName(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return path.toUtf8().toStdString();
 }
 
 // Bytes [from, to) of the file, or fewer where it ends.
 std::string ReadRange(const std::string& path, uint64_t from, uint64_t to)
 {
     std::string bytes;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
+    int error = 0;
+    const FileDescriptor file(templog::os::Open(path, templog::os::OpenMode{}, error));
+    if (!file.IsOpen()) {
         return bytes;
     }
     bytes.resize(static_cast<size_t>(to - from));
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(from + done));
+        const int64_t got =
+            templog::os::ReadAt(file.get(), bytes.data() + done, bytes.size() - done, from + done, error);
         if (got <= 0) {
             break;
         }
         done += static_cast<size_t>(got);
     }
-    ::close(file);
     bytes.resize(done);
     return bytes;
 }
@@ -63,12 +64,11 @@ ChartSummaryCache::ChartSummaryCache(QString logPath, QString folder, LocalClock
 
 std::optional<ChartSummaryCache::LogState> ChartSummaryCache::StateOfLog() const
 {
-    struct stat status {};
-    if (::stat(LocalName(logPath_).c_str(), &status) != 0) {
+    templog::os::FileStatus status;
+    if (templog::os::StatusOf(LocalName(logPath_), status) != 0) {
         return std::nullopt;
     }
-    return LogState{{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), clock_.Fingerprint()},
-                    static_cast<uint64_t>(status.st_size)};
+    return LogState{{status.device, status.inode, clock_.Fingerprint()}, status.size};
 }
 
 std::optional<uint64_t> ChartSummaryCache::TailChecksum(uint64_t covered) const

@@ -29,6 +29,11 @@ void* LargeArrayMemory::Map(size_t bytes, size_t alignment)
     return start + head;
 }
 
+void LargeArrayMemory::Populate(const void* start, size_t bytes) noexcept
+{
+    ::madvise(const_cast<void*>(start), bytes, MADV_POPULATE_WRITE);
+}
+
 void LargeArrayMemory::Unmap(void* start, size_t bytes) noexcept
 {
     ::munmap(start, bytes);

@@ -20,6 +20,9 @@ void* LargeArrayMemory::Map(size_t bytes, size_t)
     return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
+// Touching is what commits a page here; nothing asks for them in bulk.
+void LargeArrayMemory::Populate(const void*, size_t) noexcept {}
+
 void LargeArrayMemory::Unmap(void* start, size_t) noexcept
 {
     VirtualFree(start, 0, MEM_RELEASE);

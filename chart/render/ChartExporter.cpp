@@ -26,12 +26,23 @@ std::optional<ChartExporter::Format> ChartExporter::FormatOf(const QString& file
     return std::nullopt;
 }
 
+std::optional<QString> ChartExporter::Unavailable(Format format)
+{
+    if (format == Format::Svg && !SvgChartWriter::Available()) {
+        return QStringLiteral("SVG is not available in this build (it has no Qt SVG); give a name ending in .png");
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> ChartExporter::Export(const QString& fileName, QSize size, ChartPainter& painter,
                                              const Viewport& view, const ChartOptions& options)
 {
     const std::optional<Format> format = FormatOf(fileName);
     if (!format) {
         return QStringLiteral("\"%1\" ends in neither .png nor .svg").arg(fileName);
+    }
+    if (const std::optional<QString> unavailable = Unavailable(*format)) {
+        return WriteError(fileName, *unavailable);
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {

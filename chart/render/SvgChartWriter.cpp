@@ -9,6 +9,11 @@ constexpr int SvgDotsPerInch = 96;
 
 }  // namespace
 
+bool SvgChartWriter::Available()
+{
+    return true;
+}
+
 std::optional<QString> SvgChartWriter::Write(QIODevice& device, QSize size, ChartPainter& painter, const Viewport& view,
                                              const ChartOptions& options)
 {

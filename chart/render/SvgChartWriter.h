@@ -15,6 +15,8 @@
 // source to build it from) refuses (SvgChartWriterNone.cpp).
 class SvgChartWriter {
 public:
+    // Whether this build writes SVG at all.
+    static bool Available();
     // The reason, when nothing could be written.
     static std::optional<QString> Write(QIODevice& device, QSize size, ChartPainter& painter, const Viewport& view,
                                         const ChartOptions& options);
