@@ -6,6 +6,7 @@
 #include "ChartPainter.h"
 #include "ChartWindow.h"
 #include "ExitStatus.h"
+#include "ExportPlatform.h"
 #include "LogLayout.h"
 #include "ProgramVersion.h"
 #include "SummaryChartLog.h"
@@ -52,7 +53,7 @@ int Export(const ChartRequest& request, const char* program)
     qInstallMessageHandler(KeepQuietButCritical);
     // Drawn off screen: no display is needed, or asked for.
     std::vector<char*> arguments = {const_cast<char*>(program), const_cast<char*>("-platform"),
-                                    const_cast<char*>("offscreen")};
+                                    const_cast<char*>(ExportPlatform::Name())};
     int count = static_cast<int>(arguments.size());
     QGuiApplication application(count, arguments.data());
 

@@ -1,9 +1,10 @@
 # What a Windows program of ours needs beside it to start: Qt's DLLs, the
 # platform and style plugins in the folders Qt looks for them in, and the
 # mingw runtime. Copied into bin/ at build time, so that the programs and the
-# tests run from the build tree under wine as from an unpacked copy.
+# tests run from the build tree under wine as from an unpacked copy. The
+# minimal platform is tervalo-chart's for --export, which needs no display.
 set(TERVALO_QT_RUNTIME_DLLS Qt6Core Qt6Gui Qt6Widgets Qt6Test)
-set(TERVALO_QT_RUNTIME_PLUGINS platforms/qwindows styles/qwindowsvistastyle)
+set(TERVALO_QT_RUNTIME_PLUGINS platforms/qwindows platforms/qminimal styles/qwindowsvistastyle)
 set(TERVALO_MINGW_RUNTIME_DLLS libgcc_s_seh-1 libstdc++-6 libwinpthread-1)
 
 function(tervalo_windows_runtime)
