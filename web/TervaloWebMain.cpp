@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
         cacheDirectory.isEmpty() ? ChartSummaryCache::DefaultFolder() : cacheDirectory.split(QLatin1Char(':')).front();
     std::vector<std::unique_ptr<LogSource>> sources;
     for (const std::string& log : request.logs) {
-        sources.push_back(std::make_unique<HistoryLog>(QString::fromLocal8Bit(log), clock, cacheFolder));
+        sources.push_back(std::make_unique<HistoryLog>(QString::fromUtf8(log), clock, cacheFolder));
     }
     WebLogs logs(std::move(sources), clock, [] { return static_cast<int64_t>(std::time(nullptr)); });
     EventHub events;

@@ -1,8 +1,8 @@
 #include "WebCommandLine.h"
 
-#include <QCommandLineParser>
+#include "NetworkOs.h"
 
-#include <arpa/inet.h>
+#include <QCommandLineParser>
 
 namespace {
 
@@ -92,13 +92,11 @@ bool WebCommandLine::ParseListen(const std::string& text, std::string& address, 
     std::string host = text.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
-        in6_addr v6{};
-        if (inet_pton(AF_INET6, host.c_str(), &v6) != 1) {
+        if (!NetworkOs::IsNumericAddress(host, true)) {
             return false;
         }
     } else {
-        in_addr v4{};
-        if (inet_pton(AF_INET, host.c_str(), &v4) != 1) {
+        if (!NetworkOs::IsNumericAddress(host, false)) {
             return false;
         }
     }
@@ -153,7 +151,7 @@ std::variant<WebRequest, std::string> WebCommandLine::Parse(const QStringList& a
         if (log.isEmpty()) {
             return "option '" + std::string(Log) + "' needs a file name";
         }
-        request.logs.push_back(log.toLocal8Bit().toStdString());
+        request.logs.push_back(log.toUtf8().toStdString());
     }
     return request;
 }
