@@ -24,6 +24,8 @@ chip_tl=19
 # A COM port that wine maps to the pseudo-terminal; one with no device.
 served_port=COM1
 
+# Wine's own display driver draws the windows; Qt for Windows has no other.
+unset QT_QPA_PLATFORM
 export WINEPREFIX=$win/wine
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialogs on a fresh prefix.
