@@ -75,7 +75,9 @@ echo "  parts of tests for FIFOs, device files and permission bits, which Window
   "holder is another handle of the same process (no fork), which a Windows range lock meets as another program's"
 log=$windows/Testing/windows-report.log
 mkdir -p "$(dirname "$log")"
-(cd "$windows" && xvfb-run -a -s '-screen 0 1280x1024x24' \
+# Wine's desktop process starts with the first program on the display; it
+# is started before the tests, which would otherwise wait for it.
+(cd "$windows" && xvfb-run -a -s '-screen 0 1280x1024x24' sh -c 'wine cmd /c exit >/dev/null 2>&1; exec "$@"' - \
   ctest --output-on-failure -j "${TERVALO_JOBS:-2}" --timeout 300 -R '^(log\.|averlin)' -E "$held") 2>&1 \
   | tee "$log" || status=1
 read -r failed total < <(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" | tail -n 1)
