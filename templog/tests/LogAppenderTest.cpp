@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,24 @@ TEST_F(LogAppenderTest, AMissingLogIsCreatedOnlyWhenAsked)
         ASSERT_TRUE(TestSystem::MakeFifo(fifo));
         EXPECT_EQ(LogAppender(fifo, WhenMissing::Create).Append(Line, NeverWait).status, Status::NotAFile);
     }
+}
+
+// The log's Cyrillic name is the file's own name, not a code page's reading
+// of its bytes: on Windows the wide name "История.txt", which is the file the
+// original programs make under a Cyrillic code page.
+TEST_F(LogAppenderTest, ACreatedLogHasItsUnicodeName)
+{
+    const std::u8string name = u8"История.txt";
+    const std::u8string path = (directory_ / name).u8string();
+    const LogAppender appender(std::string(path.begin(), path.end()), WhenMissing::Create);
+    ASSERT_TRUE(appender.Append(Line, NeverWait).Written());
+    std::vector<std::string> names;  // as UTF-8 bytes, which the test's library prints
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
+        const std::u8string found = entry.path().filename().u8string();
+        names.emplace_back(found.begin(), found.end());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"История.txt"});
+    EXPECT_EQ(fs::file_size(directory_ / name), Line.size());
 }
 
 // While the lock is held, the caller's wait is asked before each new try;
