@@ -165,6 +165,177 @@ two_copies() {
   echo "picture: $pictures/two-copies.png"
 }
 
+# The log the chart, the web and the MQTT programs read: a generated day
+# of readings (the web tests' fixture), its lines as the logger writes them.
+tools_log() {
+  TOOLS=$win/tools
+  rm -rf "$TOOLS"
+  mkdir -p "$TOOLS"
+  TOOLS_LOG=$TOOLS/История.txt
+  python3 - "$TOOLS_LOG" <<'PY'
+import datetime, sys
+sys.path.insert(0, "web/tests")
+import web_fixture
+lines, after = web_fixture.log_lines(5000)
+web_fixture.write_log(sys.argv[1], lines)
+open(sys.argv[1] + ".next", "w").write(after.strftime("%d.%m.%Y %H:%M:%S"))
+PY
+  TOOLS_NEXT=$(cat "$TOOLS_LOG.next")
+  rm -f "$TOOLS_LOG.next"
+}
+
+# A reading after the log's last, at the time noted, then ten seconds on.
+append_reading() {
+  local celsius=$1
+  printf '%s %02d\r\n' "$TOOLS_NEXT" "$celsius" >>"$TOOLS_LOG"
+  TOOLS_NEXT=$(date -u -d "$(echo "$TOOLS_NEXT" | sed -E 's/(..)\.(..)\.(....) /\3-\2-\1 /') UTC + 10 seconds" '+%d.%m.%Y %H:%M:%S')
+}
+
+# tervalo-chart.exe --export: a PNG of the log, drawn with the system's
+# fonts; an SVG, which this build cannot write, refused as a wrong command
+# line (status 2) before anything is read or made.
+chart_export() {
+  echo "== Windows: tervalo-chart.exe --export"
+  [ -x "$bin/tervalo-chart.exe" ] || { fail "tervalo-chart.exe was not built"; return; }
+  mkdir -p "$pictures"
+  local out code=0
+  out=$(cd "$TOOLS" && wine "$bin/tervalo-chart.exe" --export chart.png --size 900x450 2>&1) || code=$?
+  [ "$code" = 0 ] || fail "tervalo-chart.exe --export chart.png: status $code: $out"
+  if [[ "$(file -b "$TOOLS/chart.png" 2>/dev/null)" == "PNG image data, 900 x 450,"* ]]; then
+    cp "$TOOLS/chart.png" "$pictures/chart-export.png"
+    echo "picture: $pictures/chart-export.png"
+  else
+    fail "tervalo-chart.exe wrote no 900x450 PNG"
+  fi
+  code=0
+  out=$(cd "$TOOLS" && wine "$bin/tervalo-chart.exe" --export chart.svg 2>&1) || code=$?
+  out=$(tr -d '\r' <<<"$out")
+  echo "$out"
+  [ "$code" = 2 ] || fail "tervalo-chart.exe --export chart.svg: status $code, not 2"
+  grep -q "SVG is not available in this build" <<<"$out" || fail "tervalo-chart.exe --export chart.svg did not say SVG is not available"
+  [ ! -e "$TOOLS/chart.svg" ] || fail "tervalo-chart.exe --export chart.svg left a file"
+}
+
+# tervalo-chart.exe's window on the log, before and after a reading is added
+# (the window follows the log): LOOK at both pictures.
+chart_window() {
+  echo "== Windows: tervalo-chart.exe's window"
+  [ -x "$bin/tervalo-chart.exe" ] || { fail "tervalo-chart.exe was not built"; return; }
+  (cd "$TOOLS" && exec wine "$bin/tervalo-chart.exe") &
+  local pid=$!
+  pids+=("$pid")
+  wait_for_window "История.txt — tervalo-chart" >/dev/null || { fail "no tervalo-chart window"; return; }
+  sleep 2
+  import -window root "$pictures/chart-window.png"
+  append_reading 31
+  sleep 3
+  import -window root "$pictures/chart-window-followed.png"
+  echo "pictures: $pictures/chart-window.png, $pictures/chart-window-followed.png (5,001 readings, the last at 31 °C)"
+  kill "$pid" 2>/dev/null || true
+}
+
+# The readings count in tervalo-web's status.
+web_readings() {
+  curl -s -m 10 "$1/api/status" | python3 -c 'import json, sys; print(json.load(sys.stdin)["logs"][0]["readings"])'
+}
+
+# tervalo-web.exe on 127.0.0.1, asked from Linux with curl (wine's sockets
+# are the machine's loopback): the page, the status, the data and the
+# metrics, a reading added to the log seen in the status and as a live
+# event, and a second server refused the same port.
+web_serves() {
+  echo "== Windows: tervalo-web.exe"
+  [ -x "$bin/tervalo-web.exe" ] || { fail "tervalo-web.exe was not built"; return; }
+  local out=$TOOLS/web.out events=$TOOLS/events.out
+  (cd "$TOOLS" && exec wine "$bin/tervalo-web.exe" --listen 127.0.0.1:0 >"$out" 2>"$TOOLS/web.err") &
+  local pid=$!
+  pids+=("$pid")
+  local tries=0
+  until grep -q "listening on" "$out" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le 200 ] && kill -0 "$pid" 2>/dev/null || { fail "tervalo-web.exe did not listen: $(cat "$TOOLS/web.err")"; return; }
+    sleep 0.1
+  done
+  local url
+  url=$(sed -n 's|.*listening on \(http://127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$out" | tr -d '\r')
+  echo "tervalo-web.exe at $url"
+  [ -n "$url" ] || { fail "tervalo-web.exe listens elsewhere than 127.0.0.1: $(cat "$out")"; return; }
+  local lines
+  lines=$(wc -l <"$TOOLS_LOG")
+  tries=0
+  until [ "$(web_readings "$url" 2>/dev/null)" = "$lines" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || { fail "tervalo-web.exe did not read the log's $lines readings"; return; }
+    sleep 0.1
+  done
+  [ "$(curl -s -o /dev/null -w '%{http_code}' "$url/")" = 200 ] || fail "tervalo-web.exe: the page is not served"
+  curl -s "$url/api/status" | grep -q '"name":"История.txt"' || fail "tervalo-web.exe: the log's name is not История.txt"
+  [ "$(curl -s "$url/api/readings?format=csv" | head -n1)" = "time,min,max,mean" ] || fail "tervalo-web.exe: no CSV readings"
+  curl -s "$url/metrics" | grep -q "^tervalo_log_readings_total{log=\"История.txt\"} $lines" || fail "tervalo-web.exe: no metrics"
+  timeout 8 curl -s -N "$url/events" >"$events" &
+  local listener=$!
+  sleep 1
+  append_reading 31
+  tries=0
+  until [ "$(web_readings "$url")" = $((lines + 1)) ]; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || { fail "tervalo-web.exe did not follow the log"; break; }
+    sleep 0.1
+  done
+  wait "$listener" || true
+  [ "$(grep -c '^data: ' "$events")" -ge 2 ] || fail "tervalo-web.exe sent no live event for the new reading"
+  local code=0 port=${url##*:} refused
+  refused=$(cd "$TOOLS" && wine "$bin/tervalo-web.exe" --listen "127.0.0.1:$port" 2>&1) || code=$?
+  refused=$(tr -d '\r' <<<"$refused")
+  echo "$refused"
+  [ "$code" = 1 ] && grep -q "Address already in use" <<<"$refused" || fail "a second tervalo-web.exe took port $port (status $code)"
+  kill "$pid" 2>/dev/null || true
+}
+
+# tervalo-mqtt.exe against the machine's own mosquitto on 127.0.0.1, as
+# mqtt/tests run it natively: the log's latest reading on start, then a new
+# one as the log grows. Started in a Cyrillic locale, the original users'
+# own, whose ANSI code page holds the log's name on the command line.
+mqtt_publishes() {
+  echo "== Windows: tervalo-mqtt.exe"
+  [ -x "$bin/tervalo-mqtt.exe" ] || { fail "tervalo-mqtt.exe was not built"; return; }
+  local port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\n' "$port" >"$TOOLS/mosquitto.conf"
+  mosquitto -c "$TOOLS/mosquitto.conf" >"$TOOLS/mosquitto.log" 2>&1 &
+  pids+=($!)
+  local tries=0
+  until mosquitto_pub -h 127.0.0.1 -p "$port" -t probe -m x 2>/dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le 50 ] || { fail "mosquitto did not start"; return; }
+    sleep 0.1
+  done
+  local seen=$TOOLS/mqtt.seen
+  mosquitto_sub -h 127.0.0.1 -p "$port" -v -t 'tervalo/+/temperature' >"$seen" &
+  local subscriber=$!
+  pids+=("$subscriber")
+  sleep 0.3
+  (cd "$TOOLS" && LC_ALL=ru_RU.UTF-8 exec wine "$bin/tervalo-mqtt.exe" --log История.txt \
+    --broker "mqtt://127.0.0.1:$port" >"$TOOLS/mqtt.out" 2>&1) &
+  local pid=$!
+  pids+=("$pid")
+  tries=0
+  until grep -q ' 31$' "$seen"; do
+    tries=$((tries + 1))
+    [ $tries -le 200 ] || { fail "tervalo-mqtt.exe published no latest reading (31): $(cat "$TOOLS/mqtt.out")"; return; }
+    sleep 0.1
+  done
+  append_reading 32
+  tries=0
+  until grep -q ' 32$' "$seen"; do
+    tries=$((tries + 1))
+    [ $tries -le 200 ] || { fail "tervalo-mqtt.exe did not publish the new reading (32)"; break; }
+    sleep 0.1
+  done
+  cat "$seen"
+  kill "$pid" "$subscriber" 2>/dev/null || true
+}
+
 main() {
   local started
   started=$(date +%s)
@@ -177,6 +348,11 @@ main() {
   cli_read
   window_shows_thresholds
   two_copies
+  tools_log
+  chart_export
+  chart_window
+  web_serves
+  mqtt_publishes
   stop_xvfb
   echo "== Windows stage: $(($(date +%s) - started)) s"
   exit $status

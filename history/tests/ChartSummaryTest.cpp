@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -405,7 +406,8 @@ public:
 
     void Write(const std::string& bytes, std::ios::openmode mode = std::ios::binary | std::ios::trunc)
     {
-        std::ofstream(QFile::encodeName(logPath_).toStdString(), mode) << bytes;
+        // From UTF-16: a narrow name is the ANSI code page's on Windows.
+        std::ofstream(std::filesystem::path(logPath_.toStdU16String()), mode) << bytes;
     }
 
     ChartSummaryCache Cache(LocalClock clock = Utc()) const { return ChartSummaryCache(logPath_, cacheFolder_, clock); }
