@@ -168,6 +168,11 @@ two_copies() {
 # The log the chart, the web and the MQTT programs read: a generated day
 # of readings (the web tests' fixture), its lines as the logger writes them.
 tools_log() {
+  # Wine's desktop process, once started without the display (by a console
+  # program before Xvfb), keeps every later window off it: the tools start
+  # with a fresh one, the earlier steps' programs being done.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
   TOOLS=$win/tools
   rm -rf "$TOOLS"
   mkdir -p "$TOOLS"
@@ -224,7 +229,12 @@ chart_window() {
   (cd "$TOOLS" && exec wine "$bin/tervalo-chart.exe") &
   local pid=$!
   pids+=("$pid")
-  wait_for_window "История.txt — tervalo-chart" >/dev/null || { fail "no tervalo-chart window"; return; }
+  # The first window on the display waits for wine's desktop to start.
+  local shown= round
+  for round in 1 2 3; do
+    wait_for_window "История\.txt — tervalo-chart" >/dev/null 2>&1 && shown=yes && break
+  done
+  [ -n "$shown" ] || { fail "no tervalo-chart window"; return; }
   sleep 2
   import -window root "$pictures/chart-window.png"
   append_reading 31
