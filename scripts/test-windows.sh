@@ -344,6 +344,14 @@ mqtt_publishes() {
   done
   cat "$seen"
   kill "$pid" "$subscriber" 2>/dev/null || true
+  # This build's libmosquitto has no TLS: an mqtts:// broker is refused at
+  # once, with the reason, as a failure (status 1).
+  local code=0 said
+  said=$(cd "$TOOLS" && LC_ALL=ru_RU.UTF-8 wine "$bin/tervalo-mqtt.exe" --log История.txt \
+    --broker "mqtts://127.0.0.1:$port" 2>&1) || code=$?
+  said=$(tr -d '\r' <<<"$said")
+  echo "$said"
+  [ "$code" = 1 ] && grep -q "this build has no TLS" <<<"$said" || fail "tervalo-mqtt.exe took an mqtts:// broker (status $code)"
 }
 
 main() {

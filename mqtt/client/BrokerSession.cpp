@@ -145,13 +145,17 @@ std::optional<std::string> BrokerSession::Configure(struct mosquitto* client)
         return "the last will's topic is refused.";
     }
     if (settings_.broker.tls) {
+        // A libmosquitto built without TLS (Windows': no OpenSSL for mingw)
+        // refuses every TLS option.
+        if (mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, settings_.caFile ? 0 : 1)
+            == MOSQ_ERR_NOT_SUPPORTED) {
+            return "this build has no TLS: give an mqtt:// broker.";
+        }
         if (settings_.caFile) {
             if (mosquitto_tls_set(client, settings_.caFile->c_str(), nullptr, nullptr, nullptr, nullptr)
                 != MOSQ_ERR_SUCCESS) {
                 return "cannot read the certificate authority file \"" + *settings_.caFile + "\".";
             }
-        } else {
-            mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         }
     }
     return std::nullopt;
