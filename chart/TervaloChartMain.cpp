@@ -8,6 +8,7 @@
 #include "ExitStatus.h"
 #include "ExportPlatform.h"
 #include "LogLayout.h"
+#include "ProgramArguments.h"
 #include "ProgramVersion.h"
 #include "SummaryChartLog.h"
 #include "SummaryLogFollower.h"
@@ -123,8 +124,8 @@ int ShowWindow(const ChartRequest& request, int argc, char** argv)
 int main(int argc, char* argv[])
 {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    for (const std::string& argument : ProgramArguments(argc, argv)) {
+        arguments << QString::fromStdString(argument);
     }
     const auto parsed = ChartCommandLine::Parse(arguments);
     if (const auto* problem = std::get_if<QString>(&parsed)) {

@@ -10,6 +10,7 @@
 #include "LogWatch.h"
 #include "MqttCommandLine.h"
 #include "PasswordSource.h"
+#include "ProgramArguments.h"
 #include "ProgramVersion.h"
 #include "ReadingPublisher.h"
 #include "StopSignals.h"
@@ -286,8 +287,8 @@ int main(int argc, char* argv[])
 {
     // Read once, before any application object, so that --help needs nothing.
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    for (const std::string& argument : ProgramArguments(argc, argv)) {
+        arguments.append(QString::fromStdString(argument));
     }
     const auto parsed = MqttCommandLine::Parse(arguments);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {

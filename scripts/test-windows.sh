@@ -257,7 +257,7 @@ web_serves() {
   echo "== Windows: tervalo-web.exe"
   [ -x "$bin/tervalo-web.exe" ] || { fail "tervalo-web.exe was not built"; return; }
   local out=$TOOLS/web.out events=$TOOLS/events.out
-  (cd "$TOOLS" && exec wine "$bin/tervalo-web.exe" --listen 127.0.0.1:0 >"$out" 2>"$TOOLS/web.err") &
+  (cd "$TOOLS" && exec wine "$bin/tervalo-web.exe" --listen 127.0.0.1:0 --log История.txt >"$out" 2>"$TOOLS/web.err") &
   local pid=$!
   pids+=("$pid")
   local tries=0
@@ -304,8 +304,8 @@ web_serves() {
 
 # tervalo-mqtt.exe against the machine's own mosquitto on 127.0.0.1, as
 # mqtt/tests run it natively: the log's latest reading on start, then a new
-# one as the log grows. Started in a Cyrillic locale, the original users'
-# own, whose ANSI code page holds the log's name on the command line.
+# one as the log grows. The log is named on the command line, which takes
+# "История.txt" whatever the ANSI code page.
 mqtt_publishes() {
   echo "== Windows: tervalo-mqtt.exe"
   [ -x "$bin/tervalo-mqtt.exe" ] || { fail "tervalo-mqtt.exe was not built"; return; }
@@ -325,7 +325,7 @@ mqtt_publishes() {
   local subscriber=$!
   pids+=("$subscriber")
   sleep 0.3
-  (cd "$TOOLS" && LC_ALL=ru_RU.UTF-8 exec wine "$bin/tervalo-mqtt.exe" --log История.txt \
+  (cd "$TOOLS" && exec wine "$bin/tervalo-mqtt.exe" --log История.txt \
     --broker "mqtt://127.0.0.1:$port" >"$TOOLS/mqtt.out" 2>&1) &
   local pid=$!
   pids+=("$pid")
@@ -347,7 +347,7 @@ mqtt_publishes() {
   # This build's libmosquitto has no TLS: an mqtts:// broker is refused at
   # once, with the reason, as a failure (status 1).
   local code=0 said
-  said=$(cd "$TOOLS" && LC_ALL=ru_RU.UTF-8 wine "$bin/tervalo-mqtt.exe" --log История.txt \
+  said=$(cd "$TOOLS" && wine "$bin/tervalo-mqtt.exe" --log История.txt \
     --broker "mqtts://127.0.0.1:$port" 2>&1) || code=$?
   said=$(tr -d '\r' <<<"$said")
   echo "$said"

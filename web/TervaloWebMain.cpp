@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "HistoryLog.h"
 #include "LogLayout.h"
+#include "ProgramArguments.h"
 #include "ProgramVersion.h"
 #include "StopSignals.h"
 #include "ThreadDispatch.h"
@@ -33,8 +34,8 @@ void PrintError(const std::string& text)
 int main(int argc, char* argv[])
 {
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    for (const std::string& argument : ProgramArguments(argc, argv)) {
+        arguments.push_back(QString::fromStdString(argument));
     }
     const auto parsed = WebCommandLine::Parse(arguments);
     if (const auto* problem = std::get_if<std::string>(&parsed)) {
