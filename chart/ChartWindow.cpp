@@ -3,6 +3,7 @@
 #include "ChartExporter.h"
 #include "ChartWidget.h"
 #include "StatisticsPanel.h"
+#include "ThreadPriority.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -17,8 +18,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include <sys/resource.h>
-#include <unistd.h>
 #include <exception>
 #include <limits>
 
@@ -28,9 +27,6 @@ constexpr int ThresholdFieldWidth = 64;
 constexpr int PanelWidth = 220;
 // Room for the tool bar's buttons and fields in one row.
 constexpr QSize InitialSize(1020, 640);
-// The log is read at a lower priority than the window's own thread, so that
-// on a busy machine the window comes up and answers first.
-constexpr int LoaderNiceness = 10;
 // The progress bar counts in thousandths of the log.
 constexpr int ProgressSteps = 1000;
 constexpr int ProgressWidth = 160;
@@ -211,7 +207,7 @@ void ChartWindow::OpenLog(const QString& fileName, std::optional<DateArgument> f
             Qt::QueuedConnection);
     };
     loader_.reset(QThread::create([loading, fileName, clock = clock_, folder = cacheFolder_, progress]() {
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), LoaderNiceness);
+        ThreadPriority::LowerCurrentThread();
         try {
             *loading = SummaryLogFollower::Load(fileName, clock, folder, progress);
         } catch (const std::exception& exception) {
@@ -326,9 +322,12 @@ void ChartWindow::ExportAsked()
         return;
     }
     QString selected;
+    // A build without Qt SVG offers PNG alone.
+    const QString filters = ChartExporter::Unavailable(ChartExporter::Format::Svg)
+                                ? QStringLiteral("PNG image (*.png)")
+                                : QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)");
     const QString fileName =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export view"), QString(),
-                                     QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &selected);
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export view"), QString(), filters, &selected);
     if (fileName.isEmpty()) {
         return;
     }

@@ -6,7 +6,9 @@
 #include "ChartPainter.h"
 #include "ChartWindow.h"
 #include "ExitStatus.h"
+#include "ExportPlatform.h"
 #include "LogLayout.h"
+#include "ProgramArguments.h"
 #include "ProgramCommandLine.h"
 #include "ProgramVersion.h"
 #include "SummaryLogFollower.h"
@@ -53,7 +55,7 @@ int Export(const ChartRequest& request, const char* program)
     qInstallMessageHandler(KeepQuietButCritical);
     // Drawn off screen: no display is needed, or asked for.
     std::vector<char*> arguments = {const_cast<char*>(program), const_cast<char*>("-platform"),
-                                    const_cast<char*>("offscreen")};
+                                    const_cast<char*>(ExportPlatform::Name())};
     int count = static_cast<int>(arguments.size());
     QGuiApplication application(count, arguments.data());
 
@@ -123,17 +125,29 @@ int ShowWindow(const ChartRequest& request, int argc, char** argv)
 int main(int argc, char* argv[])
 {
     // Answered before the application object exists: no display is needed.
-    const ProgramCommandLine commandLine("tervalo-chart", ChartCommandLine::Synopsis(),
-                                         ChartCommandLine::Usage().toStdString(), ChartCommandLine::Syntax());
-    const auto read = commandLine.Read(argc, argv, stdout, stderr);
+    std::string help = ChartCommandLine::Usage().toStdString();
+    if (ChartExporter::Unavailable(ChartExporter::Format::Svg)) {
+        help += "\nThis build writes PNG only: it was built without Qt SVG.\n";
+    }
+    const ProgramCommandLine commandLine("tervalo-chart", ChartCommandLine::Synopsis(), help,
+                                         ChartCommandLine::Syntax());
+    const auto read = commandLine.Read(ProgramArguments(argc, argv), stdout, stderr);
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }
     const auto parsed = ChartCommandLine::Parse(std::get<OptionTable::Words>(read));
     if (const auto* problem = std::get_if<QString>(&parsed)) {
-        return commandLine.Refuse(problem->toLocal8Bit().toStdString(), stderr);
+        return commandLine.Refuse(problem->toStdString(), stderr);
     }
     const ChartRequest& request = std::get<ChartRequest>(parsed);
+    // A picture this build cannot draw is a command line to change, as a
+    // name with another suffix is: refused before the log is read.
+    if (request.mode == ChartRequest::Mode::Export) {
+        const auto format = ChartExporter::FormatOf(request.exportFile);
+        if (const auto unavailable = format ? ChartExporter::Unavailable(*format) : std::nullopt) {
+            return commandLine.Refuse("--export: " + unavailable->toStdString(), stderr);
+        }
+    }
     try {
         switch (request.mode) {
         case ChartRequest::Mode::Export:

@@ -17,9 +17,11 @@
 
 namespace {
 
+// The log library's names are UTF-8 on every system (on Windows it widens
+// them), never the ANSI code page QFile::encodeName gives there.
 std::string LocalName(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return path.toUtf8().toStdString();
 }
 
 }  // namespace
@@ -32,7 +34,7 @@ QString BlockSummaryCache::DefaultFolder()
 BlockSummaryCache::BlockSummaryCache(QString logPath, QString folder, LocalClock clock)
     : logPath_(std::move(logPath)), clock_(std::move(clock))
 {
-    const QByteArray name = QFile::encodeName(QFileInfo(logPath_).absoluteFilePath());
+    const QByteArray name = QFileInfo(logPath_).absoluteFilePath().toUtf8();
     summaryPath_ = QDir(folder).filePath(
         QString::fromLatin1(QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(32))
         + QStringLiteral(".summary"));

@@ -1,11 +1,8 @@
 #include "BlockSummaryFile.h"
 
 #include "ContentHash.h"
+#include "LogOs.h"
 #include "ProgramVersion.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -328,12 +325,12 @@ private:
     Layout layout_;
 };
 
-// A file's bytes by pread, from a descriptor of its own: a kept file
-// replaced by a later one is still read as it was.
+// A file's bytes read at their offset, from a descriptor of its own: a kept
+// file replaced by a later one is still read as it was.
 class FileBytes {
 public:
     explicit FileBytes(int file) : file_(file) {}
-    ~FileBytes() { ::close(file_); }
+    ~FileBytes() { templog::os::Close(file_); }
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
@@ -342,7 +339,8 @@ public:
         bytes.resize(size);
         size_t done = 0;
         while (done < size) {
-            const ssize_t got = ::pread(file_, bytes.data() + done, size - done, static_cast<off_t>(at + done));
+            int error = 0;
+            const int64_t got = templog::os::ReadAt(file_, bytes.data() + done, size - done, at + done, error);
             if (got <= 0) {
                 return false;
             }
@@ -457,17 +455,18 @@ std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::Decode(std::string_vi
 std::optional<BlockSummaryFile::Decoded> BlockSummaryFile::DecodeFile(const std::string& path, const Key& key,
                                                                       const LocalClock& clock)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int descriptor = templog::os::Open(path, templog::os::OpenMode{}, error);
     if (descriptor < 0) {
         return std::nullopt;
     }
     auto file = std::make_shared<FileBytes>(descriptor);
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
+    templog::os::FileStatus status;
+    if (templog::os::Status(descriptor, status) != 0 || !status.regular) {
         return std::nullopt;
     }
     return DecodeIndex([file](uint64_t at, size_t size, std::string& bytes) { return file->Read(at, size, bytes); },
-                       static_cast<uint64_t>(status.st_size), key, clock);
+                       status.size, key, clock);
 }
 
 bool BlockSummaryFile::SealFrom(BlockSummary& summary, const std::string& path, const Key& key, const LocalClock& clock)

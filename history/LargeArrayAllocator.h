@@ -1,7 +1,7 @@
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "LargeArrayMemory.h"
+
 #include <cstddef>
 #include <new>
 
@@ -32,22 +32,11 @@ public:
         if (bytes < HugePage) {
             return static_cast<T*>(::operator new(bytes));
         }
-        const size_t rounded = Rounded(bytes);
-        // Mapped a huge page longer, then trimmed to an aligned stretch.
-        void* const mapped = ::mmap(nullptr, rounded + HugePage, PROT_READ | PROT_WRITE,
-                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (mapped == MAP_FAILED) {
+        void* const start = LargeArrayMemory::Map(Rounded(bytes), HugePage);
+        if (start == nullptr) {
             throw std::bad_alloc();
         }
-        char* const start = static_cast<char*>(mapped);
-        const size_t misalignment = reinterpret_cast<size_t>(start) % HugePage;
-        const size_t head = misalignment == 0 ? 0 : HugePage - misalignment;
-        if (head > 0) {
-            ::munmap(start, head);
-        }
-        ::munmap(start + head + rounded, HugePage - head);
-        ::madvise(start + head, rounded, MADV_HUGEPAGE);
-        return reinterpret_cast<T*>(start + head);
+        return static_cast<T*>(start);
     }
 
     void deallocate(T* pointer, size_t count) noexcept
@@ -56,7 +45,7 @@ public:
         if (bytes < HugePage) {
             ::operator delete(pointer);
         } else {
-            ::munmap(pointer, Rounded(bytes));
+            LargeArrayMemory::Unmap(pointer, Rounded(bytes));
         }
     }
 
@@ -69,7 +58,7 @@ public:
 private:
     static size_t Rounded(size_t bytes)
     {
-        static const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t page = LargeArrayMemory::PageSize();
         return (bytes + page - 1) / page * page;
     }
 };

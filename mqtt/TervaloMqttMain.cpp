@@ -10,6 +10,7 @@
 #include "LogWatch.h"
 #include "MqttCommandLine.h"
 #include "PasswordSource.h"
+#include "ProgramArguments.h"
 #include "ProgramCommandLine.h"
 #include "ProgramVersion.h"
 #include "ReadingPublisher.h"
@@ -90,7 +91,6 @@ void PrintLine(const std::string& line)
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
-
 
 int Run(const MqttRequest& request, int argc, char* argv[])
 {
@@ -185,7 +185,7 @@ int main(int argc, char* argv[])
     // Read once, before any application object, so that --help needs nothing.
     const ProgramCommandLine commandLine(Program, std::string(MqttCommandLine::Synopsis), Help,
                                          MqttCommandLine::Syntax());
-    const auto read = commandLine.Read(argc, argv, stdout, stderr);
+    const auto read = commandLine.Read(ProgramArguments(argc, argv), stdout, stderr);
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }

@@ -14,12 +14,16 @@
 #     build/packages, and boot them on a Debian box (PackagesBox);
 #  7. arm64 (scripts/test-arm64.sh): the tree cross-built, its tests under
 #     qemu-user, its packages left in build-arm64/packages;
-#  8. the locales of step 1 checked again: a test that needs one skips
+#  8. Windows (scripts/test-windows.sh): the tree cross-built with mingw-w64
+#     against the Qt kept in ~/.cache/tervalo (built once from Debian's
+#     source when missing), its tests and programs under wine, over a wine
+#     COM port to this build's chip emulator, the installer run silently;
+#  9. the locales of step 1 checked again: a test that needs one skips
 #     without it, so the run itself fails, naming it, when one is gone.
-# A new stage (Windows, say) adds its list as scripts/packages/NAME.sh (see
+# A new stage adds its list as scripts/packages/NAME.sh (see
 # scripts/install-packages.sh: packages, and locales or a prepare function
 # when it needs them), its NAME to the stages array, and its run before step
-# 8; its own set-up script installs the same file with install_stages NAME.
+# 9; its own set-up script installs the same file with install_stages NAME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -27,7 +31,7 @@ export QT_QPA_PLATFORM=offscreen
 source scripts/install-packages.sh
 
 # The stages whose packages are installed, each from scripts/packages/NAME.sh.
-stages=(build test arm64)
+stages=(build test arm64 windows)
 install_stages "${stages[@]}"
 # From here on a missing package fails the step that wants it (install_packages).
 export TERVALO_INSTALLED=1
@@ -89,6 +93,10 @@ echo "== tests"
 # packages checked and left in build-arm64/packages, its manual pages and
 # report compared with this build's.
 scripts/test-arm64.sh build || status=1
+
+# The same tree for 64-bit Windows, cross-built with mingw-w64, its tests and
+# programs under wine, over a wine COM port to this build's chip emulator.
+scripts/test-windows.sh build || status=1
 
 echo "== locales the tests use: ${stage_locales[*]}"
 require_locales "${stage_locales[@]}" || status=1

@@ -49,9 +49,11 @@ void PrintErrorLine(uint64_t line)
 {
     std::error_code error;
     const std::filesystem::path directory = std::filesystem::current_path(error);
-    const std::filesystem::path log = std::filesystem::path(Summarizer::LogFileName);
+    // UTF-8 both ways: a narrow path is the ANSI code page's on some systems.
+    const std::filesystem::path log(std::u8string(Summarizer::LogFileName.begin(), Summarizer::LogFileName.end()));
+    const std::u8string path = (error ? log : directory / log).u8string();
     const std::string shown =
-        "Line " + std::to_string(line) + " of \"" + (error ? log : directory / log).string() + "\".\n";
+        "Line " + std::to_string(line) + " of \"" + std::string(path.begin(), path.end()) + "\".\n";
     std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 

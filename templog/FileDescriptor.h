@@ -1,6 +1,6 @@
 #pragma once
 
-#include <unistd.h>
+#include "LogOs.h"
 
 // Owns an open file descriptor; a negative one is a failed open.
 class FileDescriptor {
@@ -17,10 +17,17 @@ public:
         fd_ = fd;
     }
     bool IsOpen() const { return fd_ >= 0; }
-    // Returns close's own result, which can carry a late write error.
+    // Hands the descriptor over, to be closed by its new owner.
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // 0, or the error of the close itself, which can be a late write error.
     int Close()
     {
-        const int result = fd_ >= 0 ? ::close(fd_) : 0;
+        const int result = fd_ >= 0 ? templog::os::Close(fd_) : 0;
         fd_ = -1;
         return result;
     }

@@ -1,14 +1,14 @@
 #include "LogAppender.h"
 
 #include "FileDescriptor.h"
+#include "LogOs.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
-#include <climits>
+#include <filesystem>
+#include <system_error>
 #include <utility>
+
+namespace os = templog::os;
 
 namespace {
 
@@ -35,25 +35,22 @@ Outcome OpenFailure(int error)
 
 Outcome WriteFailure(int error)
 {
-    if (error == ENOSPC || error == EDQUOT) {
+    if (os::DiskFull(error)) {
         return {Status::DiskFull};
     }
     return {Status::IoError, error};
 }
 
-bool WriteAll(int fd, const char* data, size_t size, int& error)
+bool WriteAll(int fd, const char* data, size_t size, uint64_t offset, int& error)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const int64_t n = os::WriteAt(fd, data, size, offset, error);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
             return false;
         }
         data += n;
         size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
     }
     return true;
 }
@@ -97,42 +94,41 @@ std::string LogAppender::ErrorText(const Outcome& outcome)
 
 std::string LogAppender::AbsolutePath() const
 {
-    if (!path_.empty() && path_.front() == '/') {
+    // UTF-8 both ways: a narrow path is the ANSI code page's on some systems.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    if (error) {
         return path_;
     }
-    std::string cwd(PATH_MAX, '\0');
-    if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-        return path_;
-    }
-    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
-    return cwd + "/" + path_;
+    const std::u8string whole = (folder / std::u8string(path_.begin(), path_.end())).u8string();
+    return {whole.begin(), whole.end()};
 }
 
 LogAppender::Outcome LogAppender::Append(std::string_view line, const std::function<bool()>& waitForLock) const
 {
-    // O_NONBLOCK only keeps a FIFO put in the log's place from hanging the
-    // writer. The descriptor's close drops the lock when the append ends.
-    const int create = whenMissing_ == WhenMissing::Create ? O_CREAT : 0;
-    FileDescriptor file(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | create,
-                               static_cast<mode_t>(NewLogMode)));
+    // A FIFO put in the log's place does not hang the writer. The
+    // descriptor's close drops the lock when the append ends.
+    os::OpenMode mode{.access = os::Access::Write};
+    mode.append = true;
+    mode.create = whenMissing_ == WhenMissing::Create;
+    mode.permissions = NewLogMode;
+    int error = 0;
+    FileDescriptor file(os::Open(path_, mode, error));
     if (!file.IsOpen()) {
-        return OpenFailure(errno);
+        return OpenFailure(error);
     }
 
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return {Status::IoError, errno};
+    os::FileStatus info;
+    if ((error = os::Status(file.get(), info)) != 0) {
+        return {Status::IoError, error};
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!info.regular) {
         return {Status::NotAFile};
     }
 
-    while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EWOULDBLOCK) {
-            return {Status::IoError, errno};
+    while ((error = os::TryLock(file.get(), os::LockMode::Exclusive)) != 0) {
+        if (error != EWOULDBLOCK) {
+            return {Status::IoError, error};
         }
         if (!waitForLock()) {
             return {Status::InUse};
@@ -141,16 +137,15 @@ LogAppender::Outcome LogAppender::Append(std::string_view line, const std::funct
 
     // The size under the lock is where this line starts; a write that fails
     // half-way is cut back to it, so the log never holds a partial line.
-    if (::fstat(file.get(), &info) != 0) {
-        return {Status::IoError, errno};
+    if ((error = os::Status(file.get(), info)) != 0) {
+        return {Status::IoError, error};
     }
-    int error = 0;
-    if (!WriteAll(file.get(), line.data(), line.size(), error)) {
-        (void)::ftruncate(file.get(), info.st_size);
+    if (!WriteAll(file.get(), line.data(), line.size(), info.size, error)) {
+        (void)os::Truncate(file.get(), info.size);
         return WriteFailure(error);
     }
-    if (file.Close() != 0) {
-        return WriteFailure(errno);
+    if ((error = file.Close()) != 0) {
+        return WriteFailure(error);
     }
     return {};
 }

@@ -1,36 +1,15 @@
 #include "LogClaim.h"
 
 #include "FileDescriptor.h"
+#include "LogOs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-#include <cerrno>
+namespace os = templog::os;
 
 namespace {
-
-// File systems whose flock is a byte-range lock underneath (the whole file's),
-// which a claim would meet: every append and every reader would wait for it.
-constexpr std::array<uint32_t, 3> RangeLockedFlock = {
-    0x6969,      // NFS
-    0xFF534D42,  // CIFS
-    0xFE534D42,  // SMB2
-};
 
 // A claim that another logger is letting go of as it is looked at: asked
 // again, a few times, before the log is taken as held.
 constexpr int Attempts = 3;
-
-struct flock ClaimRange(int64_t details)
-{
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = LogClaim::ClaimOffset;
-    range.l_len = details + 1;
-    return range;
-}
 
 int64_t Pack(LogClaim::Program program, int port, int64_t processId)
 {
@@ -51,44 +30,32 @@ LogClaim::Holder Unpack(int64_t details)
     return holder;
 }
 
-bool RangeLocksMeetFlock(int fd)
-{
-    struct statfs info {};
-    if (::fstatfs(fd, &info) != 0)
-        return false;
-    for (const auto type : RangeLockedFlock) {
-        if (static_cast<uint32_t>(info.f_type) == type)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 LogClaim::Outcome LogClaim::Take(const std::string& path, Program program, int port)
 {
     Release();
-    // Write access, as a write lock needs; O_NONBLOCK keeps a FIFO in the
-    // log's place from hanging the logger.
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat info {};
-    if (!file.IsOpen() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || RangeLocksMeetFlock(file.get()))
+    // Write access, as a write lock needs; a FIFO in the log's place does not
+    // hang the logger.
+    int error = 0;
+    FileDescriptor file(os::Open(path, {.access = os::Access::Write}, error));
+    os::FileStatus info;
+    if (!file.IsOpen() || os::Status(file.get(), info) != 0 || !info.regular || os::ClaimMeetsLock(file.get()))
         return {};
 
-    struct flock mine = ClaimRange(Pack(program, port, ::getpid()));
+    const int64_t mine = Pack(program, port, os::ProcessId()) + 1;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        if (::fcntl(file.get(), F_OFD_SETLK, &mine) == 0) {
-            fd_ = ::dup(file.get());  // the same open file description, and so the same lock
-            if (fd_ < 0)
-                return {};
+        switch (os::TryClaim(file.get(), ClaimOffset, mine)) {
+        case os::ClaimResult::Taken:
+            fd_ = file.Release();  // the lock lasts as long as this descriptor
             return {Status::Claimed, {}};
-        }
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+        case os::ClaimResult::Unsupported:
             return {};  // no such locks here: logging goes on unclaimed
-        // Any claim covers the range's first byte.
-        struct flock theirs = ClaimRange(0);
-        if (::fcntl(file.get(), F_OFD_GETLK, &theirs) == 0 && theirs.l_type != F_UNLCK)
-            return {Status::HeldElsewhere, Unpack(theirs.l_len - 1)};
+        case os::ClaimResult::HeldElsewhere:
+            break;
+        }
+        if (const int64_t theirs = os::ClaimedLength(file.get(), ClaimOffset); theirs > 0)
+            return {Status::HeldElsewhere, Unpack(theirs - 1)};
     }
     return {};
 }
@@ -96,16 +63,16 @@ LogClaim::Outcome LogClaim::Take(const std::string& path, Program program, int p
 void LogClaim::Release()
 {
     if (fd_ >= 0)
-        ::close(fd_);
+        os::Close(fd_);
     fd_ = -1;
 }
 
 bool LogClaim::Covers(const std::string& path) const
 {
-    struct stat claimed {};
-    struct stat named {};
-    return fd_ >= 0 && ::fstat(fd_, &claimed) == 0 && ::stat(path.c_str(), &named) == 0
-           && claimed.st_dev == named.st_dev && claimed.st_ino == named.st_ino;
+    os::FileStatus claimed;
+    os::FileStatus named;
+    return fd_ >= 0 && os::Status(fd_, claimed) == 0 && os::StatusOf(path, named) == 0 && claimed.device == named.device
+           && claimed.inode == named.inode;
 }
 
 std::string LogClaim::HeldElsewhereMessage(std::string_view logPath, const Holder& holder)

@@ -9,12 +9,14 @@ namespace {
 
 std::string FullPath(std::string_view fileName)
 {
+    // UTF-8 both ways: a narrow path is the ANSI code page's on some systems.
     std::error_code error;
     std::filesystem::path directory = std::filesystem::current_path(error);
     if (error) {
         return std::string(fileName);
     }
-    return (directory / std::filesystem::path(fileName)).string();
+    const std::u8string whole = (directory / std::u8string(fileName.begin(), fileName.end())).u8string();
+    return {whole.begin(), whole.end()};
 }
 
 std::string FileMessage(std::string_view head, std::string_view fileName, std::string_view reason)

@@ -4,10 +4,8 @@
 #include "LogParser.h"
 #include "LogReadAhead.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "LogOs.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +14,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+namespace os = templog::os;
 
 namespace {
 
@@ -37,21 +37,19 @@ constexpr auto LockWaitLimit = std::chrono::seconds(1);
 
 constexpr std::string_view NotAFile = "Not a regular file";
 
-// Takes the shared lock, asking again while another program holds it; false
-// with errno set when it cannot be had.
-bool LockShared(int file)
+// Takes the shared lock, asking again while another program holds it; the
+// error when it cannot be had, 0 once held.
+int LockShared(int file)
 {
     const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit;
-    while (::flock(file, LOCK_SH | LOCK_NB) != 0) {
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-            return false;
+    int error = 0;
+    while ((error = os::TryLock(file, os::LockMode::Shared)) != 0) {
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            return error;
         }
         std::this_thread::sleep_for(LockRetryInterval);
     }
-    return true;
+    return 0;
 }
 
 // feed(piece, lineEnds), lineEnds those found if any, returns false to stop
@@ -82,12 +80,10 @@ std::variant<uint64_t, LogError> ReadHere(std::string_view fileName, int file, u
     std::vector<char> piece(static_cast<size_t>(std::min<uint64_t>(PieceSize, end - offset)));
     while (offset < end) {
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(piece.size(), end - offset));
-        const ssize_t got = ::pread(file, piece.data(), wanted, static_cast<off_t>(offset));
+        int error = 0;
+        const int64_t got = os::ReadAt(file, piece.data(), wanted, offset, error);
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return LogError::LogUnreadable(fileName, errno);
+            return LogError::LogUnreadable(fileName, error);
         }
         if (got == 0) {
             // Cut below the noted length by a writer that ignores the lock.
@@ -104,31 +100,34 @@ std::variant<uint64_t, LogError> ReadHere(std::string_view fileName, int file, u
 std::optional<LogError> OpenNoted(std::string_view fileName, NotedLog& log)
 {
     const std::string name(fileName);
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    log.file.Reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!log.file.IsOpen()) {
-        return LogError::LogUnreadable(fileName, errno);
-    }
-    struct stat status {};
-    if (::fstat(log.file.get(), &status) != 0) {
-        return LogError::LogUnreadable(fileName, errno);
-    }
-    // A folder too: it opens for reading, and its bytes are no text.
-    if (!S_ISREG(status.st_mode)) {
+    // Opening a FIFO does not wait for a writer.
+    int error = 0;
+    log.file.Reset(os::Open(name, {}, error));
+    // A folder too: where it opens for reading, its bytes are no text.
+    if (error == EISDIR) {
         return LogError::LogUnreadable(fileName, NotAFile);
     }
-    if (!LockShared(log.file.get())) {
-        return LogError::LogUnreadable(fileName, errno);
+    if (!log.file.IsOpen()) {
+        return LogError::LogUnreadable(fileName, error);
     }
-    const int noted = ::fstat(log.file.get(), &status);
-    const int statError = errno;
-    ::flock(log.file.get(), LOCK_UN);
-    if (noted != 0) {
-        return LogError::LogUnreadable(fileName, statError);
+    os::FileStatus status;
+    if ((error = os::Status(log.file.get(), status)) != 0) {
+        return LogError::LogUnreadable(fileName, error);
     }
-    log.length = static_cast<uint64_t>(status.st_size);
-    log.device = static_cast<uint64_t>(status.st_dev);
-    log.inode = static_cast<uint64_t>(status.st_ino);
+    if (!status.regular) {
+        return LogError::LogUnreadable(fileName, NotAFile);
+    }
+    if ((error = LockShared(log.file.get())) != 0) {
+        return LogError::LogUnreadable(fileName, error);
+    }
+    error = os::Status(log.file.get(), status);
+    os::Unlock(log.file.get());
+    if (error != 0) {
+        return LogError::LogUnreadable(fileName, error);
+    }
+    log.length = status.size;
+    log.device = status.device;
+    log.inode = status.inode;
     return std::nullopt;
 }
 
@@ -140,8 +139,7 @@ std::variant<uint64_t, LogError> ReadRange(const NotedLog& log, uint64_t offset,
     if (end <= offset) {
         return end;
     }
-    ::posix_fadvise(log.file.get(), static_cast<off_t>(offset), static_cast<off_t>(end - offset),
-                    POSIX_FADV_SEQUENTIAL);
+    os::AdviseSequential(log.file.get(), offset, end - offset);
     return read(log.file.get(), offset, end);
 }
 

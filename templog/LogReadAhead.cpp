@@ -1,8 +1,8 @@
 #include "LogReadAhead.h"
 
-#include <unistd.h>
+#include "LogOs.h"
+
 #include <algorithm>
-#include <cerrno>
 
 LogReadAhead::LogReadAhead(int file, uint64_t offset, uint64_t end, bool findLineEnds)
     : findLineEnds_(findLineEnds),
@@ -78,14 +78,12 @@ void LogReadAhead::Read(int file, uint64_t offset, uint64_t end)
         const auto wanted = static_cast<size_t>(std::min<uint64_t>(PieceSize, end - offset));
         size_t length = 0;
         while (length < wanted) {
-            const ssize_t got = ::pread(file, at + length, wanted - length, static_cast<off_t>(offset + length));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
+            int readError = 0;
+            const int64_t got = templog::os::ReadAt(file, at + length, wanted - length, offset + length, readError);
             if (got <= 0) {
                 // At 0, cut below the noted length by a writer that ignores the lock.
                 failed = true;
-                error = got == 0 ? 0 : errno;
+                error = got == 0 ? 0 : readError;
                 break;
             }
             length += static_cast<size_t>(got);

@@ -1,6 +1,7 @@
 #include "LogTail.h"
 
-#include <sys/stat.h>
+#include "LogOs.h"
+
 #include <utility>
 #include <variant>
 
@@ -14,12 +15,11 @@ struct Identity {
 
 std::optional<Identity> IdentityOf(const std::string& path)
 {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    templog::os::FileStatus status;
+    if (templog::os::StatusOf(path, status) != 0) {
         return std::nullopt;
     }
-    return Identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
-                    static_cast<uint64_t>(status.st_size)};
+    return Identity{status.device, status.inode, status.size};
 }
 
 }  // namespace

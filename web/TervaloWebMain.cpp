@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "HistoryLog.h"
 #include "LogLayout.h"
+#include "ProgramArguments.h"
 #include "ProgramCommandLine.h"
 #include "StopSignals.h"
 #include "ThreadDispatch.h"
@@ -36,7 +37,7 @@ int main(int argc, char* argv[])
     // Read before any application object, so that --help needs nothing.
     const ProgramCommandLine commandLine(Program, WebCommandLine::Synopsis(), WebCommandLine::Help(),
                                          WebCommandLine::Syntax());
-    const auto read = commandLine.Read(argc, argv, stdout, stderr);
+    const auto read = commandLine.Read(ProgramArguments(argc, argv), stdout, stderr);
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }
@@ -65,7 +66,7 @@ int main(int argc, char* argv[])
         cacheDirectory.isEmpty() ? BlockSummaryCache::DefaultFolder() : cacheDirectory.split(QLatin1Char(':')).front();
     std::vector<std::unique_ptr<LogSource>> sources;
     for (const std::string& log : request.logs) {
-        sources.push_back(std::make_unique<HistoryLog>(QString::fromLocal8Bit(log), clock, cacheFolder));
+        sources.push_back(std::make_unique<HistoryLog>(QString::fromUtf8(log), clock, cacheFolder));
     }
     WebLogs logs(std::move(sources), clock, [] { return static_cast<int64_t>(std::time(nullptr)); });
     EventHub events;

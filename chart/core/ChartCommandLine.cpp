@@ -87,10 +87,10 @@ std::optional<QSize> ChartCommandLine::ParseSize(QStringView text)
 std::variant<ChartRequest, QString> ChartCommandLine::Parse(const OptionTable::Words& words)
 {
     ChartRequest request;
-    // As the system's file names and the user's dates are written.
+    // UTF-8 on every system, as ProgramArguments gives them.
     const auto valueOf = [&words](std::string_view name) -> std::optional<QString> {
         if (const auto value = words.Value(name)) {
-            return QString::fromLocal8Bit(*value);
+            return QString::fromUtf8(*value);
         }
         return std::nullopt;
     };
@@ -100,7 +100,7 @@ std::variant<ChartRequest, QString> ChartCommandLine::Parse(const OptionTable::W
     const std::optional<QString> log = valueOf(LogOption);
     const std::optional<QString> size = valueOf(Size);
     const std::optional<QString> positional =
-        words.operands.empty() ? std::nullopt : std::optional<QString>(QString::fromLocal8Bit(words.operands.front()));
+        words.operands.empty() ? std::nullopt : std::optional<QString>(QString::fromUtf8(words.operands.front()));
 
     if (log && positional) {
         return QStringLiteral("the log given both with --log and as a file name");

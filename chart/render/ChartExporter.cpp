@@ -1,13 +1,12 @@
 #include "ChartExporter.h"
 
+#include "SvgChartWriter.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
-#include <QSvgGenerator>
 
 namespace {
-
-constexpr int SvgDotsPerInch = 96;
 
 QString WriteError(const QString& fileName, const QString& reason)
 {
@@ -27,12 +26,23 @@ std::optional<ChartExporter::Format> ChartExporter::FormatOf(const QString& file
     return std::nullopt;
 }
 
+std::optional<QString> ChartExporter::Unavailable(Format format)
+{
+    if (format == Format::Svg && !SvgChartWriter::Available()) {
+        return QStringLiteral("SVG is not available in this build (it has no Qt SVG); give a name ending in .png");
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> ChartExporter::Export(const QString& fileName, QSize size, ChartPainter& painter,
                                              const Viewport& view, const ChartOptions& options)
 {
     const std::optional<Format> format = FormatOf(fileName);
     if (!format) {
         return QStringLiteral("\"%1\" ends in neither .png nor .svg").arg(fileName);
+    }
+    if (const std::optional<QString> unavailable = Unavailable(*format)) {
+        return WriteError(fileName, *unavailable);
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -48,19 +58,9 @@ std::optional<QString> ChartExporter::Export(const QString& fileName, QSize size
         if (!image.save(&file, "PNG")) {
             return WriteError(fileName, file.errorString());
         }
-    } else {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(size);
-        // Written in millimetres: at the web's 96 dots an inch a browser
-        // shows the asked size in pixels.
-        svg.setResolution(SvgDotsPerInch);
-        svg.setViewBox(area);
-        svg.setTitle(options.title);
-        svg.setDescription(QStringLiteral("Temperature readings and their ten-minute averages"));
-        QPainter device(&svg);
-        painter.Paint(device, area, view, options);
-        device.end();
+    } else if (const std::optional<QString> refused = SvgChartWriter::Write(file, size, painter, view, options)) {
+        file.cancelWriting();
+        return WriteError(fileName, *refused);
     }
     if (!file.commit()) {
         return WriteError(fileName, file.errorString());

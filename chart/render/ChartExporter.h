@@ -19,7 +19,12 @@ public:
     // Nothing for a name that ends in neither .png nor .svg (any case).
     static std::optional<Format> FormatOf(const QString& fileName);
 
-    // The error text, if it failed.
+    // Why this build cannot write the format, or nothing when it can: a build
+    // without Qt SVG writes no SVG.
+    static std::optional<QString> Unavailable(Format format);
+
+    // The error text, if it failed. A format the build cannot write is
+    // refused before the file is made.
     static std::optional<QString> Export(const QString& fileName, QSize size, ChartPainter& painter,
                                          const Viewport& view, const ChartOptions& options);
 };

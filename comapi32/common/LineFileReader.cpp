@@ -1,6 +1,5 @@
 #include "LineFileReader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <array>
@@ -14,33 +13,14 @@ namespace {
 // Small files are read in one go; a page at a time keeps the stack small.
 constexpr std::size_t ReadChunk = 4096;
 
-LineFileReader::Result PathError(int error)
-{
-    return error == ENOENT || error == ENOTDIR || error == EACCES || error == ELOOP || error == ENAMETOOLONG
-               ? LineFileReader::Result::Missing
-               : LineFileReader::Result::Unreadable;
-}
-
 }  // namespace
 
 LineFileReader::Result LineFileReader::Read(const std::string& path, const Limits& limits,
                                             const LineSplitter::LineHandler& onLine)
 {
-    // Looked at before it is opened: what is not a regular file is never
-    // opened at all.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return PathError(errno);
-    if (!S_ISREG(info.st_mode))
-        return Result::NotRegular;
-    if (static_cast<std::size_t>(info.st_size) > limits.fileBytes)
-        return Result::TooLarge;
-
-    // O_NONBLOCK: should a FIFO have been put in its place since, the open
-    // does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT ? Result::Missing : Result::Unreadable;
+    int fd = -1;
+    if (const Result refused = OpenRegular(path, limits.fileBytes, fd); refused != Result::Read)
+        return refused;
     const Result result = ReadOpen(fd, limits, onLine);
     ::close(fd);
     return result;

@@ -34,6 +34,11 @@ public:
     static Result Read(const std::string& path, const Limits& limits, const LineSplitter::LineHandler& onLine);
 
 private:
+    // Opens the file for reading when it is a regular file of at most
+    // maxBytes; Read otherwise the reason not to. Only this is the
+    // operating system's own (LineFileOpen<System>.cpp): what stands at a
+    // path is looked at before anything is opened.
+    static Result OpenRegular(const std::string& path, std::size_t maxBytes, int& fd);
     static Result ReadOpen(int fd, const Limits& limits, const LineSplitter::LineHandler& onLine);
 };
 

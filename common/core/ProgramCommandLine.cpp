@@ -11,7 +11,19 @@ ProgramCommandLine::ProgramCommandLine(std::string program, std::string synopsis
 std::variant<int, OptionTable::Words> ProgramCommandLine::Read(int argc, const char* const argv[], std::FILE* out,
                                                                std::FILE* err) const
 {
-    OptionTable::Outcome outcome = table_.Parse(argc, argv);
+    return Answered(table_.Parse(argc, argv), out, err);
+}
+
+std::variant<int, OptionTable::Words> ProgramCommandLine::Read(const std::vector<std::string>& arguments,
+                                                               std::FILE* out, std::FILE* err) const
+{
+    const std::vector<std::string_view> words(arguments.begin(), arguments.end());
+    return Answered(table_.Parse(words), out, err);
+}
+
+std::variant<int, OptionTable::Words> ProgramCommandLine::Answered(OptionTable::Outcome outcome, std::FILE* out,
+                                                                   std::FILE* err) const
+{
     if (const auto* asked = std::get_if<OptionTable::Asked>(&outcome))
         return Print(*asked == OptionTable::Asked::Help ? help_ : VersionText(program_), out);
     if (const auto* problem = std::get_if<std::string>(&outcome))

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 // --help, --version and a wrong command line, alike in every program: help
 // and version on standard output with status 0, a wrong argument named on
@@ -33,6 +34,10 @@ public:
     // else the words to run with.
     std::variant<int, OptionTable::Words> Read(int argc, const char* const argv[], std::FILE* out,
                                                std::FILE* err) const;
+    // The same for the arguments after the program's name, as
+    // ProgramArguments gives them (UTF-8 on every system).
+    std::variant<int, OptionTable::Words> Read(const std::vector<std::string>& arguments, std::FILE* out,
+                                               std::FILE* err) const;
     // The same for a program that takes no options of its own: nothing when
     // it should go on and run.
     std::optional<int> Answer(int argc, const char* const argv[], std::FILE* out, std::FILE* err) const;
@@ -47,6 +52,7 @@ public:
 
 private:
     int Print(const std::string& text, std::FILE* out) const;
+    std::variant<int, OptionTable::Words> Answered(OptionTable::Outcome outcome, std::FILE* out, std::FILE* err) const;
 
     std::string program_;
     std::string synopsis_;

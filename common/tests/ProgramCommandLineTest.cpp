@@ -25,15 +25,12 @@ struct Case {
     std::string err;
 };
 
-// What is written to a C stream, in memory.
+// What is written to a C stream, in a scratch file (open_memstream is not
+// on every system).
 class Captured {
 public:
-    Captured() : file_(open_memstream(&buffer_, &size_)) {}
-    ~Captured()
-    {
-        std::fclose(file_);
-        std::free(buffer_);
-    }
+    Captured() : file_(std::tmpfile()) {}
+    ~Captured() { std::fclose(file_); }
     Captured(const Captured&) = delete;
     Captured& operator=(const Captured&) = delete;
 
@@ -41,12 +38,14 @@ public:
     std::string Text()
     {
         std::fflush(file_);
-        return std::string(buffer_, size_);
+        std::rewind(file_);
+        std::string text;
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
+            text += static_cast<char>(c);
+        return text;
     }
 
 private:
-    char* buffer_ = nullptr;
-    size_t size_ = 0;
     std::FILE* file_;
 };
 

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -436,7 +437,8 @@ public:
 
     void Write(const std::string& bytes, std::ios::openmode mode = std::ios::binary | std::ios::trunc)
     {
-        std::ofstream(QFile::encodeName(logPath_).toStdString(), mode) << bytes;
+        // From UTF-16: a narrow name is the ANSI code page's on Windows.
+        std::ofstream(std::filesystem::path(logPath_.toStdU16String()), mode) << bytes;
     }
 
     BlockSummaryCache Cache(LocalClock clock = Utc()) const { return BlockSummaryCache(logPath_, cacheFolder_, clock); }

@@ -238,7 +238,8 @@ CommandRun RunReport(const std::string& log)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     report.setProcessEnvironment(environment);
-    report.start(QStringLiteral(AVERLIN_REPORT_PATH), {});
+    // Read as text: a Windows program's standard error ends its lines in CR LF.
+    report.start(QStringLiteral(AVERLIN_REPORT_PATH), {}, QIODevice::ReadWrite | QIODevice::Text);
     report.waitForFinished();
     QFile written(QDir(directory.path()).filePath(QStringLiteral("t.txt")));
     const std::string bytes = written.open(QIODevice::ReadOnly) ? written.readAll().toStdString() : std::string();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -66,7 +67,8 @@ public:
     void Append(const std::string& bytes)
     {
         text_ += bytes;
-        std::ofstream(QFile::encodeName(logPath_).toStdString(), std::ios::binary | std::ios::app) << bytes;
+        // From UTF-16: a narrow name is the ANSI code page's on Windows.
+        std::ofstream(std::filesystem::path(logPath_.toStdU16String()), std::ios::binary | std::ios::app) << bytes;
     }
 
     // Every instant where the answer may change: each reading's, a second

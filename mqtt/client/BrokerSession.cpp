@@ -1,9 +1,6 @@
 #include "BrokerSession.h"
 
 #include <mosquitto.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -50,7 +47,6 @@ BrokerSession::BrokerSession(BrokerSettings settings, Say say, Say failed)
     : settings_(std::move(settings)),
       say_(std::move(say)),
       failed_(std::move(failed)),
-      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       backlog_(settings_.backlogCapacity)
 {
     mosquitto_lib_init();
@@ -59,9 +55,6 @@ BrokerSession::BrokerSession(BrokerSettings settings, Say say, Say failed)
 BrokerSession::~BrokerSession()
 {
     Stop();
-    if (wakeFd_ >= 0) {
-        close(wakeFd_);
-    }
     mosquitto_lib_cleanup();
 }
 
@@ -152,13 +145,17 @@ std::optional<std::string> BrokerSession::Configure(struct mosquitto* client)
         return "the last will's topic is refused.";
     }
     if (settings_.broker.tls) {
+        // A libmosquitto built without TLS (Windows': no OpenSSL for mingw)
+        // refuses every TLS option.
+        if (mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, settings_.caFile ? 0 : 1)
+            == MOSQ_ERR_NOT_SUPPORTED) {
+            return "this build has no TLS: give an mqtt:// broker.";
+        }
         if (settings_.caFile) {
             if (mosquitto_tls_set(client, settings_.caFile->c_str(), nullptr, nullptr, nullptr, nullptr)
                 != MOSQ_ERR_SUCCESS) {
                 return "cannot read the certificate authority file \"" + *settings_.caFile + "\".";
             }
-        } else {
-            mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         }
     }
     return std::nullopt;
@@ -232,7 +229,7 @@ void BrokerSession::ForgetLastConnection()
 std::string BrokerSession::Describe(int code) const
 {
     if (code == MOSQ_ERR_ERRNO) {
-        return std::string(std::strerror(errno)) + ".";
+        return BrokerWait::ErrorText(errno) + ".";
     }
     if (code == MOSQ_ERR_TLS && !lastError_.empty()) {
         return "TLS: " + lastError_ + ".";
@@ -282,21 +279,16 @@ std::optional<BrokerSession::Outcome> BrokerSession::Exchange(const Connection& 
         reason = "the connection closed.";
         return Outcome::Lost;
     }
-    std::array<pollfd, 2> fds = {
-        pollfd{socket, static_cast<short>(POLLIN | (mosquitto_want_write(client) ? POLLOUT : 0)), 0},
-        pollfd{wakeFd_, POLLIN, 0}};
     std::chrono::milliseconds wait = LongestPoll;
     if (!connected_) {
         wait = std::chrono::duration_cast<std::chrono::milliseconds>(connection.answerBy - Clock::now());
     } else if (connection.stopBy) {
         wait = std::chrono::duration_cast<std::chrono::milliseconds>(*connection.stopBy - Clock::now());
     }
-    poll(fds.data(), fds.size(), PollTimeout(wait));
-    if (fds[1].revents != 0) {
-        DrainWake();
-    }
+    const bool readable =
+        wait_.Wait(socket, mosquitto_want_write(client), std::chrono::milliseconds(PollTimeout(wait)));
     int code = MOSQ_ERR_SUCCESS;
-    if ((fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+    if (readable) {
         code = mosquitto_loop_read(client, 1);
     }
     if (code == MOSQ_ERR_SUCCESS && mosquitto_want_write(client)) {
@@ -361,22 +353,13 @@ void BrokerSession::WaitOrWake(std::chrono::milliseconds wait)
         if (left.count() <= 0) {
             return;
         }
-        pollfd fd{wakeFd_, POLLIN, 0};
-        poll(&fd, 1, PollTimeout(left));
-        DrainWake();
+        wait_.Wait(-1, false, std::chrono::milliseconds(PollTimeout(left)));
     }
 }
 
 void BrokerSession::Wake()
 {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
-}
-
-void BrokerSession::DrainWake()
-{
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &count, sizeof count);
+    wait_.Wake();
 }
 
 void BrokerSession::OnConnect(struct mosquitto*, void* self, int code)

@@ -2,6 +2,7 @@
 
 #include "Backlog.h"
 #include "BrokerSettings.h"
+#include "BrokerWait.h"
 #include "MessageSink.h"
 
 #include <atomic>
@@ -73,7 +74,6 @@ private:
     void SendWaiting(struct mosquitto* client);
     void WaitOrWake(std::chrono::milliseconds wait);
     void Wake();
-    void DrainWake();
     std::string Address() const;
 
     static void OnConnect(struct mosquitto* client, void* self, int code);
@@ -83,7 +83,7 @@ private:
     BrokerSettings settings_;
     Say say_;
     Say failed_;
-    int wakeFd_ = -1;
+    BrokerWait wait_;
     std::thread thread_;
     std::atomic<bool> stopping_ = false;
 

@@ -51,7 +51,7 @@ TEST_F(PasswordSourceTest, NoneOrUnreadable)
 {
     EXPECT_EQ(std::get<std::optional<std::string>>(PasswordSource::Read(std::nullopt, nullptr)), std::nullopt);
     // A credentials directory without the password credential.
-    EXPECT_EQ(std::get<std::optional<std::string>>(PasswordSource::Read(std::nullopt, directory_.c_str())),
+    EXPECT_EQ(std::get<std::optional<std::string>>(PasswordSource::Read(std::nullopt, directory_.string().c_str())),
               std::nullopt);
     const auto missing = PasswordSource::Read((directory_ / "missing").string(), nullptr);
     ASSERT_TRUE(std::holds_alternative<std::string>(missing));

@@ -1,8 +1,8 @@
 #include "ComApiSerialAdapter.h"
 
-#include <comapi32.h>
+#include "LibrarySymbol.h"
 
-#include <dlfcn.h>
+#include <comapi32.h>
 
 #include <cstring>
 
@@ -15,7 +15,7 @@ using LostFunction = int32_t (*)();
 template <class Function>
 Function Optional(const char* name)
 {
-    return reinterpret_cast<Function>(::dlsym(RTLD_DEFAULT, name));
+    return reinterpret_cast<Function>(LibrarySymbol(name));
 }
 
 PortDiagnosis::Condition ConditionOf(int32_t condition)

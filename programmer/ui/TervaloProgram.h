@@ -1,13 +1,15 @@
 #pragma once
 
 #include "ComApiSerialAdapter.h"
-#include "DBusComChangeNotifier.h"
+#include "DesktopServices.h"
 #include "SteadyClock.h"
-#include "SystemAlertSound.h"
 #include "Tervalo_Main.h"
 
+#include <memory>
+
 // The programmer as it runs for the user: the main window over the shared
-// serial library, the real clock, the sound theme and the session bus.
+// serial library, the real clock, and the desktop's error sound and
+// channel between the copies.
 // Needs the application object to exist.
 class TervaloProgram {
 public:
@@ -22,7 +24,7 @@ public:
 private:
     ComApiSerialAdapter adapter_;
     SteadyClock clock_;
-    SystemAlertSound alert_;
-    DBusComChangeNotifier notifier_;
+    std::unique_ptr<AlertSound> alert_;
+    std::unique_ptr<ComChangeNotifier> notifier_;
     TMainForm window_;
 };

@@ -2,11 +2,10 @@
 
 #include "ContentHash.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+
+namespace os = templog::os;
 
 namespace {
 
@@ -15,10 +14,8 @@ constexpr std::string_view LineEnd = "\r\n";
 bool ReadAll(int file, uint64_t offset, char* out, size_t size)
 {
     while (size > 0) {
-        const ssize_t got = ::pread(file, out, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        int error = 0;
+        const int64_t got = os::ReadAt(file, out, size, offset, error);
         if (got <= 0) {
             return false;
         }
@@ -29,16 +26,13 @@ bool ReadAll(int file, uint64_t offset, char* out, size_t size)
     return true;
 }
 
-bool WriteAll(int file, uint64_t offset, std::string_view bytes)
+bool WriteAll(int file, uint64_t offset, std::string_view bytes, int& error)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
+        const int64_t written = os::WriteAt(file, bytes.data(), bytes.size(), offset, error);
         if (written <= 0) {
             if (written == 0) {
-                errno = EIO;
+                error = EIO;
             }
             return false;
         }
@@ -66,17 +60,16 @@ bool ReportTail::Open(const ReportState& state)
     if (state.reportCheckFrom > state.reportResume || state.reportResume > state.reportLength) {
         return false;
     }
-    file_.Reset(::open(name_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
-    if (!file_.IsOpen() || ::fstat(file_.get(), &status_) != 0 || !S_ISREG(status_.st_mode)) {
+    int error = 0;
+    file_.Reset(os::Open(name_, {.access = os::Access::ReadWrite, .noFollow = true}, error));
+    if (!file_.IsOpen() || os::Status(file_.get(), status_) != 0 || !status_.regular) {
         return false;
     }
-    if (static_cast<uint64_t>(status_.st_dev) != state.reportDevice
-        || static_cast<uint64_t>(status_.st_ino) != state.reportInode
-        || static_cast<uint64_t>(status_.st_size) != state.reportLength
-        || status_.st_ctim.tv_sec != state.reportChangeSeconds
-        || status_.st_ctim.tv_nsec != state.reportChangeNanoseconds
-        || status_.st_mtim.tv_sec != state.reportModifySeconds
-        || status_.st_mtim.tv_nsec != state.reportModifyNanoseconds) {
+    if (status_.device != state.reportDevice || status_.inode != state.reportInode || status_.size != state.reportLength
+        || status_.changeSeconds != state.reportChangeSeconds
+        || status_.changeNanoseconds != state.reportChangeNanoseconds
+        || status_.modifySeconds != state.reportModifySeconds
+        || status_.modifyNanoseconds != state.reportModifyNanoseconds) {
         return false;
     }
     checkFrom_ = state.reportCheckFrom;
@@ -97,37 +90,36 @@ std::optional<ReportError> ReportTail::Replace(std::string_view lines, const std
     // Room first: a full disk stops the run before the report is touched. (A
     // file system or a system call filter that reserves no room leaves it to
     // the write, which puts the old lines back when it fails.)
-    if (!added.empty()
-        && ::fallocate(file_.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(cut), static_cast<off_t>(added.size())) != 0
-        && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
-        return Failed(errno);
+    if (!added.empty()) {
+        const int error = os::Reserve(file_.get(), cut, added.size());
+        if (os::DiskFull(error) || error == EFBIG) {
+            return Failed(error);
+        }
     }
     if (cut < length) {
-        if (::ftruncate(file_.get(), static_cast<off_t>(cut)) != 0) {
-            return Failed(errno);
+        if (const int error = os::Truncate(file_.get(), cut); error != 0) {
+            return Failed(error);
         }
         if (step) {
             step(RunStep::TailCut);
         }
     }
-    if (!WriteAll(file_.get(), cut, added)) {
-        const int error = errno;
+    if (int error = 0; !WriteAll(file_.get(), cut, added, error)) {
         PutBack(cut, std::string_view(oldLines).substr(same));
         return Failed(error);
     }
     if (step) {
         step(RunStep::TailAppended);
     }
-    if (::fdatasync(file_.get()) != 0) {
-        const int error = errno;
+    if (const int error = os::SyncData(file_.get()); error != 0) {
         PutBack(cut, std::string_view(oldLines).substr(same));
         return Failed(error);
     }
     if (step) {
         step(RunStep::TailSynced);
     }
-    if (::fstat(file_.get(), &status_) != 0) {
-        return Failed(errno);
+    if (const int error = os::Status(file_.get(), status_); error != 0) {
+        return Failed(error);
     }
     checked_.resize(static_cast<size_t>(resume_ - checkFrom_));
     checked_ += lines;
@@ -138,8 +130,9 @@ void ReportTail::PutBack(uint64_t cut, std::string_view oldLines)
 {
     // As far as the disk lets it: the report no longer matches the state
     // anyway, so the next run replaces it whole if this fails too.
-    if (::ftruncate(file_.get(), static_cast<off_t>(cut)) == 0 && WriteAll(file_.get(), cut, oldLines)) {
-        ::fdatasync(file_.get());
+    int error = 0;
+    if (os::Truncate(file_.get(), cut) == 0 && WriteAll(file_.get(), cut, oldLines, error)) {
+        os::SyncData(file_.get());
     }
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "FileDescriptor.h"
+#include "LogOs.h"
 #include "ReportError.h"
 #include "ReportState.h"
 #include "RunStep.h"
-
-#include <sys/stat.h>
 
 #include <functional>
 #include <optional>
@@ -42,7 +41,7 @@ public:
 
     // After Replace: the report's status, and its bytes from the state's
     // checked start on.
-    const struct stat& Status() const { return status_; }
+    const templog::os::FileStatus& Status() const { return status_; }
     const std::string& Checked() const { return checked_; }
 
 private:
@@ -51,7 +50,7 @@ private:
 
     std::string name_;
     FileDescriptor file_{-1};
-    struct stat status_ {};
+    templog::os::FileStatus status_;
     uint64_t checkFrom_ = 0;
     uint64_t resume_ = 0;
     std::string checked_;

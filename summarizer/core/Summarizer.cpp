@@ -1,6 +1,7 @@
 #include "Summarizer.h"
 
 #include "ContentHash.h"
+#include "LogOs.h"
 #include "LogParser.h"
 #include "LogPoint.h"
 #include "ProgramVersion.h"
@@ -11,15 +12,11 @@
 #include "ResumeTracker.h"
 #include "TenMinuteAverager.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <utility>
+
+namespace os = templog::os;
 
 namespace {
 
@@ -38,30 +35,18 @@ std::string_view View(const std::string& bytes, uint64_t from)
     return std::string_view(bytes).substr(static_cast<size_t>(from));
 }
 
-// Runs in one folder take turns: two reports rewritten in place at once would
-// mix their lines. The report and the state are replaced by renaming, so the
-// folder itself is what is locked.
-void LockFolder(FileDescriptor& folder)
-{
-    folder.Reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    while (folder.IsOpen() && ::flock(folder.get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
 std::optional<ReportState> LoadState()
 {
     const std::string name(Summarizer::StateFileName);
-    const FileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    int error = 0;
+    const FileDescriptor file(os::Open(name, {.noFollow = true}, error));
     if (!file.IsOpen()) {
         return std::nullopt;
     }
     std::string text(LargestState + 1, '\0');
     size_t length = 0;
     while (length < text.size()) {
-        const ssize_t got = ::read(file.get(), text.data() + length, text.size() - length);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const int64_t got = os::ReadAt(file.get(), text.data() + length, text.size() - length, length, error);
         if (got <= 0) {
             if (got < 0) {
                 return std::nullopt;
@@ -88,7 +73,7 @@ void SaveState(const std::optional<ReportState>& state)
             return;
         }
     }
-    ::unlink(name.c_str());
+    os::Remove(name);
 }
 
 // Past the first line end in bytes, a CR LF taken whole; bytes.size() if none.
@@ -101,25 +86,26 @@ size_t AfterFirstLineEnd(std::string_view bytes)
     return end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
 }
 
-void NoteReport(ReportState& state, const struct stat& status)
+void NoteReport(ReportState& state, const os::FileStatus& status)
 {
-    state.reportDevice = static_cast<uint64_t>(status.st_dev);
-    state.reportInode = static_cast<uint64_t>(status.st_ino);
-    state.reportLength = static_cast<uint64_t>(status.st_size);
-    state.reportChangeSeconds = status.st_ctim.tv_sec;
-    state.reportChangeNanoseconds = status.st_ctim.tv_nsec;
-    state.reportModifySeconds = status.st_mtim.tv_sec;
-    state.reportModifyNanoseconds = status.st_mtim.tv_nsec;
+    state.reportDevice = status.device;
+    state.reportInode = status.inode;
+    state.reportLength = status.size;
+    state.reportChangeSeconds = status.changeSeconds;
+    state.reportChangeNanoseconds = status.changeNanoseconds;
+    state.reportModifySeconds = status.modifySeconds;
+    state.reportModifyNanoseconds = status.modifyNanoseconds;
 }
 
 // The report just put in place, noted from reportResume (set) on.
 bool NoteNewReport(ReportState& state, uint64_t length)
 {
     const std::string name(Summarizer::ReportFileName);
-    const FileDescriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    struct stat status {};
-    if (!file.IsOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)
-        || static_cast<uint64_t>(status.st_size) != length || state.reportResume > length) {
+    int error = 0;
+    const FileDescriptor file(os::Open(name, {.noFollow = true}, error));
+    os::FileStatus status;
+    if (!file.IsOpen() || os::Status(file.get(), status) != 0 || !status.regular || status.size != length
+        || state.reportResume > length) {
         return false;
     }
     NoteReport(state, status);
@@ -129,11 +115,8 @@ bool NoteNewReport(ReportState& state, uint64_t length)
     std::string checked(static_cast<size_t>(length - state.reportCheckFrom), '\0');
     size_t got = 0;
     while (got < checked.size()) {
-        const ssize_t read = ::pread(file.get(), checked.data() + got, checked.size() - got,
-                                     static_cast<off_t>(state.reportCheckFrom + got));
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
+        const int64_t read =
+            os::ReadAt(file.get(), checked.data() + got, checked.size() - got, state.reportCheckFrom + got, error);
         if (read <= 0) {
             return false;
         }
@@ -169,8 +152,9 @@ Summarizer::Outcome Summarizer::Summarize(std::span<const std::string_view> piec
 std::optional<ReportError> Summarizer::Run(char decimalSeparator)
 {
     wentOn_ = false;
-    FileDescriptor folder(-1);
-    LockFolder(folder);
+    // Runs in one folder take turns: two reports rewritten in place at once
+    // would mix their lines.
+    const os::FolderTurnHandle turn = os::TakeFolderTurn();
     NotedLog log;
     if (auto error = OpenNotedLog(LogFileName, log)) {
         return error;

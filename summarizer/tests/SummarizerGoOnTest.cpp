@@ -3,17 +3,17 @@
 // fails as that run fails); whatever no longer matches makes a run read the
 // whole log; a run stopped at any step is repaired by the next.
 
+#include "LogOs.h"
 #include "LogText.h"
 #include "RandomLog.h"
 #include "ReferenceSummary.h"
 #include "ReportState.h"
 #include "ReportText.h"
 #include "Summarizer.h"
+#include "TestSystem.h"
+#include "Utf8Path.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using logtext::Line;
 
 constexpr char Separator = ',';
-const std::string LogName(Summarizer::LogFileName);
+const fs::path LogName = Utf8Path(Summarizer::LogFileName);
 const std::string ReportName(Summarizer::ReportFileName);
 const std::string StateName(Summarizer::StateFileName);
 
@@ -92,9 +92,8 @@ class SummarizerGoOnTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "averlin-goon-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        directory_ = TestSystem::ScratchFolder("averlin-goon");
+        ASSERT_FALSE(directory_.empty());
         previous_ = fs::current_path();
         fs::current_path(directory_);
     }
@@ -104,11 +103,11 @@ protected:
         fs::remove_all(directory_);
     }
 
-    static void Write(const std::string& name, const std::string& bytes, std::ios::openmode mode = std::ios::trunc)
+    static void Write(const fs::path& name, const std::string& bytes, std::ios::openmode mode = std::ios::trunc)
     {
         std::ofstream(name, std::ios::binary | std::ios::out | mode) << bytes;
     }
-    static std::string Read(const std::string& name)
+    static std::string Read(const fs::path& name)
     {
         std::ifstream file(name, std::ios::binary);
         std::ostringstream bytes;
@@ -262,7 +261,7 @@ void PrintTo(const MismatchRow& row, std::ostream* out)
 
 const std::string MismatchLog = Joined(Readings(400));
 
-void FlipByte(const std::string& name, long offset)
+void FlipByte(const fs::path& name, long offset)
 {
     std::fstream file(name, std::ios::binary | std::ios::in | std::ios::out);
     file.seekg(offset, offset < 0 ? std::ios::end : std::ios::beg);
@@ -290,13 +289,13 @@ std::vector<MismatchRow> MismatchRows()
     return {
         {"LogReplaced",
          [] {
-             std::ofstream(LogName + ".new", std::ios::binary) << MismatchLog;
-             fs::rename(LogName + ".new", LogName);
+             std::ofstream(fs::path(LogName) += ".new", std::ios::binary) << MismatchLog;
+             fs::rename(fs::path(LogName) += ".new", LogName);
          }},
         {"LogCut", [] { fs::resize_file(LogName, MismatchLog.rfind("\r\n", MismatchLog.size() - 100) + 2); }},
         {"LogRotated",
          [] {
-             fs::rename(LogName, LogName + ".1");
+             fs::rename(LogName, fs::path(LogName) += ".1");
              std::ofstream(LogName, std::ios::binary) << Joined(Readings(200, 15 * 3600));
          }},
         {"LogEditedAtItsStart", [] { FlipByte(LogName, 21); }},
@@ -440,16 +439,17 @@ TEST_F(SummarizerGoOnTest, GoesOnInPlace)
     const std::string log = Joined(Readings(20000));
     Write(LogName, log);
     ASSERT_EQ(RunOnce(), Expected(log));
-    struct stat before {};
-    ASSERT_EQ(::stat(ReportName.c_str(), &before), 0);
+    templog::os::FileStatus before;
+    ASSERT_EQ(templog::os::StatusOf(ReportName, before), 0);
     const std::string more = Joined(Readings(57, 20 * 3600));
     Write(LogName, more, std::ios::app);
     bool wentOn = false;
     ASSERT_EQ(RunOnce(&wentOn), Expected(log + more));
     EXPECT_TRUE(wentOn);
-    struct stat after {};
-    ASSERT_EQ(::stat(ReportName.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    templog::os::FileStatus after;
+    ASSERT_EQ(templog::os::StatusOf(ReportName, after), 0);
+    EXPECT_EQ(after.device, before.device);
+    EXPECT_EQ(after.inode, before.inode);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "LogText.h"
 #include "ReportText.h"
 #include "Summarizer.h"
+#include "TestSystem.h"
+#include "Utf8Path.h"
 
 #include <gtest/gtest.h>
 
@@ -213,11 +215,11 @@ TEST(SummarizerTest, LastAcceptedCarriesFromRunToRunButNotThroughAFailedRun)
 TEST(SummarizerTest, RunCarriesLastAcceptedOnlyWhenTheReportIsWritten)
 {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "averlin-run-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path pattern = TestSystem::ScratchFolder("averlin-run");
+    ASSERT_FALSE(pattern.empty());
     const fs::path previous = fs::current_path();
     fs::current_path(pattern);
-    std::ofstream("История.txt", std::ios::binary) << Samples("30", {"30"});
+    std::ofstream(Utf8Path("История.txt"), std::ios::binary) << Samples("30", {"30"});
     fs::create_directory("t.txt");
 
     Summarizer summarizer;

@@ -139,9 +139,10 @@ void tst_TForm1::failedRunGoesToTheErrorDisplay()
     TForm1 form(errors, ',');
     Fire(form, Trigger::Timer);
     Fire(form, Trigger::Button);
-    const QString expected = QStringLiteral("Cannot open file \"%1\". %2")
-                                 .arg(QDir(directory_.path()).canonicalPath() + QLatin1Char('/') + LogName,
-                                      QString::fromLocal8Bit(std::strerror(ENOENT)));
+    const QString expected =
+        QStringLiteral("Cannot open file \"%1\". %2")
+            .arg(QDir::toNativeSeparators(QDir(directory_.path()).canonicalPath() + QLatin1Char('/') + LogName),
+                 QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(errors.shown, QStringList({expected, expected}));
     QCOMPARE(ReadFile(ReportName), std::string("earlier"));
 }

@@ -1,15 +1,16 @@
 #include "LogAppender.h"
 
+#include "FileDescriptor.h"
+#include "LogOs.h"
+#include "TestSystem.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,9 +24,8 @@ class LogAppenderTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tervalo-append-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        directory_ = TestSystem::ScratchFolder("tervalo-append");
+        ASSERT_FALSE(directory_.empty());
         path_ = (directory_ / "room.txt").string();
     }
     void TearDown() override { fs::remove_all(directory_); }
@@ -51,13 +51,12 @@ TEST_F(LogAppenderTest, AMissingLogIsCreatedOnlyWhenAsked)
     EXPECT_FALSE(fs::exists(path_));
 
     const LogAppender create(path_, WhenMissing::Create);
-    const mode_t previous = ::umask(022);
-    EXPECT_TRUE(create.Append(Line, NeverWait).Written());
-    ::umask(previous);
+    const unsigned mode =
+        TestSystem::ModeCreatedUnder022(path_, [&] { EXPECT_TRUE(create.Append(Line, NeverWait).Written()); });
     EXPECT_EQ(Read(), Line);
-    struct stat info {};
-    ASSERT_EQ(::stat(path_.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    if (TestSystem::HasPermissions) {
+        EXPECT_EQ(mode, 0644u);
+    }
 
     // Nothing is made in the log's place but the log: a missing folder, a
     // folder or a FIFO is refused whichever the choice.
@@ -67,9 +66,29 @@ TEST_F(LogAppenderTest, AMissingLogIsCreatedOnlyWhenAsked)
     fs::create_directory(directory_ / "folder");
     EXPECT_EQ(LogAppender((directory_ / "folder").string(), WhenMissing::Create).Append(Line, NeverWait).status,
               Status::NotAFile);
-    const std::string fifo = (directory_ / "fifo").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(LogAppender(fifo, WhenMissing::Create).Append(Line, NeverWait).status, Status::NotAFile);
+    if (TestSystem::HasFifos) {
+        const std::string fifo = (directory_ / "fifo").string();
+        ASSERT_TRUE(TestSystem::MakeFifo(fifo));
+        EXPECT_EQ(LogAppender(fifo, WhenMissing::Create).Append(Line, NeverWait).status, Status::NotAFile);
+    }
+}
+
+// The log's Cyrillic name is the file's own name, not a code page's reading
+// of its bytes: on Windows the wide name "История.txt", which is the file the
+// original programs make under a Cyrillic code page.
+TEST_F(LogAppenderTest, ACreatedLogHasItsUnicodeName)
+{
+    const std::u8string name = u8"История.txt";
+    const std::u8string path = (directory_ / name).u8string();
+    const LogAppender appender(std::string(path.begin(), path.end()), WhenMissing::Create);
+    ASSERT_TRUE(appender.Append(Line, NeverWait).Written());
+    std::vector<std::string> names;  // as UTF-8 bytes, which the test's library prints
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory_)) {
+        const std::u8string found = entry.path().filename().u8string();
+        names.emplace_back(found.begin(), found.end());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"История.txt"});
+    EXPECT_EQ(fs::file_size(directory_ / name), Line.size());
 }
 
 // While the lock is held, the caller's wait is asked before each new try;
@@ -78,9 +97,11 @@ TEST_F(LogAppenderTest, ALockHeldElsewhereAsksTheCallersWait)
 {
     const LogAppender appender(path_, WhenMissing::Create);
     ASSERT_TRUE(appender.Append(Line, NeverWait).Written());
-    const int holder = ::open(path_.c_str(), O_RDONLY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+    // A reader noting the length: the log's own lock, on a file of its own.
+    int error = 0;
+    const FileDescriptor holder(templog::os::Open(path_, {}, error));
+    ASSERT_TRUE(holder.IsOpen());
+    ASSERT_EQ(templog::os::TryLock(holder.get(), templog::os::LockMode::Shared), 0);
 
     int asked = 0;
     EXPECT_EQ(appender.Append(Line, [&] { return ++asked < 3; }).status, Status::InUse);
@@ -89,13 +110,12 @@ TEST_F(LogAppenderTest, ALockHeldElsewhereAsksTheCallersWait)
 
     asked = 0;
     const LogAppender::Outcome outcome = appender.Append(Line, [&] {
-        ::flock(holder, LOCK_UN);  // let go while the writer waits
+        templog::os::Unlock(holder.get());  // let go while the writer waits
         return ++asked < 3;
     });
     EXPECT_TRUE(outcome.Written());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Read(), std::string(Line) + std::string(Line));
-    ::close(holder);
 }
 
 TEST(LogAppenderText, EveryFailureHasTheDisplaysText)

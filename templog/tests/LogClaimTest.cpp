@@ -3,11 +3,11 @@
 #include "ClaimHolder.h"
 #include "LogAppender.h"
 #include "LogFile.h"
+#include "LogOs.h"
+#include "TestSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,9 +24,8 @@ class LogClaimTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tervalo-claim-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        directory_ = TestSystem::ScratchFolder("tervalo-claim");
+        ASSERT_FALSE(directory_.empty());
         path_ = (directory_ / "room.txt").string();
         std::ofstream(path_, std::ios::binary) << Line;
     }
@@ -68,7 +67,7 @@ TEST_F(LogClaimTest, AClaimIsLetGoWhenReleasedOrDestroyed)
         ASSERT_EQ(refused.status, Status::HeldElsewhere);
         EXPECT_EQ(refused.holder.program, Program::Tervalo);
         EXPECT_EQ(refused.holder.port, 2);
-        EXPECT_EQ(refused.holder.processId, ::getpid());
+        EXPECT_EQ(refused.holder.processId, templog::os::ProcessId());
 
         first.Release();
         EXPECT_FALSE(first.Held());
@@ -102,10 +101,13 @@ TEST_F(LogClaimTest, ReadersAndAppendsNeverWaitForTheClaim)
 // is first written.
 TEST_F(LogClaimTest, NoClaimWithoutALog)
 {
-    const std::string fifo = (directory_ / "fifo").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<fs::path> places = {directory_ / "missing.txt", directory_ / "folder"};
     fs::create_directory(directory_ / "folder");
-    for (const fs::path& place : {directory_ / "missing.txt", directory_ / "folder", fs::path(fifo)}) {
+    if (TestSystem::HasFifos) {
+        places.push_back(directory_ / "fifo");
+        ASSERT_TRUE(TestSystem::MakeFifo(places.back().string()));
+    }
+    for (const fs::path& place : places) {
         SCOPED_TRACE(place.string());
         LogClaim claim;
         EXPECT_EQ(claim.Take(place.string(), Program::TervaloCli, 1).status, Status::NotClaimed);

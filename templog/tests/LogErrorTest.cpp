@@ -8,13 +8,23 @@
 
 namespace {
 
+// The full path in UTF-8 with the system's own separator, whatever the
+// narrow code page is (on Windows, the ANSI one cannot hold "История").
+std::string InWorkingDirectory(std::u8string_view name)
+{
+    const std::u8string path = (std::filesystem::current_path() / name).u8string();
+    return {path.begin(), path.end()};
+}
+
 TEST(LogErrorTest, FileErrorsNameTheFullPathAndTheSystemReason)
 {
-    const std::string directory = std::filesystem::current_path().string();
     EXPECT_EQ(LogError::LogUnreadable("log.txt", ENOENT).text,
-              "Cannot open file \"" + directory + "/log.txt\". " + std::strerror(ENOENT));
+              "Cannot open file \"" + InWorkingDirectory(u8"log.txt") + "\". " + std::strerror(ENOENT));
     EXPECT_EQ(FileErrorText("Cannot create file ", "t.txt", ENOSPC),
-              "Cannot create file \"" + directory + "/t.txt\". " + std::strerror(ENOSPC));
+              "Cannot create file \"" + InWorkingDirectory(u8"t.txt") + "\". " + std::strerror(ENOSPC));
+    EXPECT_EQ(LogError::LogUnreadable("История.txt", ENOENT).text,
+              "Cannot open file \"" + InWorkingDirectory(u8"История.txt") + "\". " + std::strerror(ENOENT));
+    EXPECT_TRUE(InWorkingDirectory(u8"История.txt").ends_with("История.txt"));
 }
 
 TEST(LogErrorTest, NotAnIntegerQuotesTheFieldDecodedFromWindows1251)

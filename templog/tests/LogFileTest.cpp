@@ -3,11 +3,10 @@
 #include "LogParser.h"
 #include "RecordSink.h"
 #include "TenMinuteAverager.h"
+#include "TestSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -25,9 +24,8 @@ class LogFileTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "averlin-log-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        directory_ = TestSystem::ScratchFolder("averlin-log");
+        ASSERT_FALSE(directory_.empty());
         path_ = (directory_ / "log.txt").string();
     }
     void TearDown() override { fs::remove_all(directory_); }
@@ -135,7 +133,9 @@ TEST_F(LogFileTest, ALogCutShortWhileReadSaysItChanged)
         bool cut = false;
         const auto cutOnce = [&] {
             if (!cut) {
-                cut = ::truncate(path_.c_str(), 0) == 0;
+                std::error_code error;
+                fs::resize_file(path_, 0, error);
+                cut = !error;
             }
         };
         std::optional<LogError> error;
@@ -173,13 +173,20 @@ TEST_F(LogFileTest, OnlyARegularFileIsRead)
         const char* name;
         void (*make)(const std::string& path);
         std::string reason;
+        bool here;  // the system has such files
     } cases[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, NotAFile},
-        {"directory", [](const std::string& path) { fs::create_directory(path); }, NotAFile},
-        {"/dev/null", [](const std::string& path) { fs::create_symlink("/dev/null", path); }, NotAFile},
-        {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, NotAFile},
+        {"FIFO", [](const std::string& path) { ASSERT_TRUE(TestSystem::MakeFifo(path)); }, NotAFile,
+         TestSystem::HasFifos},
+        {"directory", [](const std::string& path) { fs::create_directory(path); }, NotAFile, true},
+        {"/dev/null", [](const std::string& path) { fs::create_symlink("/dev/null", path); }, NotAFile,
+         TestSystem::HasDevices},
+        {"/dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }, NotAFile,
+         TestSystem::HasDevices},
     };
     for (const auto& kind : cases) {
+        if (!kind.here) {
+            continue;
+        }
         fs::remove_all(path_);
         kind.make(path_);
         bool consumed = false;

@@ -4,10 +4,10 @@
 #include "IntegerText.h"
 #include "ReferenceSummary.h"
 
+#include "TestSystem.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +24,8 @@ class LogFollowerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tervalo-follow-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        directory_ = TestSystem::ScratchFolder("tervalo-follow");
+        ASSERT_FALSE(directory_.empty());
         path_ = (directory_ / "log.txt").string();
     }
     void TearDown() override { fs::remove_all(directory_); }
@@ -178,9 +177,11 @@ TEST_F(LogFollowerTest, ErrorsAreReportedAndTheLogIsReadWholeWhenItComesBack)
     fs::create_directory(path_);
     EXPECT_NE(Read(follower).error.value_or("").find("Not a regular file"), std::string::npos);
     fs::remove(path_);
-    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-    EXPECT_NE(Read(follower).error.value_or("").find("Not a regular file"), std::string::npos);
-    fs::remove(path_);
+    if (TestSystem::HasFifos) {
+        ASSERT_TRUE(TestSystem::MakeFifo(path_));
+        EXPECT_NE(Read(follower).error.value_or("").find("Not a regular file"), std::string::npos);
+        fs::remove(path_);
+    }
 
     Write("14.03.2005 12:30:05 23\r\n14.03.2005 12:30:16 24\r\n");
     Collected again = Read(follower);

@@ -1,6 +1,6 @@
 #include "WebCommandLine.h"
 
-#include <arpa/inet.h>
+#include "NetworkOs.h"
 
 #include <array>
 
@@ -68,13 +68,11 @@ bool WebCommandLine::ParseListen(const std::string& text, std::string& address, 
     std::string host = text.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
-        in6_addr v6{};
-        if (inet_pton(AF_INET6, host.c_str(), &v6) != 1) {
+        if (!NetworkOs::IsNumericAddress(host, true)) {
             return false;
         }
     } else {
-        in_addr v4{};
-        if (inet_pton(AF_INET, host.c_str(), &v4) != 1) {
+        if (!NetworkOs::IsNumericAddress(host, false)) {
             return false;
         }
     }

@@ -6,7 +6,8 @@
 #include "LogSeries.h"
 #include "TimeText.h"
 
-#include <filesystem>
+#include <QFileInfo>
+
 #include <limits>
 
 namespace {
@@ -23,9 +24,11 @@ std::string ReportAverage(double value)
     return AverageText(value, '.');
 }
 
+// The names are UTF-8 on every system; std::filesystem::path would take them
+// in the ANSI code page on Windows.
 std::string BaseName(const std::string& path)
 {
-    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string name = QFileInfo(QString::fromUtf8(path)).fileName().toStdString();
     return name.empty() ? path : name;
 }
 

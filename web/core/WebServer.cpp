@@ -1,16 +1,14 @@
 #include "WebServer.h"
 
+#include "NetworkOs.h"
 #include "PageResources.h"
 #include "WebLogs.h"
 
+// A header-only build of the library (Windows) takes its listening queue
+// from here; Debian's prebuilt one keeps its five, which Bind widens.
+#define CPPHTTPLIB_LISTEN_BACKLOG WebServer::ListenBacklog
 #include <httplib.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -50,17 +48,15 @@ WebServer::WebServer(EventHub& events, Dispatch dispatch)
     // A read-only server takes no body.
     server_->set_payload_max_length(0);
     server_->set_default_headers(SafetyHeaders);
-    // The library's own options add SO_REUSEPORT, with which a second
-    // server binds the same port and takes part of the requests: only a
-    // restart's quick rebind is allowed here.
-    // The connections it accepts inherit TCP_NODELAY: the library sends a
-    // head and a small body in two writes, and the second would otherwise
-    // wait for the client's delayed acknowledgement of the first (40 ms).
-    server_->set_socket_options([this](int socket) {
-        const int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        listening_ = socket;
+    // The library's own options let a second server bind the same port and
+    // take part of the requests: only a restart's quick rebind is allowed
+    // here. The connections it accepts inherit TCP_NODELAY: the library
+    // sends a head and a small body in two writes, and the second would
+    // otherwise wait for the client's delayed acknowledgement of the first
+    // (40 ms).
+    server_->set_socket_options([this](socket_t socket) {
+        NetworkOs::SetServerOptions(static_cast<NetworkOs::Socket>(socket));
+        listening_ = static_cast<NetworkOs::Socket>(socket);
     });
     Route();
 }
@@ -71,12 +67,11 @@ bool WebServer::Bind(const std::string& address, int port, std::string& error)
 {
     port_ = port == 0 ? server_->bind_to_any_port(address) : (server_->bind_to_port(address, port) ? port : -1);
     if (port_ <= 0) {
-        error = std::strerror(errno);
+        error = NetworkOs::LastError();
         return false;
     }
-    // Listening again on a listening socket only changes its queue.
-    if (listening_ >= 0) {
-        ::listen(listening_, ListenBacklog);
+    if (listening_) {
+        NetworkOs::SetBacklog(*listening_, ListenBacklog);
     }
     return true;
 }

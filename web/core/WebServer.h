@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,5 +71,5 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::atomic<int> livePages_{0};
     int port_ = 0;
-    int listening_ = -1;  // the listening socket, once made
+    std::optional<uintptr_t> listening_;  // the listening socket, once made
 };
