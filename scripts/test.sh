@@ -4,7 +4,8 @@
 # for a short fixed time. Installs the tools the tests use first; setup.sh
 # installs what building needs. The normal build's tests also make the Debian
 # packages, which are left in build/packages; then scripts/test-arm64.sh does
-# the same for arm64.
+# the same for arm64, and scripts/test-windows.sh runs the Windows build
+# under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -88,4 +89,8 @@ echo "== tests"
 # packages checked and left in build-arm64/packages, its manual pages and
 # report compared with this build's.
 scripts/test-arm64.sh build || status=1
+
+# The same tree for 64-bit Windows, cross-built with mingw-w64, its tests and
+# programs under wine, over a wine COM port to this build's chip emulator.
+scripts/test-windows.sh build || status=1
 exit $status

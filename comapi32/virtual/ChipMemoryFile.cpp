@@ -1,16 +1,13 @@
 #include "ChipMemoryFile.h"
 
 #include "LineFileReader.h"
+#include "VirtualFiles.h"
 
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <sstream>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace comvirt {
 
@@ -20,7 +17,6 @@ constexpr std::string_view KeyTH = "th";
 constexpr std::string_view KeyTL = "tl";
 constexpr std::string_view KeyStatus = "status";
 constexpr std::string_view TempSuffix = ".tmp";
-constexpr mode_t FileMode = 0600;
 
 std::optional<uint8_t> ParseByte(std::string_view text)
 {
@@ -90,21 +86,7 @@ std::optional<ChipMemory> ChipMemoryFile::Load() const
 
 bool ChipMemoryFile::Save(const ChipMemory& memory) const
 {
-    const std::string temp = path_ + std::string(TempSuffix);
-    // Whatever a crash or someone else left under the temporary name goes,
-    // and the file is made afresh: an existing FIFO or link is never opened.
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
-    if (fd < 0)
-        return false;
-    const std::string text = Format(memory);
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path_.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return os::WriteReplacing(path_, path_ + std::string(TempSuffix), Format(memory));
 }
 
 }  // namespace comvirt

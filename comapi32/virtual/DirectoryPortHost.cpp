@@ -2,17 +2,13 @@
 
 #include "ChipMemoryFile.h"
 #include "VirtualComPort.h"
+#include "VirtualFiles.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace comvirt {
 
@@ -21,50 +17,10 @@ namespace {
 constexpr const char* DirectoryVariable = "COMAPI32_VIRTUAL_DIR";
 constexpr const char* RuntimeDirVariable = "XDG_RUNTIME_DIR";
 constexpr std::string_view RuntimeSubdirectory = "/comapi32-virtual";
-constexpr std::string_view TmpPrefix = "/tmp/comapi32-virtual-";
 constexpr std::string_view LockSuffix = ".lock";
 constexpr std::string_view ChipSuffix = ".chip";
-constexpr mode_t DirectoryMode = 0700;
 
 static_assert(VirtualComPort::PortCount == 4);
-
-constexpr uid_t RootUid = 0;
-
-// mkdir -p; an existing directory is success. The errno of the step that
-// failed, else 0.
-int MakeDirectories(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (!prefix.empty() && ::mkdir(prefix.c_str(), DirectoryMode) != 0 && errno != EEXIST)
-            return errno;
-        if (slash == std::string::npos)
-            return 0;
-    }
-}
-
-// Empty when the path is a directory only this user can change, else why it
-// is not. A symbolic link to one counts when root or this user made it: the
-// service manager's state directory of a dynamic user is such a link
-// (/var/lib/X -> private/X); another user's link could point anywhere.
-std::string WhyNotPrivate(const std::string& path, int createError)
-{
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0)
-        return std::string("cannot be created: ") + std::strerror(createError != 0 ? createError : errno);
-    if (S_ISLNK(link.st_mode) && link.st_uid != RootUid && link.st_uid != ::geteuid())
-        return "is a symbolic link of another user";
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::string("cannot be reached: ") + std::strerror(errno);
-    if (!S_ISDIR(info.st_mode))
-        return "is not a directory";
-    if (info.st_uid != ::geteuid())
-        return "belongs to another user";
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "can be written by other users";
-    return {};
-}
 
 std::string NonEmptyVariable(const char* name)
 {
@@ -76,8 +32,8 @@ std::string NonEmptyVariable(const char* name)
 
 DirectoryPortHost::DirectoryPortHost(std::string directory) : directory_(std::move(directory))
 {
-    const int createError = MakeDirectories(directory_);
-    unusableReason_ = WhyNotPrivate(directory_, createError);
+    const int createError = os::MakeDirectories(directory_);
+    unusableReason_ = os::WhyNotPrivate(directory_, createError);
     usable_ = unusableReason_.empty();
     // Said once, where the program's errors go: a service whose ports and
     // chips quietly lived in memory would lose them at every restart.
@@ -96,7 +52,7 @@ std::string DirectoryPortHost::DefaultDirectory()
         return dir;
     if (const std::string runtime = NonEmptyVariable(RuntimeDirVariable); !runtime.empty())
         return runtime + std::string(RuntimeSubdirectory);
-    return std::string(TmpPrefix) + std::to_string(::getuid());
+    return os::FallbackDirectory();
 }
 
 std::string DirectoryPortHost::PathOf(std::string_view name) const
@@ -108,7 +64,7 @@ std::string DirectoryPortHost::PortPath(int port, std::string_view suffix) const
 {
     if (port < 1 || port > VirtualComPort::PortCount)
         throw std::out_of_range("port number out of range");
-    return PathOf("COM" + std::to_string(port) + std::string(suffix));
+    return PathOf(os::PortFileStem(port) + std::string(suffix));
 }
 
 PortLock& DirectoryPortHost::LockOf(int port)

@@ -2,6 +2,7 @@
 
 #include "ChipProtocol.h"
 #include "PortHost.h"
+#include "VirtualFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,8 +10,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
-
-#include <unistd.h>
 
 namespace comvirt {
 
@@ -162,7 +161,7 @@ bool VirtualComPort::InspectCOM(const char* portName, ComPortInfo* info)
     if (!setup.exists)
         set(COMAPI32_PORT_NO_DEVICE, ENOENT, 0);
     else if (port == openPort_)
-        set(COMAPI32_PORT_HELD_HERE, EBUSY, static_cast<int32_t>(::getpid()));
+        set(COMAPI32_PORT_HELD_HERE, EBUSY, os::ProcessId());
     else if (setup.heldElsewhere || other.held)
         set(COMAPI32_PORT_HELD, EBUSY, other.pid);
     else

@@ -1,17 +1,13 @@
 #include "SettingsFile.h"
 
 #include "IniFile.h"
+#include "SettingsText.h"
 #include "ThresholdParser.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 namespace {
@@ -19,35 +15,6 @@ namespace {
 QString ToQString(const std::string& s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// The file's bytes; false when it exists but cannot be read, or is not a
-// regular file of a sane size. Opened without blocking, so that a FIFO or a
-// device put in its place cannot hang the program before its window shows.
-bool ReadText(const std::string& path, std::string& text)
-{
-    text.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= SettingsFile::MaxBytes;
-    if (ok) {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (ok && done < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            if (ok)
-                done += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    if (!ok)
-        text.clear();
-    return ok;
 }
 
 // Numbers are read as the decimal threshold field reads them: optional sign,
@@ -71,7 +38,7 @@ std::string SettingsFile::PathFor(const std::string& exeDir, const std::string& 
 SettingsFile::Values SettingsFile::Load() const
 {
     std::string text;
-    if (!ReadText(path_, text))
+    if (!SettingsText::Read(path_, MaxBytes, text))
         text.clear();
     const IniFile ini(text);
     return {ReadInteger(ini, KeyLeft, DefaultLeft), ReadInteger(ini, KeyTop, DefaultTop),
@@ -85,7 +52,7 @@ void SettingsFile::Save(const Values& values) const
     // The other content of the file must survive, so an unreadable file is
     // not replaced.
     std::string text;
-    if (!ReadText(path_, text))
+    if (!SettingsText::Read(path_, MaxBytes, text))
         throw failed;
     IniFile ini(text);
     ini.WriteString(Section, KeyLeft, std::to_string(values.left));

@@ -2,18 +2,11 @@
 
 #include "SettingsFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstdlib>
 #include <string_view>
 
 namespace {
 
 constexpr char Separator = '/';
-// Folders the program creates for its settings are private to the user.
-constexpr mode_t PrivateFolderMode = 0700;
-constexpr char ProbeName[] = ".settings-probe-XXXXXX";
 
 bool IsAbsolute(const char* path)
 {
@@ -25,12 +18,6 @@ std::string WithSeparator(std::string path)
     if (path.empty() || path.back() != Separator)
         path += Separator;
     return path;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -45,33 +32,7 @@ std::string SettingsLocation::UserConfigDir(const char* xdgConfigHome, const cha
     return {};
 }
 
-bool SettingsLocation::DirectoryWritable(const std::string& directory)
-{
-    if (directory.empty() || ::access(directory.c_str(), W_OK) != 0)
-        return false;
-    std::string probe = WithSeparator(directory) + ProbeName;
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
-}
-
-bool SettingsLocation::FileWritable(const std::string& path)
-{
-    return ::access(path.c_str(), W_OK) == 0;
-}
-
-std::optional<uid_t> SettingsLocation::OwnerOf(const std::string& directory)
-{
-    struct stat info {};
-    if (::stat(directory.c_str(), &info) != 0)
-        return std::nullopt;
-    return info.st_uid;
-}
-
-bool SettingsLocation::InstalledForAll(const std::string& exeDir, std::optional<uid_t> folderOwner, uid_t user)
+bool SettingsLocation::InstalledForAll(const std::string& exeDir, std::optional<UserId> folderOwner, UserId user)
 {
     if (std::string_view(exeDir).starts_with(SystemPrefix))
         return true;
@@ -80,12 +41,12 @@ bool SettingsLocation::InstalledForAll(const std::string& exeDir, std::optional<
 
 std::string SettingsLocation::Choose(const std::string& exeDir, const std::string& userDir, const std::string& title,
                                      const WritableCheck& writable, const WritableCheck& fileWritable,
-                                     const OwnerLookup& ownerOf, std::optional<uid_t> user)
+                                     const OwnerLookup& ownerOf, std::optional<UserId> user)
 {
     const std::string besideProgram = SettingsFile::PathFor(exeDir, title);
     if (userDir.empty())
         return besideProgram;
-    if (InstalledForAll(exeDir, ownerOf(exeDir), user.value_or(::geteuid())))
+    if (InstalledForAll(exeDir, ownerOf(exeDir), user.value_or(CurrentUser())))
         return SettingsFile::PathFor(userDir, title);
     const bool usable = Exists(besideProgram) ? fileWritable(besideProgram) : writable(exeDir);
     return usable ? besideProgram : SettingsFile::PathFor(userDir, title);
@@ -95,20 +56,4 @@ std::string SettingsLocation::SourceFor(const std::string& chosen, const std::st
 {
     const std::string besideProgram = SettingsFile::PathFor(exeDir, title);
     return Exists(chosen) || !Exists(besideProgram) ? chosen : besideProgram;
-}
-
-bool SettingsLocation::MakeFoldersFor(const std::string& path)
-{
-    const std::size_t last = path.rfind(Separator);
-    if (last == std::string::npos || last == 0)
-        return true;
-    // Each folder on the way, the root excluded; existing ones are kept as
-    // they are.
-    for (std::size_t end = path.find(Separator, 1); end != std::string::npos && end <= last;
-         end = path.find(Separator, end + 1)) {
-        const std::string folder = path.substr(0, end);
-        if (::mkdir(folder.c_str(), PrivateFolderMode) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,15 +12,22 @@
 // file another user left there, keeps it in the user's configuration folder
 // instead: otherwise no close could ever save it, and root would leave a file
 // no package owns among the system's programs.
+//
+// What touches the file system is the system's own (SettingsLocationLinux.cpp,
+// SettingsLocationWindows.cpp). On Windows folders have no owner to go by:
+// a copy keeps its file beside it where it may write it, else (an installed
+// copy under Program Files) in %APPDATA%.
 class SettingsLocation {
 public:
+    // A user id (uid_t on POSIX).
+    using UserId = uint32_t;
     using WritableCheck = std::function<bool(const std::string& directory)>;
     // The owner of a folder; none when it cannot be told.
-    using OwnerLookup = std::function<std::optional<uid_t>(const std::string& directory)>;
+    using OwnerLookup = std::function<std::optional<UserId>(const std::string& directory)>;
 
     // The prefix below which everything belongs to the system's packages.
     static constexpr const char* SystemPrefix = "/usr/";
-    static constexpr uid_t RootUser = 0;
+    static constexpr UserId RootUser = 0;
 
     // Folder name under the configuration base when XDG_CONFIG_HOME is unset.
     static constexpr const char* DefaultConfigBase = ".config";
@@ -39,12 +45,12 @@ public:
     // True when this process may write the existing file at path.
     static bool FileWritable(const std::string& path);
 
-    static std::optional<uid_t> OwnerOf(const std::string& directory);
+    static std::optional<UserId> OwnerOf(const std::string& directory);
 
     // True for a copy installed for all users: its folder is under the
     // system prefix, or root owns it and user is someone else. Root's own
     // unpacked copy elsewhere is its own.
-    static bool InstalledForAll(const std::string& exeDir, std::optional<uid_t> folderOwner, uid_t user);
+    static bool InstalledForAll(const std::string& exeDir, std::optional<UserId> folderOwner, UserId user);
 
     // The settings path: exeDir + title + ".INI" when this is no copy
     // installed for all users and this user can write that file, or create
@@ -54,7 +60,7 @@ public:
     static std::string Choose(const std::string& exeDir, const std::string& userDir, const std::string& title,
                               const WritableCheck& writable = DirectoryWritable,
                               const WritableCheck& fileWritable = FileWritable, const OwnerLookup& ownerOf = OwnerOf,
-                              std::optional<uid_t> user = std::nullopt);
+                              std::optional<UserId> user = std::nullopt);
 
     // Where the values are read from at start: the chosen file, or, while a
     // user file does not exist yet, the one beside the program, so that a
@@ -65,4 +71,9 @@ public:
     // user; false if one cannot be made. Needed before the first save into
     // the user folder.
     static bool MakeFoldersFor(const std::string& path);
+
+private:
+    static bool Exists(const std::string& path);
+    // This process's effective user.
+    static UserId CurrentUser();
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -11,10 +11,17 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "comapi32-virtual-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        // A name nobody has taken yet; create_directory says so.
+        std::random_device random;
+        for (int attempt = 0; attempt < Attempts; ++attempt) {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / ("comapi32-virtual-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = candidate.generic_string();
+                return;
+            }
+        }
+        throw std::runtime_error("no fresh temporary directory");
     }
     ~TempDir()
     {
@@ -28,5 +35,7 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    static constexpr int Attempts = 100;
+
     std::string path_;
 };

@@ -4,6 +4,7 @@
 #include "ChipProtocol.h"
 #include "RawBus.h"
 #include "TempDir.h"
+#include "VirtualFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,8 @@ TEST_F(VirtualLibraryTest, ChipMemorySurvivesTheProcess)
         ASSERT_TRUE(bus.Write(WriteStatus, StatusTR | StatusPOL));
         run.CloseCOM();
     }
-    EXPECT_EQ(ChipMemoryFile(dir / "COM2.chip").Load(), (ChipMemory{30, 0xFB, StatusTR | StatusPOL}));
+    EXPECT_EQ(ChipMemoryFile(dir / (comvirt::os::PortFileStem(2) + ".chip")).Load(),
+              (ChipMemory{30, 0xFB, StatusTR | StatusPOL}));
 
     VirtualLibrary next(dir.Path(), ticks());
     ASSERT_TRUE(next.OpenCOM("COM2"));
@@ -186,7 +188,7 @@ TEST_F(VirtualLibraryTest, InspectNamesThePortsPlaceAndWhoHoldsIt)
         const ComPortInfo info = Inspect(library, row.name);
         EXPECT_EQ(info.condition, row.condition);
         EXPECT_EQ(info.holderPid, row.holderPid);
-        EXPECT_EQ(std::string(info.device), dir / row.name);
+        EXPECT_EQ(std::string(info.device), dir / comvirt::os::PortFileStem(row.name[3] - '0'));
     }
     other.CloseCOM();
     EXPECT_EQ(Inspect(library, "COM3").condition, COMAPI32_PORT_FREE);
@@ -224,6 +226,9 @@ TEST_F(VirtualLibraryTest, WorksWithoutAWritableDirectory)
 
 TEST_F(VirtualLibraryTest, IgnoresADirectoryOthersCanWrite)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX mode bits: Windows keeps others out of the user's folders by its access lists";
+#endif
     std::ofstream(dir / "ports.conf") << "COM1=absent\n";
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
     VirtualLibrary library(dir.Path(), ticks());
