@@ -17,6 +17,7 @@ win=$root/build-windows
 bin=$win/bin
 pictures=$win/pictures
 source scripts/xvfb-session.sh
+source scripts/windows-report-checks.sh
 
 # The chip on COM1: thresholds no default or earlier run leaves behind.
 chip_th=27
@@ -48,7 +49,17 @@ trap cleanup EXIT
 
 windows_build() {
   [ -x "$native/bin/pty_chip_serve" ] || { echo "no native build with tests in $native: run scripts/test.sh" >&2; exit 1; }
-  scripts/setup-windows.sh build-windows -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=OFF
+  # With the native build named, averlin.ReportIsTheNativeOne compares the
+  # two reports.
+  scripts/setup-windows.sh build-windows -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=OFF \
+    -DTERVALO_NATIVE_BUILD="$native"
+}
+
+# The report: its decimal separator against the window's and the Windows user
+# locale, and the table of its runs against the native report (from ctest).
+report_checks() {
+  report_separators "$bin"
+  report_table "$win"
 }
 
 # A prefix of the test run's own: fonts (wine brings none that Qt can use
@@ -174,6 +185,7 @@ main() {
   # The window tests and the programs draw on it through wine's X11 driver.
   start_xvfb
   windows_ctest
+  report_checks
   cli_read
   window_shows_thresholds
   two_copies
