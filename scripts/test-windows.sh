@@ -6,7 +6,8 @@
 # chip emulator of the native build (pty_chip_serve), which holds known
 # thresholds. tervalo-cli.exe read must print them, Tervalo.exe must show them
 # in its window on a virtual display, and two copies of Tervalo.exe must grey
-# out each other's port. Each step is a function, so that more can be added
+# out each other's port; the installer installs silently, its programs start
+# from where it put them, and its uninstaller leaves nothing. Each step is a function, so that more can be added
 # beside them; the pictures are left in build-windows/pictures, LOOK at them.
 # Usage: scripts/test-windows.sh [native-build-dir]   (build by default, made by scripts/test.sh)
 set -euo pipefail
@@ -18,6 +19,7 @@ bin=$win/bin
 pictures=$win/pictures
 source scripts/xvfb-session.sh
 source scripts/windows-report-checks.sh
+source scripts/windows-installer-check.sh
 
 # The chip on COM1: thresholds no default or earlier run leaves behind.
 chip_th=27
@@ -190,6 +192,7 @@ main() {
   window_shows_thresholds
   two_copies
   stop_xvfb
+  installer_checks "$win"
   echo "== Windows stage: $(($(date +%s) - started)) s"
   exit $status
 }
