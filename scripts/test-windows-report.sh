@@ -22,7 +22,7 @@ qt=$(scripts/setup-windows.sh --qt)
 cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/Debian12-mingw64.cmake -DTERVALO_QT_WINDOWS="$qt" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=OFF \
   -DTERVALO_NATIVE_BUILD="$native" >/dev/null
-targets=(tervalo_log_tests tervalo_log_time_tests tervalo_log_watch_tests averlin_core_tests averlin-report Averlin
+targets=(tervalo_windows_runtime tervalo_log_tests tervalo_log_time_tests tervalo_log_watch_tests averlin_core_tests averlin-report Averlin
   averlin_decimal_separator_probe averlin_tst_ApplicationTitle averlin_tst_StandardErrorDisplay averlin_tst_TForm1)
 cmake --build "$windows" --parallel "${TERVALO_JOBS:-2}" --target "${targets[@]}"
 built=$(date +%s)

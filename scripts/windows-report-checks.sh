@@ -28,7 +28,7 @@ report_separators() { # windows-bin
 report_separator() { # what, expected, probe, then the environment
   local what=$1 expected=$2 probe=$3 got
   shift 3
-  got=$(env "$@" wine "$probe" 2>/dev/null)
+  got=$(env "$@" wine "$probe" 2>/dev/null) || true
   if [ "$got" = "$expected$expected" ]; then
     echo "ok: $what: \"$expected\" both"
   else
