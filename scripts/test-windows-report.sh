@@ -22,7 +22,7 @@ qt=$(scripts/setup-windows.sh --qt)
 cmake -S . -B "$windows" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/Debian12-mingw64.cmake -DTERVALO_QT_WINDOWS="$qt" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=OFF \
   -DTERVALO_NATIVE_BUILD="$native" >/dev/null
-targets=(tervalo_log_tests tervalo_log_time_tests tervalo_log_watch_tests averlin_core_tests averlin-report Averlin
+targets=(tervalo_windows_runtime tervalo_log_tests tervalo_log_time_tests tervalo_log_watch_tests averlin_core_tests averlin-report Averlin
   averlin_decimal_separator_probe averlin_tst_ApplicationTitle averlin_tst_StandardErrorDisplay averlin_tst_TForm1)
 cmake --build "$windows" --parallel "${TERVALO_JOBS:-2}" --target "${targets[@]}"
 built=$(date +%s)
@@ -37,40 +37,13 @@ wineboot -i >/dev/null 2>&1
 wineserver -w
 
 status=0
-echo "== Windows: the decimal separator, averlin-report's (GetLocaleInfoEx) against the window's (Qt)"
-probe=$windows/bin/averlin_decimal_separator_probe.exe
-check_separator() { # what, expected, then the environment
-  local what=$1 expected=$2 got
-  shift 2
-  got=$(env "$@" wine "$probe")
-  if [ "$got" = "$expected$expected" ]; then
-    echo "ok: $what: \"$expected\" both"
-  else
-    echo "FAIL: $what: averlin-report and the window said \"$got\", not \"$expected$expected\""
-    status=1
-  fi
-}
-check_separator "C.UTF-8" . LC_ALL=C.UTF-8
-for wanted in ru_RU de_DE; do
-  if locale -a | grep -qix "$wanted.utf8"; then
-    check_separator "$wanted.UTF-8" , LC_ALL="$wanted.UTF-8"
-  fi
-done
-# The user's own choice in the regional settings wins over the locale's.
-if locale -a | grep -qix 'de_DE.utf8'; then
-  LC_ALL=de_DE.UTF-8 wine reg add 'HKCU\Control Panel\International' /v sDecimal /t REG_SZ /d . /f >/dev/null
-  check_separator "de_DE.UTF-8 with the user's \".\" in the registry" . LC_ALL=de_DE.UTF-8
-  LC_ALL=de_DE.UTF-8 wine reg delete 'HKCU\Control Panel\International' /v sDecimal /f >/dev/null
-fi
+source scripts/windows-report-checks.sh
+report_separators "$windows/bin"
 
 echo "== Windows: the log library's and the report's tests under wine"
-# Qt without ICU under wine finds no rule for Asia/Kolkata (it answers UTC);
-# the other zones' tests run.
-held='Kolkata'
 echo "not run on Windows:"
 echo "  averlin.AverlinReportTest.*, averlin.DecimalSeparatorTest.*: start the command with fork, exec and resource" \
   "limits (POSIX only); averlin-report.exe is checked by averlin.ReportIsTheNativeOne and the separators above"
-echo "  log.time.*Kolkata*: wine's zones through Qt without ICU have no rule for Asia/Kolkata"
 echo "  parts of tests for FIFOs, device files and permission bits, which Windows has not; the claim's other" \
   "holder is another handle of the same process (no fork), which a Windows range lock meets as another program's"
 log=$windows/Testing/windows-report.log
@@ -78,12 +51,14 @@ mkdir -p "$(dirname "$log")"
 # Wine's desktop process starts with the first program on the display; it
 # is started before the tests, which would otherwise wait for it.
 (cd "$windows" && xvfb-run -a -s '-screen 0 1280x1024x24' sh -c 'wine cmd /c exit >/dev/null 2>&1; exec "$@"' - \
-  ctest --output-on-failure -j "${TERVALO_JOBS:-2}" --timeout 300 -R '^(log\.|averlin)' -E "$held") 2>&1 \
+  ctest --output-on-failure -j "${TERVALO_JOBS:-2}" --timeout 300 -R '^(log\.|averlin)') 2>&1 \
   | tee "$log" || status=1
+skipped=$(grep -c '\*\*\*Skipped' "$log" || true)
 read -r failed total < <(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" | tail -n 1)
 [ -n "${total:-}" ] || { echo "FAIL: ctest said nothing of its tests"; exit 1; }
-grep -A40 'averlin.ReportIsTheNativeOne' "$windows/Testing/Temporary/LastTest.log" | sed -n '/^log  /,/^ok:/p'
+report_table "$windows"
 wineserver -k || true
-echo "== Windows, log and report: $total tests ran under wine, $((total - failed)) passed, $failed failed;" \
+echo "== Windows, log and report: $total tests ran under wine, $((total - failed - skipped)) passed, $failed failed," \
+  "$skipped skipped by themselves;" \
   "built in $((built - started)) s, tested in $(($(date +%s) - built)) s"
 exit "$status"

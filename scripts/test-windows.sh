@@ -6,7 +6,8 @@
 # chip emulator of the native build (pty_chip_serve), which holds known
 # thresholds. tervalo-cli.exe read must print them, Tervalo.exe must show them
 # in its window on a virtual display, and two copies of Tervalo.exe must grey
-# out each other's port. Each step is a function, so that more can be added
+# out each other's port; the installer installs silently, its programs start
+# from where it put them, and its uninstaller leaves nothing. Each step is a function, so that more can be added
 # beside them; the pictures are left in build-windows/pictures, LOOK at them.
 # Usage: scripts/test-windows.sh [native-build-dir]   (build by default, made by scripts/test.sh)
 set -euo pipefail
@@ -17,6 +18,8 @@ win=$root/build-windows
 bin=$win/bin
 pictures=$win/pictures
 source scripts/xvfb-session.sh
+source scripts/windows-report-checks.sh
+source scripts/windows-installer-check.sh
 
 # The chip on COM1: thresholds no default or earlier run leaves behind.
 chip_th=27
@@ -48,7 +51,17 @@ trap cleanup EXIT
 
 windows_build() {
   [ -x "$native/bin/pty_chip_serve" ] || { echo "no native build with tests in $native: run scripts/test.sh" >&2; exit 1; }
-  scripts/setup-windows.sh build-windows -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=OFF
+  # With the native build named, averlin.ReportIsTheNativeOne compares the
+  # two reports.
+  scripts/setup-windows.sh build-windows -DTERVALO_BUILD_TESTS=ON -DTERVALO_BUILD_BENCH=OFF \
+    -DTERVALO_NATIVE_BUILD="$native"
+}
+
+# The report: its decimal separator against the window's and the Windows user
+# locale, and the table of its runs against the native report (from ctest).
+report_checks() {
+  report_separators "$bin"
+  report_table "$win"
 }
 
 # A prefix of the test run's own: fonts (wine brings none that Qt can use
@@ -363,6 +376,7 @@ main() {
   # The window tests and the programs draw on it through wine's X11 driver.
   start_xvfb
   windows_ctest
+  report_checks
   cli_read
   window_shows_thresholds
   two_copies
@@ -372,6 +386,7 @@ main() {
   web_serves
   mqtt_publishes
   stop_xvfb
+  installer_checks "$win"
   echo "== Windows stage: $(($(date +%s) - started)) s"
   exit $status
 }

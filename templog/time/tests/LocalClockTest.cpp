@@ -142,6 +142,11 @@ class LocalClockSeasonTest : public testing::TestWithParam<SeasonCase> {};
 TEST_P(LocalClockSeasonTest, OffsetOfTheZonesRule)
 {
     const QTimeZone zone(GetParam().zone);
+    if (!zone.isValid()) {
+        // Qt for Windows without ICU knows a zone only by the names in its
+        // table of the system's zones.
+        GTEST_SKIP() << "the system's zones have no " << GetParam().zone;
+    }
     LocalClock clock(zone);
     const int64_t instant = GetParam().local - GetParam().offset;
     // The expectation is the zone's own.

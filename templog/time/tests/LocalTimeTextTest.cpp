@@ -62,7 +62,13 @@ class LocalTimeTextTest : public testing::TestWithParam<TimeCase> {};
 
 TEST_P(LocalTimeTextTest, IsoWithOffset)
 {
-    LocalTimeText times{LocalClock(QTimeZone(GetParam().zone))};
+    const QTimeZone zone(GetParam().zone);
+    if (!zone.isValid()) {
+        // Qt for Windows without ICU knows a zone only by the names in its
+        // table of the system's zones.
+        GTEST_SKIP() << "the system's zones have no " << GetParam().zone;
+    }
+    LocalTimeText times{LocalClock(zone)};
     for (const auto& [stamp, expected] : GetParam().stamps) {
         EXPECT_EQ(times.Text(Stamp(stamp)).value_or("none"), expected) << stamp;
     }
