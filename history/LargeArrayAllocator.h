@@ -1,7 +1,7 @@
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "LargeMemory.h"
+
 #include <cstddef>
 #include <new>
 
@@ -13,6 +13,7 @@
 // A stretch ends at the page after its last byte, not at the next huge page:
 // the system backs only whole huge pages with huge pages, so the ragged end
 // stays in small ones rather than holding up to 2 MB that is never used.
+// The stretches come from LargeMemory, the system's own.
 template <typename T>
 class LargeArrayAllocator {
 public:
@@ -32,22 +33,7 @@ public:
         if (bytes < HugePage) {
             return static_cast<T*>(::operator new(bytes));
         }
-        const size_t rounded = Rounded(bytes);
-        // Mapped a huge page longer, then trimmed to an aligned stretch.
-        void* const mapped = ::mmap(nullptr, rounded + HugePage, PROT_READ | PROT_WRITE,
-                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (mapped == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        char* const start = static_cast<char*>(mapped);
-        const size_t misalignment = reinterpret_cast<size_t>(start) % HugePage;
-        const size_t head = misalignment == 0 ? 0 : HugePage - misalignment;
-        if (head > 0) {
-            ::munmap(start, head);
-        }
-        ::munmap(start + head + rounded, HugePage - head);
-        ::madvise(start + head, rounded, MADV_HUGEPAGE);
-        return reinterpret_cast<T*>(start + head);
+        return static_cast<T*>(LargeMemory::Map(bytes, HugePage));
     }
 
     void deallocate(T* pointer, size_t count) noexcept
@@ -56,7 +42,7 @@ public:
         if (bytes < HugePage) {
             ::operator delete(pointer);
         } else {
-            ::munmap(pointer, Rounded(bytes));
+            LargeMemory::Unmap(pointer, bytes);
         }
     }
 
@@ -64,12 +50,5 @@ public:
     bool operator==(const LargeArrayAllocator<U>&) const noexcept
     {
         return true;
-    }
-
-private:
-    static size_t Rounded(size_t bytes)
-    {
-        static const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        return (bytes + page - 1) / page * page;
     }
 };
