@@ -44,4 +44,9 @@ void Unmap(void* pointer, std::size_t bytes) noexcept
     ::munmap(pointer, Rounded(bytes));
 }
 
+void Populate(const void* start, std::size_t bytes) noexcept
+{
+    ::madvise(const_cast<void*>(start), bytes, MADV_POPULATE_WRITE);
+}
+
 }  // namespace LargeMemory

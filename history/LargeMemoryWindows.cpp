@@ -23,4 +23,10 @@ void Unmap(void* pointer, std::size_t) noexcept
     (void)VirtualFree(pointer, 0, MEM_RELEASE);
 }
 
+void Populate(const void* start, std::size_t bytes) noexcept
+{
+    WIN32_MEMORY_RANGE_ENTRY range{const_cast<void*>(start), bytes};
+    (void)PrefetchVirtualMemory(GetCurrentProcess(), 1, &range, 0);
+}
+
 }  // namespace LargeMemory

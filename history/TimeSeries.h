@@ -115,7 +115,7 @@ private:
     static void Prepare(const void* start, size_t bytes)
     {
         if (bytes >= LargeArrayAllocator<char>::HugePage) {
-            ::madvise(const_cast<void*>(start), bytes, MADV_POPULATE_WRITE);
+            LargeMemory::Populate(start, bytes);
         }
     }
 
