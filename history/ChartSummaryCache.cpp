@@ -1,5 +1,7 @@
 #include "ChartSummaryCache.h"
 
+#include "FileIdentity.h"
+
 #include "LogFile.h"
 
 #include <QCryptographicHash>
@@ -9,38 +11,37 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <string>
 #include <variant>
 
 namespace {
 
+// A name for the log library's calls, which take UTF-8 on every system
+// (QFile::encodeName would give Windows' ANSI code page there).
 std::string LocalName(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return path.toStdString();
 }
 
-// Bytes [from, to) of the file, or fewer where it ends.
-std::string ReadRange(const std::string& path, uint64_t from, uint64_t to)
+// Bytes [from, to) of the file, or fewer where it ends. Through QFile, which
+// takes the name as it is on every system.
+std::string ReadRange(const QString& path, uint64_t from, uint64_t to)
 {
     std::string bytes;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(static_cast<qint64>(from))) {
         return bytes;
     }
     bytes.resize(static_cast<size_t>(to - from));
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(from + done));
+        const qint64 got = file.read(bytes.data() + done, static_cast<qint64>(bytes.size() - done));
         if (got <= 0) {
             break;
         }
         done += static_cast<size_t>(got);
     }
-    ::close(file);
     bytes.resize(done);
     return bytes;
 }
@@ -63,18 +64,17 @@ ChartSummaryCache::ChartSummaryCache(QString logPath, QString folder, LocalClock
 
 std::optional<ChartSummaryCache::LogState> ChartSummaryCache::StateOfLog() const
 {
-    struct stat status {};
-    if (::stat(LocalName(logPath_).c_str(), &status) != 0) {
+    const std::optional<FileIdentity::Identity> file = FileIdentity::Of(logPath_);
+    if (!file) {
         return std::nullopt;
     }
-    return LogState{{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino), clock_.Fingerprint()},
-                    static_cast<uint64_t>(status.st_size)};
+    return LogState{{file->device, file->inode, clock_.Fingerprint()}, file->size};
 }
 
 std::optional<uint64_t> ChartSummaryCache::TailChecksum(uint64_t covered) const
 {
     const uint64_t from = covered - std::min(covered, ChartSummaryFile::CheckedTail);
-    const std::string tail = ReadRange(LocalName(logPath_), from, covered);
+    const std::string tail = ReadRange(logPath_, from, covered);
     if (tail.size() != covered - from) {
         return std::nullopt;
     }
@@ -189,6 +189,6 @@ std::vector<ChartSummary::Reading> ChartSummaryCache::ReadingsOf(const ChartSumm
     if (first >= end) {
         return {};
     }
-    const std::string bytes = ReadRange(LocalName(logPath_), summary.Blocks()[first].offset, summary.EndOffset(end));
+    const std::string bytes = ReadRange(logPath_, summary.Blocks()[first].offset, summary.EndOffset(end));
     return summary.ReadingsOf(first, end, bytes);
 }
