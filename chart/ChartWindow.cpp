@@ -2,6 +2,7 @@
 
 #include "ChartExporter.h"
 #include "ChartWidget.h"
+#include "LoaderPriority.h"
 #include "StatisticsPanel.h"
 
 #include <QAction>
@@ -17,8 +18,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include <sys/resource.h>
-#include <unistd.h>
 #include <exception>
 #include <limits>
 
@@ -28,9 +27,6 @@ constexpr int ThresholdFieldWidth = 64;
 constexpr int PanelWidth = 220;
 // Room for the tool bar's buttons and fields in one row.
 constexpr QSize InitialSize(1020, 640);
-// The log is read at a lower priority than the window's own thread, so that
-// on a busy machine the window comes up and answers first.
-constexpr int LoaderNiceness = 10;
 // The progress bar counts in thousandths of the log.
 constexpr int ProgressSteps = 1000;
 constexpr int ProgressWidth = 160;
@@ -211,7 +207,9 @@ void ChartWindow::OpenLog(const QString& fileName, std::optional<DateArgument> f
             Qt::QueuedConnection);
     };
     loader_.reset(QThread::create([loading, fileName, clock = clock_, folder = cacheFolder_, progress]() {
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), LoaderNiceness);
+        // Below the window's own thread, so that on a busy machine the window
+        // comes up and answers first.
+        LoaderPriority::LowerThisThread();
         try {
             *loading = SummaryLogFollower::Load(fileName, clock, folder, progress);
         } catch (const std::exception& exception) {
