@@ -403,9 +403,14 @@ public:
         Write(log_);
     }
 
+    // Through QFile, which takes "История.txt" as it is on every system (a
+    // narrow name goes through the ANSI code page on Windows).
     void Write(const std::string& bytes, std::ios::openmode mode = std::ios::binary | std::ios::trunc)
     {
-        std::ofstream(QFile::encodeName(logPath_).toStdString(), mode) << bytes;
+        QFile file(logPath_);
+        ASSERT_TRUE(
+            file.open((mode & std::ios::app) != 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
     }
 
     ChartSummaryCache Cache(LocalClock clock = Utc()) const { return ChartSummaryCache(logPath_, cacheFolder_, clock); }
