@@ -45,8 +45,8 @@ bool SettingsLocation::DirectoryWritable(const std::string& directory)
     if (!IsSeparator(probe.back()))
         probe += L'\\';
     probe += ProbeName + std::to_wstring(GetCurrentProcessId());
-    // Gone again when closed.
-    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Gone again when closed (which needs the right to delete it).
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;

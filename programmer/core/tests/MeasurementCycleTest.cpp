@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -20,6 +21,13 @@
 #include <vector>
 
 namespace {
+
+// The log's UTF-8 name as the system's (История.txt; a narrow name goes
+// through the ANSI code page on Windows).
+std::filesystem::path NativePath(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 using comvirt::TrafficEvent;
 
@@ -42,7 +50,7 @@ struct CycleFixture {
     CycleFixture()
     {
         EXPECT_TRUE(dir.isValid());
-        std::ofstream(log.Path(), std::ios::binary);
+        std::ofstream(NativePath(log.Path()), std::ios::binary);
         EXPECT_TRUE(adapter.OpenCOM("COM1"));
         ports.ClearTraffic();
     }
@@ -64,7 +72,7 @@ struct CycleFixture {
 
     std::string LogContent() const
     {
-        std::ifstream in(log.Path(), std::ios::binary);
+        std::ifstream in(NativePath(log.Path()), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
