@@ -266,7 +266,7 @@ TEST(MeasurementCycleBus, IdleStepsDoNothingAndTheCounterWraps)
 TEST(MeasurementCycleLog, FailedAppendIsReportedAndTheCycleGoesOn)
 {
     CycleFixture f;
-    std::remove(f.log.Path().c_str());
+    std::filesystem::remove(NativePath(f.log.Path()));
     f.ports.Chip(Port).SetFixedTemperature(0x19);
 
     const CycleTickResult r = f.Ticks(6).back();
@@ -274,7 +274,7 @@ TEST(MeasurementCycleLog, FailedAppendIsReportedAndTheCycleGoesOn)
     EXPECT_EQ(r.error, "File not found");
     EXPECT_EQ(r.pauseMs, MeasurementCycle::PauseAfterReadingMs);
     EXPECT_EQ(f.cycle.Step(), 0);
-    std::ifstream created(f.log.Path());
+    std::ifstream created(NativePath(f.log.Path()));
     EXPECT_FALSE(created.is_open());
 }
 
