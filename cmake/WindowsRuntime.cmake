@@ -5,6 +5,10 @@
 # minimal platform is tervalo-chart's for --export, which needs no display.
 set(TERVALO_QT_RUNTIME_DLLS Qt6Core Qt6Gui Qt6Widgets Qt6Test)
 set(TERVALO_QT_RUNTIME_PLUGINS platforms/qwindows platforms/qminimal styles/qwindowsvistastyle)
+# The tests that draw without a display ask for the offscreen platform.
+if(TERVALO_BUILD_TESTS)
+  list(APPEND TERVALO_QT_RUNTIME_PLUGINS platforms/qoffscreen)
+endif()
 set(TERVALO_MINGW_RUNTIME_DLLS libgcc_s_seh-1 libstdc++-6 libwinpthread-1)
 
 function(tervalo_windows_runtime)

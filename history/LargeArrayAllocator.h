@@ -13,6 +13,7 @@
 // A stretch ends at the page after its last byte, not at the next huge page:
 // the system backs only whole huge pages with huge pages, so the ragged end
 // stays in small ones rather than holding up to 2 MB that is never used.
+// The stretches come from LargeMemory, the system's own.
 template <typename T>
 class LargeArrayAllocator {
 public:

@@ -13,7 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-native=$root/${1:-build}
+native=${1:-build}
+[[ $native = /* ]] || native=$root/$native
 win=$root/build-windows
 bin=$win/bin
 pictures=$win/pictures
@@ -144,38 +145,93 @@ tervalo_copy() {
   printf '[General]\r\nLeft=%s\r\nTop=40\r\nCOM port=%s\r\n' "$left" "$port" >"$folder/Tervalo.INI"
 }
 
-# Tervalo.exe on a virtual display shows the chip's thresholds in its window.
+# Like wait_for_window, for up to a minute: a program's first window in a
+# fresh prefix waits for wine's own start.
+wait_for_wine_window() {
+  local tries
+  for tries in 1 2 3 4 5 6; do
+    wait_for_window "$1" 2>/dev/null && return 0
+  done
+  echo "no window \"$1\"; the windows are:" >&2
+  xwininfo -root -tree | grep -E '^ +0x[0-9a-f]+ "' >&2
+  return 1
+}
+
+# The window's top left corner on the screen, "X Y".
+window_origin() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }'
+}
+
+# Opens the Port menu of the window and prints, for COM1..COM4, "1" where the
+# entry is enabled and "0" where it is greyed out: an enabled entry's text is
+# black (or white on the highlight), a greyed one's is grey only. The menu's
+# places are those of wine's default font in the prefix.
+port_menu_state() {
+  local id=$1 picture=$2 x y n state=
+  read -r x y < <(window_origin "$id")
+  xdotool mousemove $((x + 20)) $((y + 32)) click 1
+  sleep 1.5
+  import -window root "$picture"
+  for n in 1 2 3 4; do
+    local darkest
+    darkest=$(convert "$picture" -crop "30x10+$((x + 37))+$((y + 50 + 22 * (n - 1)))" -format '%[fx:minima.r]' info:)
+    if awk -v d="$darkest" 'BEGIN { exit !(d < 0.3) }'; then state+=1; else state+=0; fi
+  done
+  xdotool key Escape
+  sleep 0.5
+  echo "$state"
+}
+
+# Tervalo.exe on a virtual display opens COM1 and shows the chip's thresholds
+# in its window.
 window_shows_thresholds() {
   echo "== Windows: Tervalo.exe on $served_port"
   [ -x "$bin/Tervalo.exe" ] || { fail "Tervalo.exe was not built"; return; }
   mkdir -p "$pictures"
-  local folder=$win/copies/first
-  tervalo_copy "$folder" 1 20
-  (cd "$folder" && exec wine Tervalo.exe) &
-  FIRST_PID=$!
-  pids+=("$FIRST_PID")
-  local id
-  id=$(wait_for_window "Tervalo on $served_port" 2>/dev/null) || id=
-  sleep 3 # the thresholds come with the first reading of the chip
+  tervalo_copy "$win/copies/first" 1 20
+  (cd "$win/copies/first" && exec wine Tervalo.exe) &
+  pids+=("$!")
+  FIRST_ID=$(wait_for_wine_window "Tervalo on $served_port") || FIRST_ID=
+  sleep 2 # the thresholds are read right after the port opens
   import -window root "$pictures/tervalo-on-com1.png"
-  [ -n "$id" ] || fail "no window \"Tervalo on $served_port\" (see $pictures/tervalo-on-com1.png)"
-  echo "picture: $pictures/tervalo-on-com1.png"
+  echo "picture (TH $chip_th and TL $chip_tl in the window): $pictures/tervalo-on-com1.png"
+  [ -n "$FIRST_ID" ] || fail "no window \"Tervalo on $served_port\""
 }
 
 # A second copy finds the first one's port taken, and the first greys out
-# the port the second takes.
+# the port the second then takes (the "COM_Change" broadcast).
 two_copies() {
   echo "== Windows: two copies of Tervalo.exe"
-  [ -n "${FIRST_PID:-}" ] || { fail "no first copy running"; return; }
-  local folder=$win/copies/second
-  tervalo_copy "$folder" 0 520
-  (cd "$folder" && exec wine Tervalo.exe) &
-  SECOND_PID=$!
-  pids+=("$SECOND_PID")
-  wait_for_window "Tervalo" >/dev/null 2>&1 || true
+  [ -n "${FIRST_ID:-}" ] || { fail "no first copy on $served_port"; return; }
+  tervalo_copy "$win/copies/second" 0 400
+  (cd "$win/copies/second" && exec wine Tervalo.exe) &
+  pids+=("$!")
+  local second state
+  second=$(wait_for_wine_window "Tervalo") || { fail "no second window"; return; }
+  sleep 2
+  state=$(port_menu_state "$second" "$pictures/second-copy-ports.png")
+  echo "second copy's COM1..COM4 enabled: $state (picture: $pictures/second-copy-ports.png)"
+  [ "${state:0:1}" = 0 ] || fail "the second copy offers COM1, which the first holds"
+  # The second copy takes a port that is free (no chip there: it says so).
+  local free=
+  for n in 2 3 4; do
+    [ "${state:$((n - 1)):1}" = 1 ] && { free=$n; break; }
+  done
+  [ -n "$free" ] || { echo "no free port for the second copy: the first's menu is not checked"; return; }
+  # Offered by the first copy until the second takes it.
+  state=$(port_menu_state "$FIRST_ID" "$pictures/first-copy-ports-before.png")
+  [ "${state:$((free - 1)):1}" = 1 ] || fail "the first copy does not offer COM$free, which is free"
+  read -r x y < <(window_origin "$second")
+  xdotool mousemove $((x + 20)) $((y + 32)) click 1
+  sleep 1
+  xdotool mousemove $((x + 52)) $((y + 55 + 22 * (free - 1))) click 1
+  wait_for_wine_window "Tervalo on COM$free" >/dev/null || fail "the second copy did not open COM$free"
   sleep 3
-  import -window root "$pictures/two-copies.png"
-  echo "picture: $pictures/two-copies.png"
+  xdotool key Return # "Device is not found on COMn."
+  sleep 1
+  state=$(port_menu_state "$FIRST_ID" "$pictures/first-copy-ports.png")
+  echo "first copy's COM1..COM4 enabled: $state (picture: $pictures/first-copy-ports.png)"
+  [ "${state:$((free - 1)):1}" = 0 ] || fail "the first copy still offers COM$free, which the second took"
 }
 
 # The log the chart, the web and the MQTT programs read: a generated day
@@ -371,10 +427,11 @@ main() {
   local started
   started=$(date +%s)
   windows_build
+  # Before wine first starts: its desktop process, which every later program
+  # of the prefix draws through, takes the display it finds then.
+  start_xvfb
   wine_prefix
   serve_chip
-  # The window tests and the programs draw on it through wine's X11 driver.
-  start_xvfb
   windows_ctest
   report_checks
   cli_read

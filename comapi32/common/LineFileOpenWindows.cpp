@@ -3,6 +3,8 @@
 // is read in binary mode, so line ends reach the splitter as they are.
 #include "LineFileReader.h"
 
+#include "WideName.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -11,24 +13,9 @@
 
 namespace comapi32 {
 
-namespace {
-
-std::wstring Widen(const std::string& text)
-{
-    const int length =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-}  // namespace
-
 LineFileReader::Result LineFileReader::OpenRegular(const std::string& path, std::size_t maxBytes, int& fd)
 {
-    const std::wstring wide = Widen(path);
+    const std::wstring wide = comapi32::WideName(path);
     if (wide.empty())
         return Result::Missing;
     // Looked at before it is opened: a device name (COM1, NUL) is never

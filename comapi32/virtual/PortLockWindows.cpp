@@ -4,6 +4,8 @@
 // keeps nobody from anything but the lock.
 #include "PortLock.h"
 
+#include "WideName.h"
+
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -27,20 +29,12 @@ constexpr std::size_t PidTextMax = 16;
 constexpr DWORD LockOffsetHigh = 0x7FFFFFFF;
 constexpr DWORD LockLength = 1;
 
-std::wstring Widen(const std::string& text)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 int OpenShared(const std::string& path, int flags)
 {
     // Shared for reading and writing: the lock, not the sharing mode, tells
     // who holds the port.
-    return _wsopen(Widen(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    return _wsopen(comapi32::WideName(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                   _S_IREAD | _S_IWRITE);
 }
 
 HANDLE HandleOf(int fd)
@@ -77,7 +71,7 @@ PortLock::~PortLock()
 
 PortLock::Outcome PortLock::Lock(const std::string& path, int& fd)
 {
-    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    const DWORD attributes = GetFileAttributesW(comapi32::WideName(path).c_str());
     // A folder or a device in the file's place is never taken.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         fd = -1;

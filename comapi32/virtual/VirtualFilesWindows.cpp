@@ -4,6 +4,8 @@
 // private to the user already, so WhyNotPrivate checks only that it is one.
 #include "VirtualFiles.h"
 
+#include "WideName.h"
+
 #include <string>
 
 #include <windows.h>
@@ -14,26 +16,6 @@ namespace {
 
 constexpr wchar_t FallbackName[] = L"comapi32-virtual";
 
-std::wstring Widen(const std::string& text)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
-                            nullptr);
-    return narrow;
-}
-
 bool IsSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';
@@ -43,7 +25,7 @@ bool IsSeparator(wchar_t c)
 
 int MakeDirectories(const std::string& path)
 {
-    const std::wstring wide = Widen(path);
+    const std::wstring wide = comapi32::WideName(path);
     // Each folder on the way; the drive ("C:") and a UNC server are no step.
     for (std::size_t at = 0; at <= wide.size(); ++at) {
         if (at != wide.size() && !IsSeparator(wide[at]))
@@ -60,7 +42,7 @@ int MakeDirectories(const std::string& path)
 
 std::string WhyNotPrivate(const std::string& path, int createError)
 {
-    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    const DWORD attributes = GetFileAttributesW(comapi32::WideName(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return "cannot be created: error " + std::to_string(createError != 0 ? createError : GetLastError());
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
@@ -76,12 +58,12 @@ std::string FallbackDirectory()
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH)
         return {};
-    return Narrow(std::wstring(temp, length) + FallbackName);
+    return comapi32::Utf8Name(std::wstring(temp, length) + FallbackName);
 }
 
 bool WriteReplacing(const std::string& path, const std::string& temp, std::string_view text)
 {
-    const std::wstring wideTemp = Widen(temp);
+    const std::wstring wideTemp = comapi32::WideName(temp);
     (void)DeleteFileW(wideTemp.c_str());
     const HANDLE file =
         CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -92,7 +74,8 @@ bool WriteReplacing(const std::string& path, const std::string& temp, std::strin
                        && written == text.size() && FlushFileBuffers(file);
     const bool closed = CloseHandle(file) != 0;
     if (!whole || !closed
-        || !MoveFileExW(wideTemp.c_str(), Widen(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        || !MoveFileExW(wideTemp.c_str(), comapi32::WideName(path).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         (void)DeleteFileW(wideTemp.c_str());
         return false;
     }

@@ -4,20 +4,19 @@
 // sends an installed copy's settings to %APPDATA%.
 #include "SettingsLocation.h"
 
+#include <QString>
+
 #include <windows.h>
 
 namespace {
 
-constexpr wchar_t ProbeName[] = L".settings-probe-";
-
-std::wstring Widen(const std::string& text)
+// Through Qt, which every part above the serial library links.
+std::wstring WideName(const std::string& utf8)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
+    return QString::fromStdString(utf8).toStdWString();
 }
+
+constexpr wchar_t ProbeName[] = L".settings-probe-";
 
 bool IsSeparator(wchar_t c)
 {
@@ -28,7 +27,7 @@ bool IsSeparator(wchar_t c)
 
 bool SettingsLocation::Exists(const std::string& path)
 {
-    return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(WideName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 SettingsLocation::UserId SettingsLocation::CurrentUser()
@@ -41,12 +40,12 @@ bool SettingsLocation::DirectoryWritable(const std::string& directory)
 {
     if (directory.empty())
         return false;
-    std::wstring probe = Widen(directory);
+    std::wstring probe = WideName(directory);
     if (!IsSeparator(probe.back()))
         probe += L'\\';
     probe += ProbeName + std::to_wstring(GetCurrentProcessId());
-    // Gone again when closed.
-    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Gone again when closed (which needs the right to delete it).
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -56,7 +55,7 @@ bool SettingsLocation::DirectoryWritable(const std::string& directory)
 
 bool SettingsLocation::FileWritable(const std::string& path)
 {
-    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE file = CreateFileW(WideName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -71,7 +70,7 @@ std::optional<SettingsLocation::UserId> SettingsLocation::OwnerOf(const std::str
 
 bool SettingsLocation::MakeFoldersFor(const std::string& path)
 {
-    const std::wstring wide = Widen(path);
+    const std::wstring wide = WideName(path);
     std::size_t last = wide.size();
     while (last > 0 && !IsSeparator(wide[last - 1]))
         --last;

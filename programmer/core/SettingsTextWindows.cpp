@@ -2,19 +2,18 @@
 // (COM1, NUL) or a pipe is refused by its file type before anything is read.
 #include "SettingsText.h"
 
+#include <QString>
+
 #include <windows.h>
 
 namespace SettingsText {
 
 namespace {
 
-std::wstring Widen(const std::string& text)
+// Through Qt, which every part above the serial library links.
+std::wstring WideName(const std::string& utf8)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
+    return QString::fromStdString(utf8).toStdWString();
 }
 
 }  // namespace
@@ -22,7 +21,7 @@ std::wstring Widen(const std::string& text)
 bool Read(const std::string& path, long maxBytes, std::string& text)
 {
     text.clear();
-    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE file = CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();

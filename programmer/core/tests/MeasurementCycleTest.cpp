@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -20,6 +21,13 @@
 #include <vector>
 
 namespace {
+
+// The log's UTF-8 name as the system's (История.txt; a narrow name goes
+// through the ANSI code page on Windows).
+std::filesystem::path NativePath(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 using comvirt::TrafficEvent;
 
@@ -42,7 +50,7 @@ struct CycleFixture {
     CycleFixture()
     {
         EXPECT_TRUE(dir.isValid());
-        std::ofstream(log.Path(), std::ios::binary);
+        std::ofstream(NativePath(log.Path()), std::ios::binary);
         EXPECT_TRUE(adapter.OpenCOM("COM1"));
         ports.ClearTraffic();
     }
@@ -64,7 +72,7 @@ struct CycleFixture {
 
     std::string LogContent() const
     {
-        std::ifstream in(log.Path(), std::ios::binary);
+        std::ifstream in(NativePath(log.Path()), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
@@ -258,7 +266,7 @@ TEST(MeasurementCycleBus, IdleStepsDoNothingAndTheCounterWraps)
 TEST(MeasurementCycleLog, FailedAppendIsReportedAndTheCycleGoesOn)
 {
     CycleFixture f;
-    std::remove(f.log.Path().c_str());
+    std::filesystem::remove(NativePath(f.log.Path()));
     f.ports.Chip(Port).SetFixedTemperature(0x19);
 
     const CycleTickResult r = f.Ticks(6).back();
@@ -266,7 +274,7 @@ TEST(MeasurementCycleLog, FailedAppendIsReportedAndTheCycleGoesOn)
     EXPECT_EQ(r.error, "File not found");
     EXPECT_EQ(r.pauseMs, MeasurementCycle::PauseAfterReadingMs);
     EXPECT_EQ(f.cycle.Step(), 0);
-    std::ifstream created(f.log.Path());
+    std::ifstream created(NativePath(f.log.Path()));
     EXPECT_FALSE(created.is_open());
 }
 
