@@ -23,19 +23,9 @@ qt_flags=(
   -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent
   -no-feature-xml -no-feature-tabletevent
 )
-qt_jobs=8
+# Its build is the stage's longest step on a fresh machine.
+qt_jobs=${TERVALO_QT_JOBS:-4}
 
-packages=(
-  cmake ninja-build dpkg-dev xz-utils
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-  qt6-base-dev qt6-base-dev-tools # the building machine's Qt: moc, rcc, uic, at the same version
-  googletest                      # its source, built for Windows with the tests
-  wine wine64 fonts-wine
-  nsis
-  xvfb xauth imagemagick # a display for the windows, and its pictures
-  libcpp-httplib-dev libmosquitto-dev # the versions whose sources are built for Windows
-  mosquitto curl                      # a real broker and a client on loopback for the tests
-)
 
 # The cache's folder is named after the Qt version, the flags and the
 # compiler, so a change of any of them builds a new Qt beside the old one.
@@ -181,7 +171,8 @@ ensure_mosquitto() {
   echo "$prefix"
 }
 
-install_packages "${packages[@]}"
+# The list: scripts/packages/windows.sh.
+install_stages windows
 qt=$(ensure_qt)
 if [ "${1:-}" = --qt ]; then
   echo "$qt"

@@ -7,8 +7,9 @@
 # thresholds. tervalo-cli.exe read must print them, Tervalo.exe must show them
 # in its window on a virtual display, and two copies of Tervalo.exe must grey
 # out each other's port; the installer installs silently, its programs start
-# from where it put them, and its uninstaller leaves nothing. Each step is a function, so that more can be added
-# beside them; the pictures are left in build-windows/pictures, LOOK at them.
+# from where it put them, and its uninstaller leaves nothing. Each step is a
+# function, so that more can be added beside them; the pictures are left in
+# build-windows/pictures, LOOK at them.
 # Usage: scripts/test-windows.sh [native-build-dir]   (build by default, made by scripts/test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -119,6 +120,16 @@ windows_ctest() {
   (cd "$win" && TERVALO_TEST_COM_PORT=$served_port TERVALO_TEST_NO_PORT=$NO_PORT \
     TERVALO_TEST_CHIP_TH=$chip_th TERVALO_TEST_CHIP_TL=$chip_tl \
     ctest --output-on-failure -j2 --timeout 300) 2>&1 | tee "$log" || fail "tests under wine"
+  echo "not run on Windows:"
+  echo "  averlin.AverlinReportTest.*, averlin.DecimalSeparatorTest.*: start the command with fork, exec and resource" \
+    "limits (POSIX only); averlin-report.exe is checked by averlin.ReportIsTheNativeOne and the separators below"
+  echo "  parts of tests for FIFOs, device files and permission bits, which Windows has not; the claim's other" \
+    "holder is another handle of the same process (no fork), which a Windows range lock meets as another program's"
+  local skipped failed total
+  skipped=$(grep -c '\*\*\*Skipped' "$log" || true)
+  read -r failed total < <(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" | tail -n 1)
+  [ -n "${total:-}" ] || { fail "ctest said nothing of its tests"; return; }
+  echo "== Windows: $total tests ran under wine, $((total - failed - skipped)) passed, $failed failed, $skipped skipped by themselves"
 }
 
 # tervalo-cli.exe read over the real serial path prints the chip's thresholds.
@@ -299,8 +310,8 @@ chart_window() {
   local pid=$!
   pids+=("$pid")
   # The first window on the display waits for wine's desktop to start.
-  local shown= round
-  for round in 1 2 3; do
+  local shown='' _round
+  for _round in 1 2 3; do
     wait_for_window "История\.txt — tervalo-chart" >/dev/null 2>&1 && shown=yes && break
   done
   [ -n "$shown" ] || { fail "no tervalo-chart window"; return; }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The installer's check of the Windows stage, sourced by scripts/test-windows.sh:
 # CPack makes Tervalo-VERSION-win64.exe and the zip beside it; the installer
 # runs silently under wine (/S) in a prefix of its own, the programs start

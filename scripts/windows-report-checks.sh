@@ -1,5 +1,6 @@
-# The report's checks of the Windows stage, sourced by scripts/test-windows.sh
-# and scripts/test-windows-report.sh: the decimal separator of
+# shellcheck shell=bash
+# The report's checks of the Windows stage, sourced by scripts/test-windows.sh:
+# the decimal separator of
 # averlin-report.exe (GetLocaleInfoEx) against the window's (Qt) and the
 # Windows user locale, set by the locale wine starts in and by the user's own
 # choice in the registry; and the table of averlin.ReportIsTheNativeOne's runs.
