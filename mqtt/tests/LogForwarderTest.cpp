@@ -3,11 +3,12 @@
 #include "FollowState.h"
 #include "LocalClock.h"
 #include "RecordingSink.h"
+#include "TestSystem.h"
 #include "TopicNames.h"
+#include "Utf8Path.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The program's own encoding of a name on every system.
+std::string Utf8(const fs::path& path)
+{
+    const std::u8string name = path.u8string();
+    return {name.begin(), name.end()};
+}
 
 constexpr char Version[] = "1.4.0";
 const QTimeZone Zone("Europe/Moscow");
@@ -57,8 +65,7 @@ std::string Lines(int first, int count)
 struct Forwarding {
     Forwarding(const fs::path& log, std::optional<LogForwarder::StateFile> state, const QTimeZone& zone)
         : publisher(Topics, LocalClock(zone), sink),
-          forwarder(log.string(), publisher, std::move(state),
-                    [this](const std::string& line) { said.push_back(line); })
+          forwarder(Utf8(log), publisher, std::move(state), [this](const std::string& line) { said.push_back(line); })
     {
     }
 
@@ -72,10 +79,9 @@ class LogForwarderTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tervalo-forwarder-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-        log_ = directory_ / "История.txt";
+        directory_ = TestSystem::ScratchFolder("tervalo-forwarder");
+        ASSERT_FALSE(directory_.empty());
+        log_ = directory_ / Utf8Path("История.txt");
         stateFile_ = directory_ / "state" / "box.state";
     }
     void TearDown() override { fs::remove_all(directory_); }
@@ -85,8 +91,9 @@ protected:
     // Another file in the log's place, as a copy moved over it.
     void Replace(const std::string& bytes) const
     {
-        const fs::path other = log_.string() + ".new";
+        const fs::path other = directory_ / "new.txt";
         std::ofstream(other, std::ios::binary) << bytes;
+        fs::remove(log_);
         fs::rename(other, log_);
     }
 
@@ -290,7 +297,7 @@ TEST_F(LogForwarderTest, SaveRhythm)
         EXPECT_EQ(keptLines(), step.kept);
     }
     EXPECT_EQ(forwarding->said,
-              std::vector<std::string>{"Line 4 of \"" + log_.string() + "\": '2x' is not a valid integer value"});
+              std::vector<std::string>{"Line 4 of \"" + Utf8(log_) + "\": '2x' is not a valid integer value"});
 }
 
 // What keeps the log from being read is said once, and again only when it
@@ -301,7 +308,7 @@ TEST_F(LogForwarderTest, SaysALogThatCannotBeReadOnceEachTimeItChanges)
     LogForwarder& forwarder = forwarding->forwarder;
     forwarder.ReadNew();
     ASSERT_EQ(forwarding->said.size(), 1u);
-    EXPECT_NE(forwarding->said[0].find(log_.string()), std::string::npos);
+    EXPECT_NE(forwarding->said[0].find(Utf8(log_)), std::string::npos);
     EXPECT_FALSE(fs::exists(stateFile_));
 
     Write(Lines(0, 2));

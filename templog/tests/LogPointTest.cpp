@@ -1,8 +1,7 @@
 #include "LogPoint.h"
+#include "TestSystem.h"
 
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,9 +18,8 @@ class LogPointTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tervalo-point-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
+        directory_ = TestSystem::ScratchFolder("tervalo-point");
+        ASSERT_FALSE(directory_.empty());
         path_ = (directory_ / "log.txt").string();
     }
     void TearDown() override { fs::remove_all(directory_); }

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 // Windows' form of the stop signals (signals/StopSignals.h is the POSIX
@@ -25,6 +26,9 @@ public:
 
     // False when the handler could not be set up.
     bool Ready() const { return ready_; }
+    // Why not, in the words every program prints after its name: "cannot
+    // take the stop signals: ..."; empty when ready.
+    std::string Failure() const;
 
 signals:
     void Received(int signal);
@@ -36,4 +40,5 @@ private:
 
     std::vector<int> signals_;
     bool ready_ = false;
+    unsigned long error_ = 0;  // GetLastError of the call that failed
 };

@@ -10,6 +10,23 @@ StopSignals::StopSignals(std::initializer_list<int> stopping, QObject* parent) :
 {
     instance_ = this;
     ready_ = SetConsoleCtrlHandler(&StopSignals::Handle, TRUE) != 0;
+    if (!ready_) {
+        error_ = GetLastError();
+    }
+}
+
+std::string StopSignals::Failure() const
+{
+    if (ready_)
+        return {};
+    char text[256] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error_, 0,
+                                        text, sizeof text, nullptr);
+    std::string reason(text, length);
+    // The system's text ends its sentence with a period and a line end.
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+        reason.pop_back();
+    return "cannot take the stop signals: " + reason;
 }
 
 StopSignals::~StopSignals()
