@@ -4,10 +4,17 @@
 // tolerance where they are drawn from the blocks (a long view of a long log):
 // a block's lowest and highest are drawn at its middle, so a reading's run
 // may be drawn one column aside, and may fill a column the full picture left
-// blank. So every pixel of the picture from blocks has its colour in the
-// full picture in the same row at most one column aside, and every pixel of
-// a series in the full picture has its colour in the picture from blocks
-// the same way.
+// blank. Each series is drawn alone for that comparison: every pixel of it
+// in one picture has its colour in the other in the same row at most one
+// column aside, both ways, and every other pixel away from both pictures'
+// series (the axes, the labels, the grid, the background) is the same.
+// Compared as one picture, the tolerance would hold or not by where the
+// columns fall: a column left blank between two spikes drawn one column
+// aside, or a reading's pixel whose neighbour the averages' line covers, is
+// within it, yet has no pixel of its colour beside it in the other picture.
+// Where the columns fall follows the plot's width, which the labels' font
+// sets: the composite comparison failed at 64 of 101 picture widths from
+// 1150 to 1250 with one font and at the width used here with another.
 
 #include "BlockSummary.h"
 #include "ChartOptions.h"
@@ -41,7 +48,7 @@ LocalClock Utc()
     return LocalClock(QTimeZone::utc());
 }
 
-QImage Picture(const LogTimeline& log, const Viewport& view)
+QImage Picture(const LogTimeline& log, const Viewport& view, const ChartOptions& options = ChartOptions())
 {
     QImage image(PictureSize, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -49,31 +56,44 @@ QImage Picture(const LogTimeline& log, const Viewport& view)
     QFont font = QGuiApplication::font();
     font.setPixelSize(13);
     ChartPainter painter(log, Utc(), QLocale::c(), font);
-    painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(PictureSize)), view, ChartOptions());
+    painter.Paint(device, QRectF(QPointF(0, 0), QSizeF(PictureSize)), view, options);
     return image;
 }
 
-// Pixels of a (of the series only, if asked) that differ from b with no
-// pixel of their colour in b's row within one column.
-int Unmatched(const QImage& a, const QImage& b, bool seriesOnly)
+// Whether image has colour at (x, y) or a column to either side.
+bool NearColour(const QImage& image, int x, int y, QRgb colour)
 {
-    const QRgb readings = ChartPainter::ReadingsColor().rgb();
-    const QRgb averages = ChartPainter::AveragesColor().rgb();
+    return image.pixel(x, y) == colour || (x > 0 && image.pixel(x - 1, y) == colour)
+           || (x + 1 < image.width() && image.pixel(x + 1, y) == colour);
+}
+
+// Pixels of the series' colour in a with none of it in b's row within one
+// column.
+int SeriesUnmatched(const QImage& a, const QImage& b, QRgb series)
+{
     int unmatched = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            const QRgb pixel = a.pixel(x, y);
-            if (seriesOnly && pixel != readings && pixel != averages) {
-                continue;
+            if (a.pixel(x, y) == series && !NearColour(b, x, y, series)) {
+                ++unmatched;
             }
-            if (pixel == b.pixel(x, y) || (x > 0 && pixel == b.pixel(x - 1, y))
-                || (x + 1 < a.width() && pixel == b.pixel(x + 1, y))) {
-                continue;
-            }
-            ++unmatched;
         }
     }
     return unmatched;
+}
+
+// Pixels that differ away from the series of either picture.
+int OthersDiffering(const QImage& a, const QImage& b, QRgb series)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y) && !NearColour(a, x, y, series) && !NearColour(b, x, y, series)) {
+                ++differing;
+            }
+        }
+    }
+    return differing;
 }
 
 }  // namespace
@@ -153,9 +173,23 @@ void SummaryPictureTest::sameAsFromEveryReading()
             expected.save(QStringLiteral("/tmp/cs/expected.png"));
             got.save(QStringLiteral("/tmp/cs/got.png"));
         }
-        QCOMPARE(Unmatched(got, expected, false), 0);
-        QCOMPARE(Unmatched(expected, got, true), 0);
         QVERIFY(got != expected);  // drawn from the blocks indeed
+        ChartOptions alone;
+        alone.averages = false;
+        const QRgb readings = ChartPainter::ReadingsColor().rgb();
+        const QImage expectedReadings = Picture(full, view, alone);
+        const QImage gotReadings = Picture(drawn, view, alone);
+        QCOMPARE(SeriesUnmatched(gotReadings, expectedReadings, readings), 0);
+        QCOMPARE(SeriesUnmatched(expectedReadings, gotReadings, readings), 0);
+        QCOMPARE(OthersDiffering(gotReadings, expectedReadings, readings), 0);
+        alone.averages = true;
+        alone.readings = false;
+        const QRgb averages = ChartPainter::AveragesColor().rgb();
+        const QImage expectedAverages = Picture(full, view, alone);
+        const QImage gotAverages = Picture(drawn, view, alone);
+        QCOMPARE(SeriesUnmatched(gotAverages, expectedAverages, averages), 0);
+        QCOMPARE(SeriesUnmatched(expectedAverages, gotAverages, averages), 0);
+        QCOMPARE(OthersDiffering(gotAverages, expectedAverages, averages), 0);
         // The figures of the whole log, from the blocks, are the readings' own.
         const SpanStatistics figures = TimelineFill::Statistics(summary, ending, view.Time());
         const SpanStatistics own = SpanStatistics::Of(full.ReadingSeries(), view.Time());
