@@ -459,4 +459,7 @@ main() {
   exit $status
 }
 
-main "$@"
+# Sourced (scripts/windows-pictures.sh), it lends its steps and runs nothing.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  main "$@"
+fi

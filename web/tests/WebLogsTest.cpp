@@ -151,7 +151,9 @@ protected:
         if (GetParam() == Source::Text) {
             return std::make_unique<TextLog>(name, text, std::move(error), clock);
         }
-        return files_.Make(std::filesystem::path(name).filename().string(), text, error.has_value(), clock);
+        // The name after its folder, cut as bytes: a narrow std::filesystem::path
+        // takes them as Latin-1 on Windows, which garbles "История.txt".
+        return files_.Make(name.substr(name.rfind('/') + 1), text, error.has_value(), clock);
     }
 
     WebLogs Logs(int64_t now, std::optional<std::string> error = std::nullopt)
