@@ -77,7 +77,12 @@ void SummaryLogFollower::ReadNewLines()
     const bool broken = loaded_.opened.summary->Broken();
     if (broken) {
         // A kept page is no longer as it was written: the kept file goes,
-        // and the log is summed up again whole.
+        // and the log is summed up again whole. The summary read from it
+        // lets go of it first where nothing else shows it: Windows keeps
+        // the name of a file still open, and the read again would find it.
+        if (!reloadElsewhere_) {
+            loaded_.opened.summary.reset();
+        }
         cache_.Forget();
     }
     if (reloadElsewhere_ && (broken || cache_.Outdated(loaded_.opened))) {
