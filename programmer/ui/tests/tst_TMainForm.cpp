@@ -245,15 +245,21 @@ void tst_TMainForm::captionsFitTheirControls()
         QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
         QVERIFY(label->geometry().right() < label->parentWidget()->width() - 1);
     }
-    // A digit is centred on its advance; its ink must stay inside the label.
+    // A digit is centred on its advance, and its line on the label's
+    // height; its ink must stay inside the label. The ink, not the line: a
+    // face with a taller line (Windows' Tahoma) still draws its digits
+    // within the label's 32 pixels.
     for (QLabel* digit : {f.TEd0, f.TEd1, f.TEd2}) {
         const QFontMetrics metrics = digit->fontMetrics();
-        QVERIFY(metrics.height() <= digit->height());
+        const int baseline = (digit->height() - metrics.height()) / 2 + metrics.ascent();
         for (const QChar c : QStringLiteral("-0123456789")) {
             const QRect ink = metrics.boundingRect(c);
             const int left = (digit->width() - metrics.horizontalAdvance(c)) / 2 + ink.left();
             QVERIFY2(left >= 0 && left + ink.width() <= digit->width(),
                      qPrintable(QStringLiteral("'%1' ink %2..%3").arg(c).arg(left).arg(left + ink.width())));
+            const int top = baseline + ink.top();
+            QVERIFY2(top >= 0 && top + ink.height() <= digit->height(),
+                     qPrintable(QStringLiteral("'%1' ink rows %2..%3").arg(c).arg(top).arg(top + ink.height())));
         }
     }
 }
