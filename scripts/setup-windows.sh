@@ -52,9 +52,10 @@ fetch_source() {
   (cd "$work" && apt-get "${opts[@]}" source "$wanted")
 }
 
-# The host Qt's own version: the build tools it lends must match.
+# The host Qt's own version (this machine's architecture: the arm64 stage
+# installs another copy beside it): the build tools it lends must match.
 fetch_qt_source() {
-  fetch_source "$1" "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)"
+  fetch_source "$1" "qt6-base=$(dpkg-query -W -f='${Version}' "qt6-base-dev:$(dpkg --print-architecture)")"
 }
 
 build_qt() {
