@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2034 # status is the caller's, the Windows stage's outcome
 # The installer's check of the Windows stage, sourced by scripts/test-windows.sh:
 # CPack makes Tervalo-VERSION-win64.exe and the zip beside it; the installer
 # runs silently under wine (/S) in a prefix of its own, the programs start

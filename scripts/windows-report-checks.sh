@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2034 # status is the caller's, the Windows stage's outcome
 # The report's checks of the Windows stage, sourced by scripts/test-windows.sh:
 # the decimal separator of
 # averlin-report.exe (GetLocaleInfoEx) against the window's (Qt) and the
