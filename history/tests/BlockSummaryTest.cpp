@@ -150,7 +150,7 @@ class BlockSummaryTest : public testing::TestWithParam<LogCase> {};
 // Read again from the blocks' bytes, the readings are the chart's full
 // read of the log's whole lines, time for time and stroke for stroke; each
 // block sums up its own, and the averages are the chart's final ones.
-TEST_P(BlockSummaryTest, SameAsTheChartsFullRead)
+TEST_P(BlockSummaryTest, SameAsAFullRead)
 {
     const std::string log = GetParam().log();
     const std::string lines = WholeLines(log);

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, LogTimelineTest, testing::ValuesIn(LogCases),
 
 // The command itself on the same logs: its report from the lines before a
 // bad line is the chart's averages written out, and its error is the chart's.
-class ChartLogAgainstCommand : public testing::TestWithParam<LogCase> {};
+class LogTimelineAgainstReport : public testing::TestWithParam<LogCase> {};
 
 struct CommandRun {
     int exitCode = -1;
@@ -257,7 +257,7 @@ std::vector<std::string> Averages(const std::string& report)
     return averages;
 }
 
-TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
+TEST_P(LogTimelineAgainstReport, ReportIsTheTimelinesAverages)
 {
     const std::string log = GetParam().log();
     const auto fed = Fed(log, 4096);
@@ -287,7 +287,7 @@ TEST_P(ChartLogAgainstCommand, ReportIsTheChartsAverages)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, ChartLogAgainstCommand, testing::ValuesIn(LogCases),
+INSTANTIATE_TEST_SUITE_P(Logs, LogTimelineAgainstReport, testing::ValuesIn(LogCases),
                          [](const testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
