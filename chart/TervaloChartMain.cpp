@@ -8,6 +8,7 @@
 #include "ExitStatus.h"
 #include "ExportPlatform.h"
 #include "LogLayout.h"
+#include "ParentConsole.h"
 #include "ProgramArguments.h"
 #include "ProgramCommandLine.h"
 #include "ProgramVersion.h"
@@ -124,6 +125,7 @@ int ShowWindow(const ChartRequest& request, int argc, char** argv)
 
 int main(int argc, char* argv[])
 {
+    AttachParentConsole();
     // Answered before the application object exists: no display is needed.
     std::string help = ChartCommandLine::Usage().toStdString();
     if (ChartExporter::Unavailable(ChartExporter::Format::Svg)) {

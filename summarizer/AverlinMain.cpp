@@ -1,5 +1,6 @@
 #include "ApplicationTitle.h"
 #include "AverageText.h"
+#include "ParentConsole.h"
 #include "ProgramCommandLine.h"
 #include "StandardErrorDisplay.h"
 #include "Unit1.h"
@@ -33,6 +34,7 @@ passed on to Qt.
 
 int main(int argc, char* argv[])
 {
+    AttachParentConsole();
     // Answered before the application object exists: no display is needed.
     const ProgramCommandLine commandLine(Program, "[--help | --version] [Qt options]", Help,
                                          OptionTable::Syntax{.passed = OptionTable::QtOptions()});

@@ -1,3 +1,4 @@
+#include "ParentConsole.h"
 #include "ProgramCommandLine.h"
 #include "TervaloProgram.h"
 #include "WindowIcon.h"
@@ -31,6 +32,7 @@ program's folder is not writable.
 
 int main(int argc, char* argv[])
 {
+    AttachParentConsole();
     // Answered before the application object exists: no display is needed.
     const ProgramCommandLine commandLine(TervaloProgram::Title, "[--help | --version] [Qt options]", Help,
                                          OptionTable::Syntax{.passed = OptionTable::QtOptions()});
