@@ -51,6 +51,16 @@ wait_until() { # command seconds
   done
 }
 
+# After a failed step: the display's windows, and its picture in the build's
+# pictures folder ($build of installer_checks).
+show_display() { # name
+  local file=$build/pictures/installer-$1-failed.png
+  echo "  the display's windows:"
+  xwininfo -root -tree 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' | head -n 20
+  mkdir -p "$build/pictures"
+  import -window root "$file" 2>/dev/null && echo "  the display then: $file"
+}
+
 installer_checks() { # windows-build-dir
   local build=$1 prefix=$1/wine-installer installer folder program got
   echo "== Windows: the installer, silently under wine"
@@ -182,15 +192,19 @@ start_entries() { # start-menu-folder
   unset QT_QPA_PLATFORM
   wine start "${menu_windows}\\Tervalo.lnk"
   local window
-  if window=$(wait_for_window "Tervalo on COM1"); then
-    # Its Start button (160,72 64x25 below the menu bar) starts measuring.
+  # Wine starts anew here (its server was stopped to map the port): a slow
+  # machine takes longer than the stage's ten seconds.
+  if window=$(wait_for_window "Tervalo on COM1" 40); then
+    # Its Start button (160,72 64x25 below the menu bar) starts measuring;
+    # raised first, over the console window of wine's start.exe.
     sleep 2
-    xdotool mousemove --window "$window" 192 107 click 1
+    xdotool windowraise "$window" mousemove --window "$window" 192 107 click 1
   fi
   if wait_until '[ "$(wc -l <"$log")" -gt 1 ]' 40; then
     echo "ok: the \"Tervalo\" entry appended a reading to Documents\\История.txt: $(sed -n 2p "$log" | tr -d '\r')"
   else
     echo "FAIL: the \"Tervalo\" entry wrote no reading to Documents\\История.txt"
+    show_display tervalo-entry
     failed=1
   fi
   # The process started through the entry (of this prefix: others may run
@@ -210,15 +224,30 @@ start_entries() { # start-menu-folder
   kill "$chip" 2>/dev/null || true
   wine start "${menu_windows}\\Averlin.lnk"
   local form
-  if form=$(wait_for_window Form1); then
-    # Its button (16,8 113x73) runs the report at once, else every ten minutes.
+  local tries=0 wrote=
+  if form=$(wait_for_window Form1 40); then
+    # Its button (16,8 113x73) runs the report at once, else every ten
+    # minutes. Wine's start.exe has a console window, which Averlin attaches
+    # to and which may open over it: the window is raised first, as a click
+    # would raise it on a desktop. A click that lands before the window takes
+    # input is lost, and another run of the report changes nothing: click
+    # until t.txt is there.
     sleep 2
-    xdotool mousemove --window "$form" 72 44 click 1
+    while [ $tries -lt 6 ] && [ -z "$wrote" ]; do
+      tries=$((tries + 1))
+      xdotool windowraise "$form" mousemove --window "$form" 72 44 click 1
+      wait_until '[ -s "$HOME/t.txt" ]' 5 && wrote=yes
+    done
   fi
-  if wait_until '[ -s "$HOME/t.txt" ]' 30; then
-    echo "ok: the \"Averlin\" entry wrote Documents\\t.txt from that log: $(iconv -f CP1251 -t UTF-8 <"$HOME/t.txt" | head -n1 | tr -d '\r')"
+  if [ -n "$wrote" ]; then
+    echo "ok: the \"Averlin\" entry wrote Documents\\t.txt from that log (click $tries): $(iconv -f CP1251 -t UTF-8 <"$HOME/t.txt" | head -n1 | tr -d '\r')"
   else
-    echo "FAIL: the \"Averlin\" entry wrote no Documents\\t.txt"
+    echo "FAIL: the \"Averlin\" entry wrote no Documents\\t.txt ($tries clicks)"
+    show_display averlin-entry
+    # Whether the log there gives a report at all, or the window missed it.
+    local said
+    said=$(cd "$HOME" && timeout 60 wine "C:\\Program Files\\Tervalo\\averlin-report.exe" 2>&1 | tr -d '\r')
+    echo "  averlin-report.exe in Documents then: ${said:-said nothing}, t.txt $(stat -c %s "$HOME/t.txt" 2>/dev/null || echo missing)"
     failed=1
   fi
   wineserver -k 2>/dev/null || true

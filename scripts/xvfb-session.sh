@@ -53,9 +53,10 @@ stop_xvfb() {
 }
 
 # Prints the id of the shown top-level window whose whole title matches the
-# extended regular expression, waiting up to ten seconds for it to appear.
+# extended regular expression, waiting up to $2 seconds (ten by default) for
+# it to appear.
 wait_for_window() {
-  local title=$1 id tries=0
+  local title=$1 seconds=${2:-10} id tries=0
   while :; do
     for id in $(xwininfo -root -tree 2>/dev/null | awk -v t="\"($title)\": " '$0 ~ t { print $1 }'); do
       if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
@@ -64,7 +65,7 @@ wait_for_window() {
       fi
     done
     tries=$((tries + 1))
-    [ $tries -le 100 ] || { echo "no window \"$title\"" >&2; return 1; }
+    [ $tries -le $((seconds * 10)) ] || { echo "no window \"$title\" in $seconds s" >&2; return 1; }
     sleep 0.1
   done
 }
