@@ -244,6 +244,9 @@ start_entries() { # start-menu-folder
   else
     echo "FAIL: the \"Averlin\" entry wrote no Documents\\t.txt ($tries clicks)"
     show_display averlin-entry
+    for pid in $(pgrep -f 'Program Files.Tervalo.Averlin\.exe'); do
+      echo "  Averlin.exe (pid $pid) runs in $(readlink "/proc/$pid/cwd")"
+    done
     # Whether the log there gives a report at all, or the window missed it.
     local said
     said=$(cd "$HOME" && timeout 60 wine "C:\\Program Files\\Tervalo\\averlin-report.exe" 2>&1 | tr -d '\r')
