@@ -1,5 +1,7 @@
 #include "SchematicPainter.h"
 
+#include "WindowFonts.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPolygonF>
@@ -100,9 +102,7 @@ constexpr ConnectorPin ConnectorPins[] = {
 
 QFont LabelFont()
 {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(FontPixels);
+    QFont font = WindowFonts::SansSerif(FontPixels);
     // Grey edges only: the picture must stay black on white.
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     return font;

@@ -1,6 +1,7 @@
 #include "Tervalo_Sch.h"
 
 #include "SchematicPainter.h"
+#include "WindowFonts.h"
 
 #include <QFont>
 #include <QFrame>
@@ -28,10 +29,7 @@ TSchForm::TSchForm(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("RS-232C Adapter Circuit"));
     setFixedSize(ClientWidth, ClientHeight);
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(FontPixels);
-    setFont(font);
+    setFont(WindowFonts::SansSerif(FontPixels));
 
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(Panel1Geometry);

@@ -38,7 +38,11 @@ bool GlyphsFit(const QFont& font, int width)
 
 QFont SansSerif(int pixelSize, bool bold)
 {
-    QFont font(QStringLiteral("Sans Serif"));
+    // Fontconfig answers "Sans Serif" with the desktop's face. Windows knows
+    // no such family: it takes the dialog face every Windows has, and wine's
+    // own (it has no Arial, which the style hint alone would ask for).
+    QFont font;
+    font.setFamilies({QStringLiteral("Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
