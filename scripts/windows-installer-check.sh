@@ -151,7 +151,7 @@ installer_checks() { # windows-build-dir
 # working directory, in the form the shell expands for whoever starts it.
 # In the prefix of installer_checks; returns 1 on failure.
 start_entries() { # start-menu-folder
-  local menu=$1 entry fields folder failed=0 log
+  local menu=$1 entry fields folder failed=0 log reading='' got
   local menu_windows='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tervalo'
   local expected='%USERPROFILE%\Documents'
   for entry in Tervalo Averlin tervalo-chart; do
@@ -169,8 +169,12 @@ start_entries() { # start-menu-folder
   echo "ok: $expected is $folder here"
   log=$HOME/История.txt
   # The user's log, made in the folder, with a reading of an earlier session
-  # half an hour ago: a ten-minute window that Averlin reports whole.
-  printf '%s 21\r\n' "$(date -d '-30 min' '+%d.%m.%Y %H:%M:%S')" >"$log"
+  # about half an hour ago. The report's first line is Tervalo's reading, the
+  # window that it opens, as long as this first record is off the ten-minute
+  # mark (a minute not ending in 0): on it, a log of two records has no window.
+  local earlier=$(($(date +%s) - 30 * 60))
+  [ "$(date -d "@$earlier" +%M | cut -c2)" != 0 ] || earlier=$((earlier - 60))
+  printf '%s 21\r\n' "$(date -d "@$earlier" '+%d.%m.%Y %H:%M:%S')" >"$log"
   [ -n "${native:-}" ] && [ -x "$native/bin/pty_chip_serve" ] || {
     echo "FAIL: no native pty_chip_serve to start the entries on (run from scripts/test-windows.sh)"
     return 1
@@ -201,7 +205,8 @@ start_entries() { # start-menu-folder
     xdotool windowraise "$window" mousemove --window "$window" 192 107 click 1
   fi
   if wait_until '[ "$(wc -l <"$log")" -gt 1 ]' 40; then
-    echo "ok: the \"Tervalo\" entry appended a reading to Documents\\История.txt: $(sed -n 2p "$log" | tr -d '\r')"
+    reading=$(sed -n 2p "$log" | tr -d '\r')
+    echo "ok: the \"Tervalo\" entry appended a reading to Documents\\История.txt: $reading"
   else
     echo "FAIL: the \"Tervalo\" entry wrote no reading to Documents\\История.txt"
     show_display tervalo-entry
@@ -240,7 +245,13 @@ start_entries() { # start-menu-folder
     done
   fi
   if [ -n "$wrote" ]; then
-    echo "ok: the \"Averlin\" entry wrote Documents\\t.txt from that log (click $tries): $(iconv -f CP1251 -t UTF-8 <"$HOME/t.txt" | head -n1 | tr -d '\r')"
+    got=$(iconv -f CP1251 -t UTF-8 <"$HOME/t.txt" | head -n1 | tr -d '\r')
+    if [ "$got" = "Дата: ${reading:0:10} Время: ${reading:11:8} Температура: 21.0" ]; then
+      echo "ok: the \"Averlin\" entry wrote Documents\\t.txt from that log (click $tries): $got"
+    else
+      echo "FAIL: the \"Averlin\" entry wrote \"$got\", not the window of Tervalo's reading ($reading)"
+      failed=1
+    fi
   else
     echo "FAIL: the \"Averlin\" entry wrote no Documents\\t.txt ($tries clicks)"
     show_display averlin-entry
