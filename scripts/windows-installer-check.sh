@@ -228,32 +228,26 @@ start_entries() { # start-menu-folder
   wineserver -w
   kill "$chip" 2>/dev/null || true
   wine start "${menu_windows}\\Averlin.lnk"
-  local form
-  local tries=0 wrote=
+  local form wrote=''
   if form=$(wait_for_window Form1 40); then
     # Its button (16,8 113x73) runs the report at once, else every ten
     # minutes. Wine's start.exe has a console window, which Averlin attaches
     # to and which may open over it: the window is raised first, as a click
-    # would raise it on a desktop. A click that lands before the window takes
-    # input is lost, and another run of the report changes nothing: click
-    # until t.txt is there.
+    # would raise it on a desktop.
     sleep 2
-    while [ $tries -lt 6 ] && [ -z "$wrote" ]; do
-      tries=$((tries + 1))
-      xdotool windowraise "$form" mousemove --window "$form" 72 44 click 1
-      wait_until '[ -s "$HOME/t.txt" ]' 5 && wrote=yes
-    done
+    xdotool windowraise "$form" mousemove --window "$form" 72 44 click 1
+    wait_until '[ -s "$HOME/t.txt" ]' 20 && wrote=yes
   fi
   if [ -n "$wrote" ]; then
     got=$(iconv -f CP1251 -t UTF-8 <"$HOME/t.txt" | head -n1 | tr -d '\r')
     if [ "$got" = "Дата: ${reading:0:10} Время: ${reading:11:8} Температура: 21.0" ]; then
-      echo "ok: the \"Averlin\" entry wrote Documents\\t.txt from that log (click $tries): $got"
+      echo "ok: the \"Averlin\" entry wrote Documents\\t.txt from that log: $got"
     else
       echo "FAIL: the \"Averlin\" entry wrote \"$got\", not the window of Tervalo's reading ($reading)"
       failed=1
     fi
   else
-    echo "FAIL: the \"Averlin\" entry wrote no Documents\\t.txt ($tries clicks)"
+    echo "FAIL: the \"Averlin\" entry wrote no Documents\\t.txt"
     show_display averlin-entry
     for pid in $(pgrep -f 'Program Files.Tervalo.Averlin\.exe'); do
       echo "  Averlin.exe (pid $pid) runs in $(readlink "/proc/$pid/cwd")"
