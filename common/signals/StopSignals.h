@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class StopHandlers;
+
 // The signals that stop a program turned into a Qt signal on the event loop.
 // The system's handler only passes the signal's number on; the loop takes it
 // between two events, so a run ends between bus operations or publications,
@@ -44,15 +46,9 @@ signals:
     void Received(int signal);
 
 private:
-    // The system's side, one file per system (StopSignalsPosix.cpp,
-    // StopSignalsWindows.cpp): each defines Handlers and the members below.
-    class Handlers;
-
     StopSignals(std::vector<int> stopping, QObject* parent);
-    static std::vector<int> SystemStops();
-    // The system's words for why the handlers are not set up.
-    std::string Reason() const;
 
-    std::unique_ptr<Handlers> handlers_;
+    // The system's side (StopHandlers.h).
+    std::unique_ptr<StopHandlers> handlers_;
     bool ready_ = false;
 };

@@ -1,3 +1,5 @@
+#include "StopHandlers.h"
+
 #include "StopSignals.h"
 
 #include <QSocketNotifier>
@@ -6,21 +8,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <memory>
 #include <utility>
+
+namespace {
 
 // The handler writes the signal's number into a pipe, the one thing a
 // handler may do safely; the loop reads it when the notifier wakes.
-class StopSignals::Handlers {
+class PipeStopHandlers final : public StopHandlers {
 public:
-    Handlers(StopSignals& owner, std::vector<int> stopping);
-    ~Handlers();
-    Handlers(const Handlers&) = delete;
-    Handlers& operator=(const Handlers&) = delete;
+    PipeStopHandlers(StopSignals& owner, std::vector<int> stopping);
+    ~PipeStopHandlers() override;
 
-    bool Ready() const { return error_ == 0; }
-    int Error() const { return error_; }
+    bool Ready() const override { return error_ == 0; }
+    std::string Reason() const override { return std::strerror(error_); }
 
 private:
     static void Handle(int signal);
@@ -36,7 +38,7 @@ private:
     int error_ = 0;  // errno of the call that failed
 };
 
-StopSignals::Handlers::Handlers(StopSignals& owner, std::vector<int> stopping)
+PipeStopHandlers::PipeStopHandlers(StopSignals& owner, std::vector<int> stopping)
     : owner_(owner), signals_(std::move(stopping)), previous_(signals_.size())
 {
     if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -48,7 +50,7 @@ StopSignals::Handlers::Handlers(StopSignals& owner, std::vector<int> stopping)
     QObject::connect(notifier_, &QSocketNotifier::activated, &owner_, [this] { Drain(); });
 
     struct sigaction action {};
-    action.sa_handler = &Handlers::Handle;
+    action.sa_handler = &PipeStopHandlers::Handle;
     sigemptyset(&action.sa_mask);
     // Bus work under way is finished, not broken off by EINTR.
     action.sa_flags = SA_RESTART;
@@ -58,7 +60,7 @@ StopSignals::Handlers::Handlers(StopSignals& owner, std::vector<int> stopping)
     }
 }
 
-StopSignals::Handlers::~Handlers()
+PipeStopHandlers::~PipeStopHandlers()
 {
     if (pipe_[1] < 0)
         return;
@@ -70,7 +72,7 @@ StopSignals::Handlers::~Handlers()
     ::close(pipe_[1]);
 }
 
-void StopSignals::Handlers::Handle(int signal)
+void PipeStopHandlers::Handle(int signal)
 {
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(signal);
@@ -79,7 +81,7 @@ void StopSignals::Handlers::Handle(int signal)
     errno = saved;
 }
 
-void StopSignals::Handlers::Drain()
+void PipeStopHandlers::Drain()
 {
     unsigned char byte = 0;
     int last = 0;
@@ -89,20 +91,14 @@ void StopSignals::Handlers::Drain()
         emit owner_.Received(last);
 }
 
-StopSignals::StopSignals(std::vector<int> stopping, QObject* parent)
-    : QObject(parent), handlers_(std::make_unique<Handlers>(*this, std::move(stopping)))
+}  // namespace
+
+std::unique_ptr<StopHandlers> StopHandlers::Install(StopSignals& owner, std::vector<int> stopping)
 {
-    ready_ = handlers_->Ready();
+    return std::make_unique<PipeStopHandlers>(owner, std::move(stopping));
 }
 
-StopSignals::~StopSignals() = default;
-
-std::vector<int> StopSignals::SystemStops()
+std::vector<int> StopHandlers::SystemStops()
 {
     return {SIGINT, SIGTERM, SIGHUP};
-}
-
-std::string StopSignals::Reason() const
-{
-    return std::strerror(handlers_->Error());
 }
