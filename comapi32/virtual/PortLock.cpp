@@ -1,30 +1,20 @@
 #include "PortLock.h"
 
-#include <array>
-#include <cerrno>
-#include <charconv>
-#include <csignal>
-#include <cstdio>
-#include <utility>
+#include "PortLockOs.h"
+#include "VirtualFiles.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <array>
+#include <charconv>
+#include <string>
+#include <system_error>
+#include <utility>
 
 namespace comvirt {
 
 namespace {
 
-constexpr mode_t LockFileMode = 0600;
 // "<pid>\n"; room for any PID.
 constexpr std::size_t PidTextMax = 16;
-
-bool ProcessAlive(int32_t pid)
-{
-    // EPERM: the process exists but belongs to someone else.
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
 
 }  // namespace
 
@@ -35,38 +25,16 @@ PortLock::~PortLock()
     Release();
 }
 
-PortLock::Outcome PortLock::Lock(const std::string& path, int& fd)
-{
-    // O_NONBLOCK: a FIFO put in the file's place must not hold us up.
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, LockFileMode);
-    if (fd < 0)
-        return Outcome::Unavailable;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        return Outcome::Unavailable;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return Outcome::Taken;
-    const bool busy = errno == EWOULDBLOCK;
-    ::close(fd);
-    fd = -1;
-    return busy ? Outcome::Busy : Outcome::Unavailable;
-}
-
 PortLock::Outcome PortLock::TryTake()
 {
     if (fd_ >= 0)
         return Outcome::Taken;
-    const Outcome outcome = Lock(path_, fd_);
+    const Outcome outcome = os::LockFile(path_, fd_);
     if (outcome == Outcome::Taken) {
         // Naming ourselves is a courtesy to others' messages; a failure
         // changes nothing about holding the port.
-        std::array<char, PidTextMax> text{};
-        const int length = std::snprintf(text.data(), text.size(), "%d\n", static_cast<int>(::getpid()));
-        if (::ftruncate(fd_, 0) == 0)
-            (void)!::pwrite(fd_, text.data(), static_cast<size_t>(length), 0);
+        if (os::Empty(fd_))
+            os::WriteAtStart(fd_, std::to_string(os::ProcessId()) + "\n");
     }
     return outcome;
 }
@@ -76,21 +44,21 @@ void PortLock::Release()
     if (fd_ < 0)
         return;
     // Emptied while still ours, so the file never names a process that has
-    // let go; closing the descriptor then drops the lock.
-    (void)!::ftruncate(fd_, 0);
-    ::close(fd_);
+    // let go; closing the file then drops the lock.
+    (void)os::Empty(fd_);
+    os::Close(fd_);
     fd_ = -1;
 }
 
 int32_t PortLock::ReadHolder(int fd)
 {
     std::array<char, PidTextMax> text{};
-    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    const long n = os::ReadFromStart(fd, text.data(), text.size());
     if (n <= 0)
         return 0;
     int32_t pid = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + n, pid);
-    if (ec != std::errc() || end == text.data() || pid <= 0 || !ProcessAlive(pid))
+    if (ec != std::errc() || end == text.data() || pid <= 0 || !os::ProcessAlive(pid))
         return 0;
     return pid;
 }
@@ -102,17 +70,17 @@ PortLock::Outcome PortLock::Probe(int32_t* holderPid) const
     if (fd_ >= 0)
         return Outcome::Taken;
     int fd = -1;
-    const Outcome outcome = Lock(path_, fd);
+    const Outcome outcome = os::LockFile(path_, fd);
     if (outcome == Outcome::Busy && holderPid != nullptr) {
-        // Lock() closes the file when it is busy; look again to read it.
-        const int reader = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        // LockFile closes the file when it is busy; look again to read it.
+        const int reader = os::OpenToRead(path_);
         if (reader >= 0) {
             *holderPid = ReadHolder(reader);
-            ::close(reader);
+            os::Close(reader);
         }
     }
     if (fd >= 0)
-        ::close(fd);
+        os::Close(fd);
     return outcome;
 }
 

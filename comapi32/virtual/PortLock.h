@@ -5,11 +5,12 @@
 
 namespace comvirt {
 
-// A port held across processes: an exclusive, non-blocking flock on a lock
-// file, kept while the port is open. A lock taken through one open file
-// blocks every other open of the same file, in this process or another.
+// A port held across processes: an exclusive, non-blocking lock on a lock
+// file (flock on Linux, LockFileEx on Windows), kept while the port is open.
+// A lock taken through one open file blocks every other open of the same
+// file, in this process or another.
 // The holder writes its PID into the file, so that others can name it; the
-// flock alone decides who holds the port.
+// lock alone decides who holds the port.
 class PortLock {
 public:
     explicit PortLock(std::string path);
@@ -37,8 +38,6 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    // Sets fd to an open descriptor holding the lock, or to -1.
-    static Outcome Lock(const std::string& path, int& fd);
     static int32_t ReadHolder(int fd);
 
     std::string path_;
