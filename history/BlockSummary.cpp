@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -24,6 +25,31 @@ int64_t FloorDivide(int64_t value, int64_t divisor)
 class NoWindows : public WindowSink {
 public:
     void WindowClosed(const WindowAverage&) override {}
+};
+
+// A sealed part let go of: its counts and its pages' ends, none of its pages.
+class LostPages : public BlockSummary::Sealed {
+public:
+    explicit LostPages(const Sealed& sealed) : blocks_(sealed.BlockCount()), averages_(sealed.AverageCount())
+    {
+        for (size_t page = 0; page * PageBlocks < blocks_; ++page) {
+            pageEnds_.push_back(sealed.BlockPageEnd(page));
+        }
+    }
+
+    size_t BlockCount() const override { return blocks_; }
+    size_t AverageCount() const override { return averages_; }
+    std::vector<BlockSummary::Block> BlockPage(size_t) const override { throw Gone(); }
+    std::vector<BlockSummary::Average> AveragePage(size_t) const override { throw Gone(); }
+    int64_t BlockPageEnd(size_t page) const override { return pageEnds_[page]; }
+
+private:
+    // Let go of because it no longer read as written.
+    static std::runtime_error Gone() { return std::runtime_error("the kept summary changed on disk"); }
+
+    size_t blocks_;
+    size_t averages_;
+    std::vector<int64_t> pageEnds_;
 };
 
 }  // namespace
@@ -310,6 +336,13 @@ void BlockSummary::Seal(std::shared_ptr<const Sealed> sealed)
     sealed_ = std::move(sealed);
     pageNumber_ = SIZE_MAX;
     page_.clear();
+}
+
+void BlockSummary::LetGoOfSealed()
+{
+    if (sealed_) {
+        sealed_ = std::make_shared<LostPages>(*sealed_);
+    }
 }
 
 uint64_t BlockSummary::EndOffset(size_t end) const

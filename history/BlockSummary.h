@@ -187,6 +187,11 @@ public:
     // (the summary's kept file). Only the last block is still growing: at
     // most every block but the last and every average are sealed.
     void Seal(std::shared_ptr<const Sealed> sealed);
+    // Lets go of where the sealed part is read from (the kept file closed),
+    // for a summary found broken whose kept file is to go: the sealed
+    // blocks and averages are still counted and found by time, and the page
+    // last read still answers; any other page reads as broken.
+    void LetGoOfSealed();
     // How many of the blocks and averages are sealed.
     size_t SealedBlocks() const { return sealed_ ? sealed_->BlockCount() : 0; }
     size_t SealedAverages() const { return sealed_ ? sealed_->AverageCount() : 0; }

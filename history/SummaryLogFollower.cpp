@@ -77,12 +77,11 @@ void SummaryLogFollower::ReadNewLines()
     const bool broken = loaded_.opened.summary->Broken();
     if (broken) {
         // A kept page is no longer as it was written: the kept file goes,
-        // and the log is summed up again whole. The summary read from it
-        // lets go of it first where nothing else shows it: Windows keeps
-        // the name of a file still open, and the read again would find it.
-        if (!reloadElsewhere_) {
-            loaded_.opened.summary.reset();
-        }
+        // and the log is summed up again whole, here or elsewhere. The
+        // summary lets go of the file first, keeping what it holds to answer
+        // from meanwhile: Windows keeps the name of a file still open (delete
+        // pending), where the read again could keep no new summary.
+        loaded_.opened.summary->LetGoOfSealed();
         cache_.Forget();
     }
     if (reloadElsewhere_ && (broken || cache_.Outdated(loaded_.opened))) {
@@ -130,13 +129,18 @@ void SummaryLogFollower::ReadNewLines()
 
 void SummaryLogFollower::Focus(TimeSpan span)
 {
-    if (!loaded_.log || !loaded_.opened.summary
-        || (!fillStale_ && TimelineFill::Serves(loaded_.coverage, *loaded_.opened.summary, span))) {
-        focus_ = span;
+    focus_ = span;
+    // An outdated summary is not the log's: the timeline stays as it is
+    // until the log is read again elsewhere.
+    if (!loaded_.log || !loaded_.opened.summary || outdated_) {
         return;
     }
-    focus_ = span;
+    // From the event loop: whether the timeline serves span reads blocks
+    // too, and a kept page garbled throws there as well.
     try {
+        if (!fillStale_ && TimelineFill::Serves(loaded_.coverage, *loaded_.opened.summary, span)) {
+            return;
+        }
         Refill();
     } catch (const std::exception& exception) {
         SetError(QString::fromLocal8Bit(exception.what()));

@@ -3,7 +3,10 @@
 #include "Cp1251.h"
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -85,7 +88,16 @@ LogError LogError::LogChanged(std::string_view fileName)
 
 LogError LogError::NotAnInteger(std::string_view field)
 {
-    return {Kind::NotAnInteger, "'" + VisibleField(field) + "' is not a valid integer value"};
+    // Appended in turn: GCC 12 misreads "'" + std::string&& as an
+    // overlapping copy (-Wrestrict) once inlined.
+    constexpr std::string_view After = "' is not a valid integer value";
+    const std::string shown = VisibleField(field);
+    std::string text;
+    text.reserve(1 + shown.size() + After.size());
+    text += '\'';
+    text += shown;
+    text += After;
+    return {Kind::NotAnInteger, std::move(text)};
 }
 
 std::string FileErrorText(std::string_view head, std::string_view fileName, int errorNumber)

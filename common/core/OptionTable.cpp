@@ -46,7 +46,14 @@ std::string_view WithoutDashes(std::string_view word)
 
 std::string Quoted(std::string_view word)
 {
-    return "'" + std::string(word) + "'";
+    // Appended in turn: GCC 12 misreads "'" + std::string&& as an
+    // overlapping copy (-Wrestrict) once inlined.
+    std::string quoted;
+    quoted.reserve(word.size() + 2);
+    quoted += '\'';
+    quoted += word;
+    quoted += '\'';
+    return quoted;
 }
 
 }  // namespace

@@ -272,6 +272,25 @@ TEST_P(BlockSummaryTest, FileReadInPiecesSameAsTheBytes)
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->point, point);
     ExpectSame(*decoded->summary, *whole, "read from a file");
+    {
+        // Its file let go of: what it holds still answers, a sealed page
+        // not held reads as broken.
+        auto letGo = BlockSummaryFile::DecodeFile(path, key, Utc());
+        ASSERT_TRUE(letGo);
+        BlockSummary& summary = *letGo->summary;
+        summary.LetGoOfSealed();
+        EXPECT_EQ(summary.BlockCount(), whole->BlockCount());
+        EXPECT_EQ(summary.AverageCount(), whole->AverageCount());
+        EXPECT_EQ(summary.ReadingCount(), whole->ReadingCount());
+        EXPECT_EQ(summary.Covered(), whole->Covered());
+        if (!whole->Empty()) {
+            EXPECT_EQ(summary.LastBlock(), whole->LastBlock());
+        }
+        if (summary.SealedAverages() > 0) {
+            EXPECT_ANY_THROW(summary.Averages());
+            EXPECT_TRUE(summary.Broken());
+        }
+    }
     EXPECT_FALSE(BlockSummaryFile::DecodeFile(path, BlockSummaryFile::Key{1, 3, key.zone}, Utc()));
     // The head, the index and the trailer are checked as the file is opened;
     // a page as it is read.

@@ -46,6 +46,36 @@ std::optional<std::pair<int16_t, int16_t>> FullRange(const LogTimeline& log, int
     return std::pair<int16_t, int16_t>{range.min, range.max};
 }
 
+// Whether a descriptor of this process is open on path, under its name or
+// as deleted; nothing where the system does not list them.
+std::optional<bool> OpenHere(const std::filesystem::path& path)
+{
+#ifdef __linux__
+    const std::string name = path.string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target == name || target == name + " (deleted)") {
+            return true;
+        }
+    }
+    return false;
+#else
+    (void)path;
+    return std::nullopt;
+#endif
+}
+
+// More blocks than a page holds: an hour's pause after every third reading.
+std::string PagesOfBlocks()
+{
+    LogBuilder log;
+    for (int i = 0; i < 700; ++i) {
+        log.Readings(3, Wander).Wait(3600);
+    }
+    return log.Text();
+}
+
 class SummaryLogFollowerTest : public testing::Test {
 public:
     static void SetUpTestSuite()
@@ -145,12 +175,7 @@ TEST_F(SummaryLogFollowerTest, ALogThatStopsAtABadLine)
 // read sums the log up again whole, with the same answers as before.
 TEST_F(SummaryLogFollowerTest, AKeptPageGarbledMeansTheLogIsReadAgain)
 {
-    // More blocks than a page holds: an hour's pause after every third reading.
-    LogBuilder log;
-    for (int i = 0; i < 700; ++i) {
-        log.Readings(3, Wander).Wait(3600);
-    }
-    Append(log.Text());
+    Append(PagesOfBlocks());
     const QString cache = folder_.filePath(QStringLiteral("cache"));
     SummaryLogFollower follower(logPath_, Utc(), cache);
     follower.Adopt(SummaryLogFollower::Load(logPath_, Utc(), cache));
@@ -166,9 +191,78 @@ TEST_F(SummaryLogFollowerTest, AKeptPageGarbledMeansTheLogIsReadAgain)
     const uint64_t first = LogBuilder::Start - 1;
     EXPECT_ANY_THROW(follower.RangeFrom(static_cast<int64_t>(first)));
     EXPECT_TRUE(follower.Summary()->Broken());
+    // The view moved onto that page, from the event loop: told, not thrown.
+    EXPECT_NO_THROW(follower.Focus(TimeSpan{0.0, 3600.0}));
+    EXPECT_TRUE(follower.Error().has_value());
     follower.ReadNew();
     ASSERT_FALSE(follower.Summary()->Broken());
+    EXPECT_FALSE(follower.Error().has_value());
     ExpectSameAsFullRead(follower);
+}
+
+// The web page's follower, whose log is read again on another thread: a kept
+// page garbled, the follower lets go of the kept file as it is deleted (on
+// Windows a name still open stays, and the read elsewhere could keep no new
+// summary there), and answers what it holds until the read is done.
+TEST_F(SummaryLogFollowerTest, AGarbledKeptFileReadElsewhereIsLetGoFirst)
+{
+    Append(PagesOfBlocks());
+    const QString cache = folder_.filePath(QStringLiteral("cache"));
+    const QString keptName = BlockSummaryCache(logPath_, cache, Utc()).SummaryPath();
+    SummaryLogFollower follower(logPath_, Utc(), cache);
+    follower.SetReloadElsewhere(true);
+    follower.SetFillOnDemand(true);
+    follower.Adopt(SummaryLogFollower::Load(logPath_, Utc(), cache, {}, SummaryLogFollower::LoadFill::End));
+    const std::filesystem::path kept = std::filesystem::canonical(std::filesystem::path(keptName.toStdU16String()));
+    if (const std::optional<bool> open = OpenHere(kept)) {
+        ASSERT_TRUE(*open);  // its pages are read from there
+    }
+    const uint64_t count = follower.ReadingCount();
+    const auto last = follower.Last();
+    ASSERT_TRUE(last.has_value());
+
+    {
+        QFile file(keptName);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(100);  // in the first page of blocks
+        file.write("garbage");
+    }
+    EXPECT_ANY_THROW(follower.RangeFrom(LogBuilder::Start - 1));
+    int outdated = 0;
+    QObject::connect(&follower, &SummaryLogFollower::Outdated, [&outdated] { ++outdated; });
+    follower.ReadNew();
+    ASSERT_EQ(outdated, 1);
+    EXPECT_FALSE(QFile::exists(keptName));
+    if (const std::optional<bool> open = OpenHere(kept)) {
+        EXPECT_FALSE(*open);
+    }
+
+    // Meanwhile: what it holds, and a view asked for leaves the timeline as
+    // it is.
+    ASSERT_NE(follower.Log(), nullptr);
+    EXPECT_EQ(follower.ReadingCount(), count);
+    ASSERT_TRUE(follower.Last().has_value());
+    EXPECT_EQ(follower.Last()->instant, last->instant);
+    EXPECT_EQ(follower.Last()->value, last->value);
+    const size_t held = follower.Log()->ReadingSeries().Size();
+    follower.Focus(TimeSpan{0.0, 3600.0});  // the log's first hour: a sealed page
+    EXPECT_EQ(follower.Log()->ReadingSeries().Size(), held);
+    EXPECT_FALSE(follower.Error().has_value());
+    follower.ReadNew();
+    EXPECT_EQ(outdated, 1);
+
+    // The read elsewhere, while this follower is still there: the log summed
+    // up whole and kept anew.
+    LoadedSummary loaded = SummaryLogFollower::Load(logPath_, Utc(), cache, {}, SummaryLogFollower::LoadFill::End);
+    EXPECT_TRUE(loaded.opened.rebuilt);
+    ASSERT_TRUE(loaded.opened.summary);
+    EXPECT_EQ(loaded.opened.keptCovered, loaded.opened.summary->Covered());
+    EXPECT_FALSE(BlockSummaryCache(logPath_, cache, Utc()).Open().rebuilt);
+    SummaryLogFollower next(logPath_, Utc(), cache);
+    next.SetReloadElsewhere(true);
+    next.SetFillOnDemand(true);
+    next.Adopt(std::move(loaded));
+    ExpectSameAsFullRead(next);
 }
 
 }  // namespace

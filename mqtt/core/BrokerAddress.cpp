@@ -24,7 +24,13 @@ bool IsIpv6Character(char c)
 
 std::variant<BrokerAddress, std::string> BrokerAddress::Parse(std::string_view text)
 {
-    const std::string quoted = "'" + std::string(text) + "'";
+    // Appended in turn: GCC 12 misreads "'" + std::string&& as an
+    // overlapping copy (-Wrestrict) once inlined.
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    quoted += text;
+    quoted += '\'';
     BrokerAddress address;
     if (text.starts_with(PlainScheme)) {
         text.remove_prefix(PlainScheme.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -125,7 +126,14 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         // A blank line keeps the new section apart from what went before.
         if (!lines_.empty() && !IsBlank(lines_.back().content))
             Insert(lines_.size(), {});
-        Insert(lines_.size(), "[" + std::string(section) + "]");
+        // Appended in turn: GCC 12 misreads "[" + std::string&& as an
+        // overlapping copy (-Wrestrict) once inlined.
+        std::string heading;
+        heading.reserve(section.size() + 2);
+        heading += '[';
+        heading += section;
+        heading += ']';
+        Insert(lines_.size(), std::move(heading));
         Insert(lines_.size(), std::string(key) + "=" + std::string(value));
         return;
     }

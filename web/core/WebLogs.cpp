@@ -69,7 +69,10 @@ std::string WebLogs::Status() const
     std::string text =
         "{\"now\":" + std::to_string(now) + ",\"staleAfter\":" + json::Number(StaleAfterSeconds, 1) + ",\"logs\":[";
     for (size_t i = 0; i < logs_.size(); ++i) {
-        text += (i == 0 ? "" : ",") + LogStatus(i, now);
+        if (i > 0) {
+            text += ',';
+        }
+        text += LogStatus(i, now);
     }
     return text + "]}";
 }

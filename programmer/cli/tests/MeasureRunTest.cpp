@@ -210,11 +210,10 @@ TEST(MeasureRun, AReadingStillWaitingIsWrittenBeforeTheRunEnds)
 {
     MeasureFixture f;
     ASSERT_TRUE(f.Start({0, false}));
-    std::optional<LockHolder> reader;
-    reader.emplace(f.LogPath());
+    LockHolder reader(f.LogPath());
     f.RunReadings(1);
     EXPECT_EQ(f.Log(), "");
-    reader.reset();
+    reader.Release();
     f.run->Stop();
     EXPECT_EQ(f.Log(), "14.03.2005 12:30:06 23\r\n");
     EXPECT_EQ(f.run->Status(), 0);
