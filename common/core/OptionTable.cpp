@@ -1,5 +1,7 @@
 #include "OptionTable.h"
 
+#include "QuotedText.h"
+
 #include <array>
 
 namespace {
@@ -46,14 +48,7 @@ std::string_view WithoutDashes(std::string_view word)
 
 std::string Quoted(std::string_view word)
 {
-    // Appended in turn: GCC 12 misreads "'" + std::string&& as an
-    // overlapping copy (-Wrestrict) once inlined.
-    std::string quoted;
-    quoted.reserve(word.size() + 2);
-    quoted += '\'';
-    quoted += word;
-    quoted += '\'';
-    return quoted;
+    return QuotedText(word, '\'');
 }
 
 }  // namespace

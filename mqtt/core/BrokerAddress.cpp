@@ -1,5 +1,7 @@
 #include "BrokerAddress.h"
 
+#include "QuotedText.h"
+
 #include <charconv>
 
 namespace {
@@ -24,13 +26,7 @@ bool IsIpv6Character(char c)
 
 std::variant<BrokerAddress, std::string> BrokerAddress::Parse(std::string_view text)
 {
-    // Appended in turn: GCC 12 misreads "'" + std::string&& as an
-    // overlapping copy (-Wrestrict) once inlined.
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '\'';
-    quoted += text;
-    quoted += '\'';
+    const std::string quoted = QuotedText(text, '\'');
     BrokerAddress address;
     if (text.starts_with(PlainScheme)) {
         text.remove_prefix(PlainScheme.size());

@@ -1,6 +1,7 @@
 #include "MqttPayloads.h"
 
 #include "AverageText.h"
+#include "QuotedText.h"
 
 namespace {
 
@@ -10,14 +11,7 @@ constexpr std::string_view DeviceModel = "Tervalo thermometer log";
 std::string Quoted(std::string_view text)
 {
     // Topics and names are checked to hold nothing JSON would escape.
-    // Appended in turn: GCC 12 misreads "\"" + std::string&& as an
-    // overlapping copy (-Wrestrict) once inlined.
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '"';
-    quoted += text;
-    quoted += '"';
-    return quoted;
+    return QuotedText(text, '"');
 }
 
 std::string TimeValue(const std::optional<std::string>& time)
