@@ -2,18 +2,10 @@
 # one named in QT_FREE_FILES needs any Qt library; "|" between the names.
 # With OBJDUMP given, the files are Windows programs and their imported DLLs
 # are read instead.
+include(${CMAKE_CURRENT_LIST_DIR}/NeededLibraries.cmake)
+
 function(check_needed file forbidden)
-  if(OBJDUMP)
-    execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
-    set(entry "DLL Name:[^\n]*")
-  else()
-    execute_process(COMMAND readelf -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
-    set(entry "NEEDED[^\n]*")
-  endif()
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "reading the libraries ${file} needs failed")
-  endif()
-  string(REGEX MATCHALL "${entry}" needed "${dynamic}")
+  needed_libraries(${file} needed)
   foreach(line IN LISTS needed)
     if(line MATCHES "${forbidden}")
       message(FATAL_ERROR "${file} needs ${line}")

@@ -1,16 +1,8 @@
 # Fails when the binary named by TARGET_FILE needs any Qt library but Qt Core.
 # With OBJDUMP given it is a Windows program, and its imported DLLs are read.
-if(OBJDUMP)
-  execute_process(COMMAND ${OBJDUMP} -p ${TARGET_FILE} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
-  set(entry "DLL Name:[^\n]*")
-else()
-  execute_process(COMMAND readelf -d ${TARGET_FILE} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
-  set(entry "NEEDED[^\n]*")
-endif()
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "reading the libraries ${TARGET_FILE} needs failed")
-endif()
-string(REGEX MATCHALL "${entry}" needed "${dynamic}")
+include(${CMAKE_CURRENT_LIST_DIR}/NeededLibraries.cmake)
+
+needed_libraries(${TARGET_FILE} needed)
 set(core FALSE)
 foreach(line IN LISTS needed)
   if(line MATCHES "Qt6Core(\\.so|\\.dll)")
